@@ -1,0 +1,32 @@
+#pragma once
+
+// An embedded HTML view: shows a local file, or an http page that it loads on its own.
+// It keeps no history.
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QTextBrowser>
+
+class QNetworkReply;
+
+class HtmlView : public QTextBrowser {
+public:
+    explicit HtmlView(QWidget* parent = nullptr);
+
+    // A local file path, or an http or https address (Windows-1252 text). Errors show only in
+    // the view itself.
+    void Navigate(const std::string& address);
+
+    // What the view was last asked to show.
+    const std::string& LocationUrl() const { return location_; }
+
+    // Decodes an HTML page: UTF-8 when it is valid UTF-8, else Windows-1252.
+    static QString DecodePage(const QByteArray& bytes);
+
+private:
+    void ShowReply(QNetworkReply* reply);
+
+    QNetworkAccessManager manager_;
+    QPointer<QNetworkReply> pending_;
+    std::string location_;
+};
