@@ -1,0 +1,49 @@
+#include "server/formdecode.h"
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string DecodeFormValue(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+                   HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::map<std::string, std::string> DecodeForm(std::string_view body) {
+    std::map<std::string, std::string> values;
+    size_t start = 0;
+    while (start <= body.size()) {
+        size_t end = body.find('&', start);
+        if (end == std::string_view::npos) end = body.size();
+        const std::string_view pair = body.substr(start, end - start);
+        if (!pair.empty()) {
+            const size_t equals = pair.find('=');
+            const std::string name = DecodeFormValue(pair.substr(0, equals));
+            const std::string value =
+                equals == std::string_view::npos ? std::string() : DecodeFormValue(pair.substr(equals + 1));
+            values.emplace(name, value);
+        }
+        start = end + 1;
+    }
+    return values;
+}
