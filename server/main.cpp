@@ -3,18 +3,27 @@
 //
 //     quenby-server [--listen HOST:PORT] [--data FOLDER] [--config FILE]
 //     quenby-server messages [--data FOLDER]
+//     quenby-server keygen --out PREFIX
+//     quenby-server publish --data FOLDER --package ZIP --version V [--updater] [--major]
+//                           [--offer FILE] [--key SECRET_KEY_FILE]
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/packagesignature.h"
 #include "server/makerserver.h"
 #include "server/messagestore.h"
+#include "server/publishing.h"
 #include "server/serverconfig.h"
 
 namespace {
@@ -23,14 +32,22 @@ constexpr int kBadInput = 2;
 
 constexpr const char* kUsage =
     "usage: quenby-server [--listen HOST:PORT] [--data FOLDER] [--config FILE]\n"
-    "       quenby-server messages [--data FOLDER]";
+    "       quenby-server messages [--data FOLDER]\n"
+    "       quenby-server keygen --out PREFIX\n"
+    "       quenby-server publish --data FOLDER --package ZIP --version V [--updater] [--major]\n"
+    "                             [--offer FILE] [--key SECRET_KEY_FILE]";
+
+enum class Command { Serve, Messages, Keygen, Publish };
 
 struct Options {
-    bool messages = false;
+    Command command = Command::Serve;
     std::string host = "127.0.0.1";
     int port = 8041;
     std::string data = "server-data";
     std::string config;
+    std::string out;
+    Publication publication;
+    std::string keyFile;
 };
 
 int Fail(const std::string& message) {
@@ -52,28 +69,83 @@ bool ParseListen(const std::string& value, Options& options) {
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     Options options;
     size_t i = 0;
-    if (!args.empty() && args[0] == "messages") {
-        options.messages = true;
+    if (!args.empty() && args[0].rfind("--", 0) != 0) {
+        const std::string& name = args[0];
+        if (name == "messages") {
+            options.command = Command::Messages;
+        } else if (name == "keygen") {
+            options.command = Command::Keygen;
+        } else if (name == "publish") {
+            options.command = Command::Publish;
+        } else {
+            error = "unknown command " + name;
+            return std::nullopt;
+        }
         i = 1;
     }
+    const Command c = options.command;
     for (; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (arg == "--data" && hasValue) {
+        if (arg == "--data" && hasValue && c != Command::Keygen) {
             options.data = args[++i];
-        } else if (arg == "--listen" && hasValue && !options.messages) {
+        } else if (arg == "--listen" && hasValue && c == Command::Serve) {
             if (!ParseListen(args[++i], options)) {
                 error = "--listen wants HOST:PORT, not " + args[i];
                 return std::nullopt;
             }
-        } else if (arg == "--config" && hasValue && !options.messages) {
+        } else if (arg == "--config" && hasValue && c == Command::Serve) {
             options.config = args[++i];
+        } else if (arg == "--out" && hasValue && c == Command::Keygen) {
+            options.out = args[++i];
+        } else if (arg == "--package" && hasValue && c == Command::Publish) {
+            options.publication.package = args[++i];
+        } else if (arg == "--version" && hasValue && c == Command::Publish) {
+            options.publication.version = args[++i];
+        } else if (arg == "--offer" && hasValue && c == Command::Publish) {
+            options.publication.offer = args[++i];
+        } else if (arg == "--key" && hasValue && c == Command::Publish) {
+            options.keyFile = args[++i];
+        } else if (arg == "--updater" && c == Command::Publish) {
+            options.publication.updater = true;
+        } else if (arg == "--major" && c == Command::Publish) {
+            options.publication.major = true;
         } else {
             error = "unexpected argument " + arg;
             return std::nullopt;
         }
     }
+    if (c == Command::Keygen && options.out.empty()) error = "keygen wants --out PREFIX";
+    if (c == Command::Publish && (options.publication.package.empty() || options.publication.version.empty()))
+        error = "publish wants --package ZIP and --version V";
+    if (!error.empty()) return std::nullopt;
     return options;
+}
+
+// Writes a new key pair as PREFIX.key (its owner's only) and PREFIX.pub.
+int Keygen(const std::string& prefix) {
+    const SigningKeys keys = MakeSigningKeys();
+    const std::string secret = prefix + ".key";
+    const int fd = ::open(secret.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return Fail(secret + ": cannot be created (" + std::strerror(errno) + ")");
+    const std::string line = keys.secretKey + "\n";
+    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::close(fd);
+    std::ofstream pub(prefix + ".pub");
+    pub << keys.publicKey << "\n";
+    if (!written || !pub) return Fail(prefix + ": the keys cannot be written");
+    std::printf(
+        "secret key: %s (keep it off the server)\npublic key: %s\n"
+        "build the programs with -DQUENBY_UPDATE_PUBLIC_KEY=%s\n",
+        secret.c_str(), keys.publicKey.c_str(), keys.publicKey.c_str());
+    return 0;
+}
+
+std::optional<std::string> ReadKey(const std::string& file) {
+    std::ifstream in(file);
+    std::string key;
+    if (!(in >> key)) return std::nullopt;
+    return key;
 }
 
 // The message text as a block under its header, its line breaks as this system writes them.
@@ -103,7 +175,19 @@ int main(int argc, char** argv) {
     const std::filesystem::path data(options->data);
 
     try {
-        if (options->messages) {
+        if (options->command == Command::Keygen) return Keygen(options->out);
+        if (options->command == Command::Publish) {
+            Publication publication = options->publication;
+            if (!options->keyFile.empty()) {
+                publication.secretKey = ReadKey(options->keyFile);
+                if (!publication.secretKey) return Fail(options->keyFile + ": no key in it");
+            }
+            Publish(data, publication);
+            std::printf("published %s %s in %s\n", publication.updater ? "updater" : "product",
+                        publication.version.c_str(), data.string().c_str());
+            return 0;
+        }
+        if (options->command == Command::Messages) {
             if (!std::filesystem::is_regular_file(data / "messages.sqlite"))
                 return Fail((data / "messages.sqlite").string() + ": no messages stored yet");
             PrintMessages(MessageStore(data / "messages.sqlite"));
@@ -144,6 +228,10 @@ int main(int argc, char** argv) {
     } catch (const ConfigError& e) {
         return Fail(e.what());
     } catch (const StoreError& e) {
+        return Fail(e.what());
+    } catch (const SignatureError& e) {
+        return Fail(e.what());
+    } catch (const std::filesystem::filesystem_error& e) {
         return Fail(e.what());
     }
 }
