@@ -1,6 +1,6 @@
 #include "cli/analyseroptions.h"
 
-#include "engine/windows1252.h"
+#include "text/windows1252.h"
 
 std::optional<AnalyserOptions> ParseAnalyserOptions(const std::vector<std::string>& args,
                                                     std::string& error) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/windows1252.h"
+#include "text/windows1252.h"
 #include "workspace/resultformat.h"
 
 namespace {

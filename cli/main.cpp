@@ -12,8 +12,8 @@
 #include "engine/HTTPload.h"
 #include "engine/datamodule.h"
 #include "engine/procedureanalyse.h"
-#include "engine/windows1252.h"
-#include "shell/settingsstore.h"
+#include "platform/systemproxy.h"
+#include "text/windows1252.h"
 #include "workspace/analysisrun.h"
 
 namespace {

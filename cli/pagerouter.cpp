@@ -1,6 +1,7 @@
 #include "cli/pagerouter.h"
 
 #include "engine/UnitTrelvoHTMLanalyse.h"
+#include "text/asciitext.h"
 
 bool PageRouter::IsWebAddress(const std::string& address) {
     const std::string lower = LowerCaseAscii(address.substr(0, 8));

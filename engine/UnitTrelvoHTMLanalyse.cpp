@@ -215,22 +215,6 @@ std::string FoldAccents(std::string_view text) {
     return out;
 }
 
-std::string LowerCaseAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-std::string UpperCaseAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
 namespace {
 
 // A letter compared without its case: clearing the bit of lower case leaves the capital, which
@@ -255,7 +239,6 @@ size_t FindBeforeEquals(std::string_view text, std::string_view name) {
     }
     return std::string_view::npos;
 }
-
 
 std::string GetAttribute(std::string_view name, std::string_view tag) {
     // The first place where the tag, upper-cased, reads NAME=.

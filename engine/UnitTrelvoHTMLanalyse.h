@@ -4,9 +4,9 @@
 // reading and form encoding. All text is Windows-1252, one byte per character.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <cstdint>
 
 struct EntityRow {
     std::string Entity;  // as written in HTML, for instance "&eacute;"
@@ -55,10 +55,6 @@ std::string DecodeEntities(std::string_view text);
 
 // Accented characters of table rows 1 to 57 replaced by their plain forms.
 std::string FoldAccents(std::string_view text);
-
-// Letters A to Z turned into a to z, and the reverse; no other character changes.
-std::string LowerCaseAscii(std::string_view text);
-std::string UpperCaseAscii(std::string_view text);
 
 // Where name (ASCII letters), compared without case, first stands just before an "=" in text;
 // npos when it does not.

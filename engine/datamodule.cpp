@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "engine/windows1252.h"
+#include "text/windows1252.h"
 
 namespace {
 
@@ -31,6 +31,7 @@ TdataM::TdataM() {
     for (const std::string_view word : kStopWords) {
         words_.push_back(*Utf8ToWindows1252(word));
         const uint64_t hash = WordIndex::Hash(words_.back());
-        if (index_.Find(words_.back(), hash, words_) == 0) index_.Insert(hash, static_cast<int32_t>(words_.size()));
+        if (index_.Find(words_.back(), hash, words_) == 0)
+            index_.Insert(hash, static_cast<int32_t>(words_.size()));
     }
 }

@@ -6,7 +6,8 @@
 
 #include "engine/UnitTrelvoHTMLanalyse.h"
 #include "engine/bytescan.h"
-#include "engine/windows1252.h"
+#include "text/asciitext.h"
+#include "text/windows1252.h"
 
 namespace {
 
@@ -233,8 +234,8 @@ void AnalysisEngine::AnalysePage(const std::vector<std::string>& lines) {
 
     const auto handleTag = [&](std::string_view tag) {
         // Only a tag that can hold "charset=utf-8" is looked into.
-        if (!state.utf8 && tag.size() >= kShortestCharsetTag && FindBeforeEquals(tag, "CHARSET") != std::string_view::npos &&
-            ContainsNoCase(tag, "UTF-8")) {
+        if (!state.utf8 && tag.size() >= kShortestCharsetTag &&
+            FindBeforeEquals(tag, "CHARSET") != std::string_view::npos && ContainsNoCase(tag, "UTF-8")) {
             state.utf8 = true;
         }
         int level = 0;

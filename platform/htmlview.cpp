@@ -5,8 +5,8 @@
 #include <QNetworkReply>
 #include <QUrl>
 
-#include "engine/windows1252.h"
 #include "platform/qtextconvert.h"
+#include "text/windows1252.h"
 
 HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent) {
     setOpenLinks(false);

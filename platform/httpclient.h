@@ -18,13 +18,7 @@
 #include <string>
 #include <vector>
 
-// An HTTP proxy: host and port as texts; an empty host means a direct connection.
-struct ProxyAddress {
-    std::string Host;
-    std::string Port;
-
-    bool operator==(const ProxyAddress&) const = default;
-};
+#include "platform/httpproxy.h"
 
 // Every failure of a request: no connection, a name that does not resolve, an invalid address,
 // an abort, or an answer of status 400 or more. what() is the client's text.

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "text/asciitext.h"
+
 namespace {
 
 void Initialise() {
@@ -19,15 +21,9 @@ std::string ToHex(const unsigned char* bytes, size_t length) {
     return hex;
 }
 
-std::string_view Trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // The bytes of an exact-length hexadecimal text, or nothing.
 std::optional<std::vector<unsigned char>> FromHex(std::string_view hex, size_t length) {
-    hex = Trimmed(hex);
+    hex = TrimmedView(hex, " \t\r\n");
     if (hex.size() != length * 2) return std::nullopt;
     std::vector<unsigned char> bytes(length);
     size_t written = 0;

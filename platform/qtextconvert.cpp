@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "engine/windows1252.h"
+#include "text/windows1252.h"
 
 QString ToQString(std::string_view windows1252) {
     QString out;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "text/asciitext.h"
+
 InternetProxySettings ReadInternetProxySettings(const Registry& registry) {
 #ifdef _WIN32
     return {registry.ReadInteger(RegistryHive::CurrentUser, InternetSettingsKey, "ProxyEnable"),
@@ -24,4 +26,25 @@ std::optional<std::string> ProxyServerFromEnvironment(const std::string& value) 
     if (const size_t at = server.rfind('@'); at != std::string::npos) server.erase(0, at + 1);
     if (server.empty() || server.front() == ':') return std::nullopt;
     return server;
+}
+
+ProxyAddress ProxyFromSettings(std::optional<int> proxyEnable,
+                               const std::optional<std::string>& proxyServer) {
+    if (proxyEnable != 1 || !proxyServer) return {};
+    std::string server = *proxyServer;
+    constexpr std::string_view kHttp = "http=";
+    if (const size_t at = LowerCaseAscii(server).find(kHttp); at != std::string::npos) {
+        server.erase(0, at + kHttp.size());
+        server = server.substr(0, server.find(';'));
+    }
+    if (server.empty()) return {};
+    const size_t colon = server.find(':');
+    // A host without a port: the usual HTTP port.
+    if (colon == std::string::npos) return {server, "80"};
+    return {server.substr(0, colon), server.substr(colon + 1)};
+}
+
+ProxyAddress DetectProxy(const Registry& registry) {
+    const InternetProxySettings settings = ReadInternetProxySettings(registry);
+    return ProxyFromSettings(settings.ProxyEnable, settings.ProxyServer);
 }

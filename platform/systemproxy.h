@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/httpproxy.h"
 #include "platform/registry.h"
 
 inline constexpr const char* InternetSettingsKey =
@@ -26,3 +27,11 @@ InternetProxySettings ReadInternetProxySettings(const Registry& registry);
 // "host:port" of an http_proxy value such as "http://user@host:port/", or nothing when it
 // names no host.
 std::optional<std::string> ProxyServerFromEnvironment(const std::string& value);
+
+// The proxy that the two Internet settings "ProxyEnable" and "ProxyServer" describe; empty
+// host and port for a direct connection.
+ProxyAddress ProxyFromSettings(std::optional<int> proxyEnable, const std::optional<std::string>& proxyServer);
+
+// The user's HTTP proxy, from the Internet settings of the current user (on systems without
+// them, from the http_proxy environment variable).
+ProxyAddress DetectProxy(const Registry& registry);

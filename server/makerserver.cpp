@@ -4,9 +4,9 @@
 #include <fstream>
 #include <memory>
 
-#include "engine/windows1252.h"
+#include "protocol/serveraddress.h"
 #include "server/formdecode.h"
-#include "shell/serveraddress.h"
+#include "text/windows1252.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,8 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "shell/replycoding.h"
+#include "protocol/replycoding.h"
+#include "text/asciitext.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -69,20 +70,6 @@ void CheckEncodable(const std::string& text, const fs::path& file, const std::st
 
 }  // namespace
 
-std::vector<std::string> PageLines(const std::string& page) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < page.size()) {
-        size_t end = page.find('\n', start);
-        if (end == std::string::npos) end = page.size();
-        std::string line = page.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
-
 ServerConfig LoadServerConfig(const fs::path& dataFolder, const fs::path& configFile) {
     const fs::path file = configFile.empty() ? dataFolder / "server.json" : configFile;
     json root;
@@ -109,7 +96,7 @@ ServerConfig LoadServerConfig(const fs::path& dataFolder, const fs::path& config
     }
     config.product.package = PackageOf(product, file, "product");
     const fs::path offer = dataFolder / Text(product, "offer", file, "product");
-    config.product.offerLines = PageLines(ReadFileBounded(offer, file));
+    config.product.offerLines = SplitLines(ReadFileBounded(offer, file), true);
     if (config.product.offerLines.empty())
         throw ConfigError(offer, "empty: an offer needs at least one line");
     if (config.product.offerLines.size() > static_cast<size_t>(MaxReplyNumber))

@@ -50,5 +50,3 @@ inline constexpr size_t MaxPageBytes = 1 << 20;
 ServerConfig LoadServerConfig(const std::filesystem::path& dataFolder,
                               const std::filesystem::path& configFile = {});
 
-// The lines of a page: cut at LF, a CR before it dropped, no empty entry after a final break.
-std::vector<std::string> PageLines(const std::string& page);

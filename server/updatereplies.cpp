@@ -1,6 +1,6 @@
 #include "server/updatereplies.h"
 
-#include "shell/replycoding.h"
+#include "protocol/replycoding.h"
 
 namespace {
 

@@ -8,16 +8,17 @@
 #include <QStandardPaths>
 #include <fstream>
 
-#include "engine/windows1252.h"
 #include "platform/application.h"
 #include "platform/qtextconvert.h"
+#include "platform/systemproxy.h"
 #include "platform/systemshell.h"
+#include "protocol/serveraddress.h"
 #include "shell/Common.h"
 #include "shell/UnitShowMess.h"
 #include "shell/analysisprogram.h"
 #include "shell/productinfo.h"
-#include "shell/serveraddress.h"
 #include "shell/settingsstore.h"
+#include "text/windows1252.h"
 #include "workspace/viewstyle.h"
 
 namespace fs = std::filesystem;
@@ -185,8 +186,7 @@ void TFormLaucher::CheckForUpdate() {
 void TFormLaucher::ShowOffer(const UpdateOffer& offer) {
     OfferPagePath = WriteOfferPage(OfferPageText(offer), OfferFolders);
     if (OfferPagePath.empty()) {
-        ShowMessageDialog(program_.MessForm.get(), Utf8ToWindows1252Lossy(kOfferNotWritten),
-                          mkMessage);
+        ShowMessageDialog(program_.MessForm.get(), Utf8ToWindows1252Lossy(kOfferNotWritten), mkMessage);
         Terminate();
         return;
     }

@@ -1,7 +1,7 @@
 #include "shell/analysisprogram.h"
 
 #include "platform/qtextconvert.h"
-#include "shell/serveraddress.h"
+#include "protocol/serveraddress.h"
 #include "shell/settingsstore.h"
 
 AnalysisProgram::AnalysisProgram(ProgramTimings timings)

@@ -1,12 +1,13 @@
 #include "shell/contactpanel.h"
 
 #include "engine/UnitTrelvoHTMLanalyse.h"
-#include "engine/windows1252.h"
 #include "platform/disabledwhile.h"
 #include "platform/qtextconvert.h"
 #include "shell/Common.h"
 #include "shell/UnitShowMess.h"
 #include "shell/settingsstore.h"
+#include "text/asciitext.h"
+#include "text/windows1252.h"
 #include "workspace/viewstyle.h"
 
 namespace {
@@ -14,25 +15,7 @@ namespace {
 constexpr const char* kAskAddress =
     "Pour que nous puissions vous répondre, indiquez votre adresse électronique :";
 
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 }  // namespace
-
-std::vector<std::string> FieldLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
 
 std::string ContactMessageText(const std::vector<std::string>& lines) {
     std::string text;
@@ -80,7 +63,7 @@ std::string ContactPanel::AskedUserIdentifier() {
 void ContactPanel::PCTCTenvoyerClick() {
     if (!PCTCTenvoyer->isEnabled()) return;
     const DisabledWhile sending(*PCTCTenvoyer);
-    const std::string text = ContactMessageText(FieldLines(FromQString(Memomsg->toPlainText())));
+    const std::string text = ContactMessageText(SplitLines(FromQString(Memomsg->toPlainText()), false));
     if (text.empty()) return;
     const std::string identifier = AskedUserIdentifier();
     if (identifier.empty()) return;

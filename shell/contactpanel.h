@@ -16,10 +16,6 @@
 
 class TMessForm;
 
-// The lines of a multi-line text as the field holds them: none when it is empty, and no empty
-// line after a final line break.
-std::vector<std::string> FieldLines(const std::string& text);
-
 // The message of the lines: each one preceded by CR LF.
 std::string ContactMessageText(const std::vector<std::string>& lines);
 

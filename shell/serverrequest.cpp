@@ -1,6 +1,6 @@
 #include "shell/serverrequest.h"
 
-#include "shell/serveraddress.h"
+#include "protocol/serveraddress.h"
 
 ServerRequests::ServerRequests(const ProxyAddress& proxy, std::chrono::milliseconds guard, QObject* parent)
     : QObject(parent), proxy_(proxy) {

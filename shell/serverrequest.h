@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/httpclient.h"
-#include "shell/replycoding.h"
+#include "protocol/replycoding.h"
 
 class ServerRequests : public QObject {
 public:

@@ -1,14 +1,12 @@
 #pragma once
 
 // The settings store of the analysis program (the last inputs of the analysis panel and the
-// user's identity with the maker) and the detection of the user's HTTP proxy.
+// user's identity with the maker).
 
 #include <optional>
 #include <string>
 
-#include "platform/httpclient.h"
 #include "platform/registry.h"
-#include "platform/systemproxy.h"
 
 inline constexpr const char* ProgramKey = "SOFTWARE\\Quenby\\zvqe";
 inline constexpr const char* FamilyKey = "SOFTWARE\\Quenby\\QuenbySoft";
@@ -19,14 +17,6 @@ std::string ReadSetting(const Registry& registry, const std::string& name);
 
 // Stores the value in the program's key; a failed write is ignored.
 void WriteSetting(Registry& registry, const std::string& name, const std::string& value);
-
-// The proxy that the two Internet settings "ProxyEnable" and "ProxyServer" describe; empty
-// host and port for a direct connection.
-ProxyAddress ProxyFromSettings(std::optional<int> proxyEnable, const std::optional<std::string>& proxyServer);
-
-// The user's HTTP proxy, from the Internet settings of the current user (on systems without
-// them, from the http_proxy environment variable).
-ProxyAddress DetectProxy(const Registry& registry);
 
 // The user's e-mail address with the maker, kept under "Usr"; empty until the user gives it.
 std::string UserIdentifier(const Registry& registry);

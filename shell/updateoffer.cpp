@@ -1,7 +1,7 @@
 #include "shell/updateoffer.h"
 
+#include "protocol/replycoding.h"
 #include "shell/productinfo.h"
-#include "shell/replycoding.h"
 
 std::string UpdateCheckBody() {
     return "produit=" + std::to_string(ProductNumber) + "&version=" + ProductVersion;

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/windows1252.h"
 #include "platform/application.h"
 #include "platform/packagesignature.h"
 #include "platform/qtextconvert.h"
 #include "platform/systemshell.h"
-#include "shell/replycoding.h"
-#include "shell/serveraddress.h"
+#include "protocol/replycoding.h"
+#include "protocol/serveraddress.h"
+#include "text/windows1252.h"
 #include "updater/installation.h"
 #include "updater/packagedownload.h"
 #include "updater/updatercheck.h"

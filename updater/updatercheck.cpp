@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "shell/replycoding.h"
+#include "protocol/replycoding.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "engine/UnitTrelvoHTMLanalyse.h"
-#include "engine/windows1252.h"
+#include "text/asciitext.h"
+#include "text/windows1252.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "engine/datamodule.h"
 #include "engine/procedureanalyse.h"
-#include "engine/windows1252.h"
+#include "text/windows1252.h"
 
 // Windows-1252 form of a UTF-8 test text.
 inline std::string W(std::string_view utf8) {

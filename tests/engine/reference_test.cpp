@@ -5,10 +5,10 @@
 
 #include <random>
 
+#include "engine/UnitTrelvoHTMLanalyse.h"
 #include "engine/pagelines.h"
 #include "tests/engine/enginetesting.h"
 #include "tests/engine/referenceengine.h"
-#include "workspace/analysisrun.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ TEST(ReferenceComparison, TheEngineGivesThePlainFigures) {
                 ASSERT_EQ(engine.Blocks[b].Kind, reference.Blocks[b].Kind) << "round " << round << " block " << b;
                 ASSERT_EQ(engine.Blocks[b].WordIds, reference.Blocks[b].WordIds) << "round " << round << " block " << b;
             }
-            const std::string keyword = RunKeyword(engine, W(keywords[round % std::size(keywords)]));
+            const std::string typed = W(keywords[round % std::size(keywords)]);
+            const std::string keyword = engine.RemoveAccents ? FoldAccents(typed) : typed;
             const PageFigures mine = engine.SummarisePage(keyword, 200);
             const PageFigures plain = reference.Summarise(keyword, 200, lines);
             ASSERT_EQ(mine.Summary.SignificantWords, plain.Summary.SignificantWords);

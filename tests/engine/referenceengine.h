@@ -12,7 +12,7 @@
 #include "engine/UnitTrelvoHTMLanalyse.h"
 #include "engine/datamodule.h"
 #include "engine/procedureanalyse.h"
-#include "engine/windows1252.h"
+#include "text/windows1252.h"
 
 // The decoding as the rules state it, one table row after the other, each replacing its first
 // occurrence while there is one. The engine's one-pass decoding must agree with it.

@@ -8,6 +8,7 @@
 #include "engine/UnitTrelvoHTMLanalyse.h"
 #include "tests/engine/enginetesting.h"
 #include "tests/engine/referenceengine.h"
+#include "text/asciitext.h"
 
 namespace {
 

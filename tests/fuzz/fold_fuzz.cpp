@@ -3,6 +3,7 @@
 #include "engine/UnitTrelvoHTMLanalyse.h"
 #include "tests/engine/referenceengine.h"
 #include "tests/fuzz/fuzzing.h"
+#include "text/asciitext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "shell/replycoding.h"
+#include "protocol/replycoding.h"
 #include "shell/updateoffer.h"
 #include "tests/fuzz/fuzzing.h"
 #include "updater/updatercheck.h"

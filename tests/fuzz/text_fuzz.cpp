@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/windows1252.h"
 #include "platform/qtextconvert.h"
 #include "tests/fuzz/fuzzing.h"
+#include "text/windows1252.h"
 
 namespace {
 

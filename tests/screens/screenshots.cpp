@@ -13,12 +13,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/windows1252.h"
 #include "shell/Common.h"
 #include "tests/support/mainwindowrig.h"
 #include "tests/support/makerserverrig.h"
 #include "tests/support/testserver.h"
 #include "tests/support/ziptesting.h"
+#include "text/windows1252.h"
 #include "updater/Unit1.h"
 
 namespace {

@@ -10,15 +10,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/windows1252.h"
 #include "platform/packagesignature.h"
+#include "protocol/replycoding.h"
 #include "server/formdecode.h"
 #include "server/makerserver.h"
 #include "server/publishing.h"
 #include "server/serverconfig.h"
 #include "server/updatereplies.h"
-#include "shell/replycoding.h"
 #include "tests/support/makerserverrig.h"
+#include "text/windows1252.h"
 
 namespace fs = std::filesystem;
 

@@ -70,10 +70,6 @@ const QString kThanks = "L'équipe Quenby vous remercie et vous répondra dans l
 }  // namespace
 
 TEST(ContactRules, TheMessageOfTheFieldsLines) {
-    EXPECT_EQ(FieldLines(""), std::vector<std::string>{});
-    EXPECT_EQ(FieldLines("\n"), std::vector<std::string>{""});
-    EXPECT_EQ(FieldLines("Bonjour"), std::vector<std::string>{"Bonjour"});
-    EXPECT_EQ(FieldLines("a\n\nb\n"), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(ContactMessageText({}), "");
     EXPECT_EQ(ContactMessageText({"a", "b"}), "\r\na\r\nb");
     EXPECT_EQ(ContactMessageBody("marie@x.fr", "\r\n"), "Usr=marie@x.fr&Msg=%0D%0A");

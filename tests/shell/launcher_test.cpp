@@ -6,8 +6,8 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 
+#include "protocol/replycoding.h"
 #include "shell/productinfo.h"
-#include "shell/replycoding.h"
 #include "shell/settingsstore.h"
 #include "tests/support/guitesting.h"
 #include "tests/support/mainwindowrig.h"

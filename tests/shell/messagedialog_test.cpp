@@ -6,11 +6,11 @@
 #include <QMessageBox>
 #include <cmath>
 
-#include "engine/windows1252.h"
 #include "platform/qtextconvert.h"
 #include "shell/Common.h"
 #include "shell/UnitShowMess.h"
 #include "tests/support/guitesting.h"
+#include "text/windows1252.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <QTimer>
 
-#include "shell/serveraddress.h"
+#include "protocol/serveraddress.h"
 #include "tests/support/testserver.h"
 
 namespace {

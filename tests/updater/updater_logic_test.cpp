@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "platform/ziparchive.h"
-#include "shell/replycoding.h"
+#include "protocol/replycoding.h"
 #include "tests/support/files.h"
 #include "tests/support/ziptesting.h"
 #include "updater/ScruteFichiers.h"

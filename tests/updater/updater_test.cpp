@@ -9,7 +9,7 @@
 
 #include "platform/application.h"
 #include "platform/packagesignature.h"
-#include "shell/replycoding.h"
+#include "protocol/replycoding.h"
 #include "tests/support/guitesting.h"
 #include "tests/support/makerserverrig.h"
 #include "tests/support/ziptesting.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/windows1252.h"
+#include "text/windows1252.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <atomic>
 
 #include "platform/qtextconvert.h"
-#include "shell/serveraddress.h"
+#include "protocol/serveraddress.h"
 #include "shell/settingsstore.h"
 #include "tests/support/guitesting.h"
 #include "tests/support/mainwindowrig.h"

@@ -1,4 +1,4 @@
-#include "shell/serveraddress.h"
+#include "protocol/serveraddress.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "shell/replycoding.h"
+#include "protocol/replycoding.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The coding of the server's replies: numbers in base 255, scrambled text fields, and replies
 // cut short.
 
-#include "shell/replycoding.h"
+#include "protocol/replycoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,49 @@
+// The detection of the user's HTTP proxy.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/systemproxy.h"
+
+TEST(ProxyDetection, FromTheInternetSettings) {
+    struct ProxyCase {
+        std::optional<int> enable;
+        std::optional<std::string> server;
+        ProxyAddress proxy;
+    };
+    const ProxyCase cases[] = {
+        {1, "http=gate:8080;https=gate:8443", {"gate", "8080"}},
+        {1, "https=gate:8443;http=relais:3128;ftp=x:21", {"relais", "3128"}},
+        {1, "gate:3128", {"gate", "3128"}},
+        {1, "HTTP=gate:8080", {"gate", "8080"}},
+        {1, "gate:3128;autre", {"gate", "3128;autre"}},  // taken whole without "http="
+        {1, "gate", {"gate", "80"}},                     // no port: the usual one
+        {1, "", {}},
+        {1, std::nullopt, {}},
+        {0, "gate:3128", {}},
+        {2, "gate:3128", {}},
+        {std::nullopt, "gate:3128", {}},
+    };
+    for (const ProxyCase& c : cases) {
+        EXPECT_EQ(ProxyFromSettings(c.enable, c.server), c.proxy) << c.server.value_or("(none)");
+    }
+}
+
+TEST(ProxyDetection, FromTheEnvironment) {
+    EXPECT_EQ(ProxyServerFromEnvironment("http://gate:3128/"), "gate:3128");
+    EXPECT_EQ(ProxyServerFromEnvironment("http://marie:pw@gate:3128"), "gate:3128");
+    EXPECT_EQ(ProxyServerFromEnvironment("gate:8080"), "gate:8080");
+    EXPECT_EQ(ProxyServerFromEnvironment("http://"), std::nullopt);
+
+    const Registry registry;
+    unsetenv("http_proxy");
+    unsetenv("HTTP_PROXY");
+    EXPECT_EQ(DetectProxy(registry), ProxyAddress{});
+    setenv("HTTP_PROXY", "http://relais:8080/", 1);
+    EXPECT_EQ(DetectProxy(registry), (ProxyAddress{"relais", "8080"}));
+    setenv("http_proxy", "http://gate:3128/", 1);
+    EXPECT_EQ(DetectProxy(registry), (ProxyAddress{"gate", "3128"}));
+    unsetenv("http_proxy");
+    unsetenv("HTTP_PROXY");
+}
