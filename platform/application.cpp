@@ -40,11 +40,3 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     }
     return false;
 }
-
-void ReportUnhandled(const std::string& message) {
-    if (Application* application = Application::Instance()) {
-        application->ReportException(message);
-    } else {
-        std::fprintf(stderr, "%s\n", message.c_str());
-    }
-}

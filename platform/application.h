@@ -4,11 +4,12 @@
 // that no handler caught is reported through OnException instead of ending the program.
 
 #include <QApplication>
-#include <exception>
 #include <functional>
 #include <string>
 
-class Application : public QApplication {
+#include "platform/guarded.h"
+
+class Application : public QApplication, public UnhandledErrorSink {
 public:
     Application(int& argc, char** argv);
 
@@ -25,29 +26,7 @@ public:
     // A plain message box titled with the application's display name.
     static void ShowExceptionBox(const std::string& message);
 
-    void ReportException(const std::string& message);
+    void ReportException(const std::string& message) override;
 
     bool notify(QObject* receiver, QEvent* event) override;
 };
-
-// Reports an error that escaped a handler to the running application (standard error when
-// there is none).
-void ReportUnhandled(const std::string& message);
-
-// Runs a handler body; whatever it throws goes to the application-wide error event.
-template <typename Body>
-void RunGuarded(Body&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        ReportUnhandled(e.what());
-    } catch (...) {
-        ReportUnhandled("unknown error");
-    }
-}
-
-// A slot that runs its body guarded, for connect().
-template <typename Body>
-auto Guarded(Body body) {
-    return [body = std::move(body)](auto&&... args) { RunGuarded([&] { body(args...); }); };
-}

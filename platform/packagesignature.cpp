@@ -34,21 +34,6 @@ std::optional<std::vector<unsigned char>> FromHex(std::string_view hex, size_t l
     return bytes;
 }
 
-// Feeds the file's bytes to the signing state; false when it cannot be read.
-bool Hash(const std::filesystem::path& file, crypto_sign_state& state) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::vector<char> buffer(64 * 1024);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const std::streamsize got = in.gcount();
-        if (got > 0)
-            crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()),
-                               static_cast<unsigned long long>(got));
-    }
-    return !in.bad();
-}
-
 }  // namespace
 
 SigningKeys MakeSigningKeys() {
@@ -61,26 +46,45 @@ SigningKeys MakeSigningKeys() {
     return keys;
 }
 
-std::string SignFile(const std::filesystem::path& file, std::string_view secretKey) {
+std::string SignText(std::string_view text, std::string_view secretKey) {
     Initialise();
     std::optional<std::vector<unsigned char>> key = FromHex(secretKey, crypto_sign_SECRETKEYBYTES);
     if (!key) throw SignatureError("the secret key is not 128 hexadecimal digits");
-    crypto_sign_state state;
-    crypto_sign_init(&state);
-    if (!Hash(file, state)) throw SignatureError(file.string() + ": cannot be read");
     unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_final_create(&state, signature, nullptr, key->data());
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                         key->data());
     sodium_memzero(key->data(), key->size());
     return ToHex(signature, sizeof signature);
 }
 
-bool VerifyFile(const std::filesystem::path& file, std::string_view signature, std::string_view publicKey) {
+bool VerifyText(std::string_view text, std::string_view signature, std::string_view publicKey) {
     if (sodium_init() < 0) return false;
     const std::optional<std::vector<unsigned char>> key = FromHex(publicKey, crypto_sign_PUBLICKEYBYTES);
-    std::optional<std::vector<unsigned char>> sig = FromHex(signature, crypto_sign_BYTES);
+    const std::optional<std::vector<unsigned char>> sig = FromHex(signature, crypto_sign_BYTES);
     if (!key || !sig) return false;
-    crypto_sign_state state;
-    crypto_sign_init(&state);
-    if (!Hash(file, state)) return false;
-    return crypto_sign_final_verify(&state, sig->data(), key->data()) == 0;
+    return crypto_sign_verify_detached(sig->data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                       text.size(), key->data()) == 0;
+}
+
+std::optional<FileDigest> DigestFile(const std::filesystem::path& file) {
+    if (sodium_init() < 0) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    FileDigest digest;
+    std::vector<char> buffer(64 * 1024);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const std::streamsize got = in.gcount();
+        if (got <= 0) continue;
+        crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()),
+                                  static_cast<unsigned long long>(got));
+        digest.size += static_cast<uint64_t>(got);
+    }
+    if (in.bad()) return std::nullopt;
+    unsigned char hash[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final(&state, hash);
+    digest.sha256 = ToHex(hash, sizeof hash);
+    return digest;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
-// Signatures of the update packages: Ed25519 over the whole file (libsodium's multi-part form,
-// Ed25519ph), written as 128 hexadecimal digits. Keys are hexadecimal texts too: 64 digits for
-// the public key, 128 for the secret one.
+// Signatures of the update packages, on libsodium: Ed25519 signatures of short texts (the
+// statements the maker signs for its packages) and the SHA-256 digest that binds a statement to
+// a package's bytes. Signatures, digests and keys are hexadecimal texts: 128 digits for a
+// signature or a secret key, 64 for a public key or a digest.
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,10 +24,17 @@ struct SigningKeys {
 // A new pair of keys.
 SigningKeys MakeSigningKeys();
 
-// The signature of the file's bytes; SignatureError when the file cannot be read or the key is
-// not a secret key.
-std::string SignFile(const std::filesystem::path& file, std::string_view secretKey);
+// The signature of text; SignatureError when the key is not a secret key.
+std::string SignText(std::string_view text, std::string_view secretKey);
 
-// True when signature (hexadecimal, surrounding white space ignored) signs the file's bytes for
-// the public key; false for anything else, a malformed signature or key included.
-bool VerifyFile(const std::filesystem::path& file, std::string_view signature, std::string_view publicKey);
+// True when signature (hexadecimal, surrounding white space ignored) signs text for the public
+// key; false for anything else, a malformed signature or key included.
+bool VerifyText(std::string_view text, std::string_view signature, std::string_view publicKey);
+
+// The SHA-256 digest of a file's bytes in lower-case hexadecimal, with the number of bytes it
+// covered; nothing when the file cannot be read whole.
+struct FileDigest {
+    std::string sha256;
+    uint64_t size = 0;
+};
+std::optional<FileDigest> DigestFile(const std::filesystem::path& file);

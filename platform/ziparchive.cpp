@@ -3,7 +3,9 @@
 #include <zip.h>
 
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -32,7 +34,7 @@ Archive Open(const fs::path& path) {
         zip_error_init_with_code(&reason, error);
         const std::string text = zip_error_strerror(&reason);
         zip_error_fini(&reason);
-        throw ArchiveError(path.string() + ": " + text);
+        throw ArchiveRefused(ArchiveProblem::Damaged, path.string() + ": " + text);
     }
     return Archive(archive);
 }
@@ -45,13 +47,34 @@ std::string Reason(zip_t* archive) {
 template <typename Sink>
 void ReadEntry(zip_t* archive, zip_uint64_t index, const std::string& name, Sink&& sink) {
     EntryFile file(zip_fopen_index(archive, index, 0));
-    if (!file) throw ArchiveError(name + ": " + Reason(archive));
+    if (!file) throw ArchiveRefused(ArchiveProblem::Damaged, name + ": " + Reason(archive));
     char buffer[64 * 1024];
     while (true) {
         const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
-        if (got < 0) throw ArchiveError(name + ": " + zip_error_strerror(zip_file_get_error(file.get())));
+        if (got < 0)
+            throw ArchiveRefused(ArchiveProblem::Damaged,
+                                 name + ": " + zip_error_strerror(zip_file_get_error(file.get())));
         if (got == 0) break;
         sink(buffer, static_cast<size_t>(got));
+    }
+}
+
+// Refuses names that clash: the same path twice, or a file where another entry needs a folder.
+void CheckNamesDoNotClash(const std::vector<ArchiveEntry>& entries) {
+    std::map<std::string, bool> seen;  // path -> is a folder
+    std::set<std::string> folders;     // every folder some entry lies in
+    for (const ArchiveEntry& entry : entries) {
+        const std::string path = entry.path.generic_string();
+        if (!seen.emplace(path, entry.directory).second)
+            throw ArchiveRefused(ArchiveProblem::Unsafe, "the name " + path + " stands twice in the archive");
+        for (fs::path parent = entry.path.parent_path(); !parent.empty(); parent = parent.parent_path())
+            folders.insert(parent.generic_string());
+    }
+    for (const std::string& folder : folders) {
+        const auto found = seen.find(folder);
+        if (found != seen.end() && !found->second)
+            throw ArchiveRefused(ArchiveProblem::Unsafe,
+                                 "the file " + folder + " stands where a folder is needed");
     }
 }
 
@@ -85,10 +108,11 @@ std::vector<ArchiveEntry> CheckArchive(const fs::path& path, uint64_t maxTotalBy
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t stat;
         if (zip_stat_index(archive.get(), index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0)
-            throw ArchiveError(path.string() + ": entry " + std::to_string(i) + " unreadable");
+            throw ArchiveRefused(ArchiveProblem::Damaged,
+                                 path.string() + ": entry " + std::to_string(i) + " unreadable");
         const std::string name = stat.name;
         const std::optional<fs::path> safe = SafeEntryPath(name);
-        if (!safe) throw ArchiveError("unsafe entry name: " + name);
+        if (!safe) throw ArchiveRefused(ArchiveProblem::Unsafe, "unsafe entry name: " + name);
         ArchiveEntry entry;
         entry.path = *safe;
         entry.directory = name.back() == '/' || name.back() == '\\';
@@ -98,7 +122,8 @@ std::vector<ArchiveEntry> CheckArchive(const fs::path& path, uint64_t maxTotalBy
         if (zip_file_get_external_attributes(archive.get(), index, 0, &system, &attributes) == 0 &&
             system == ZIP_OPSYS_UNIX) {
             const unsigned mode = attributes >> 16;
-            if ((mode & kTypeMask) == kLinkType) throw ArchiveError("symbolic link in the archive: " + name);
+            if ((mode & kTypeMask) == kLinkType)
+                throw ArchiveRefused(ArchiveProblem::Unsafe, "symbolic link in the archive: " + name);
             if ((mode & 0777) != 0) entry.permissions = mode & 0777;
         }
         if (!entry.directory) {
@@ -106,19 +131,23 @@ std::vector<ArchiveEntry> CheckArchive(const fs::path& path, uint64_t maxTotalBy
             ReadEntry(archive.get(), index, name, [&](const char*, size_t length) {
                 read += length;
                 if (total + read > maxTotalBytes)
-                    throw ArchiveError("archive content larger than " + std::to_string(maxTotalBytes) +
-                                       " bytes");
+                    throw ArchiveRefused(
+                        ArchiveProblem::TooLarge,
+                        "archive content larger than " + std::to_string(maxTotalBytes) + " bytes");
             });
             entry.size = read;
             total += read;
         }
         entries.push_back(std::move(entry));
     }
+    CheckNamesDoNotClash(entries);
     return entries;
 }
 
-void ExtractArchive(const fs::path& path, const fs::path& folder, uint64_t maxTotalBytes) {
+void ExtractArchive(const fs::path& path, const fs::path& folder, uint64_t maxTotalBytes,
+                    const std::function<void(const std::vector<ArchiveEntry>&)>& beforeWriting) {
     const std::vector<ArchiveEntry> entries = CheckArchive(path, maxTotalBytes);
+    if (beforeWriting) beforeWriting(entries);
     std::error_code ec;
     fs::create_directories(folder, ec);
     const fs::path root = fs::canonical(folder, ec);
@@ -133,7 +162,9 @@ void ExtractArchive(const fs::path& path, const fs::path& folder, uint64_t maxTo
     for (size_t i = 0; i < entries.size(); ++i) {
         const ArchiveEntry& entry = entries[i];
         const fs::path target = root / entry.path;
-        if (!inside(target)) throw ArchiveError("entry would leave the folder: " + entry.path.string());
+        if (!inside(target))
+            throw ArchiveRefused(ArchiveProblem::Unsafe,
+                                 "entry would leave the folder: " + entry.path.string());
         if (entry.directory) {
             fs::create_directories(target, ec);
             if (ec) throw ArchiveError(target.string() + ": " + ec.message());

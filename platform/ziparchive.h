@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -31,11 +32,26 @@ struct ArchiveEntry {
 // name may hold.
 std::optional<std::filesystem::path> SafeEntryPath(std::string_view name);
 
+// Why an archive is refused.
+enum class ArchiveProblem { Damaged, Unsafe, TooLarge };
+
+class ArchiveRefused : public ArchiveError {
+public:
+    ArchiveRefused(ArchiveProblem problem, const std::string& what) : ArchiveError(what), problem_(problem) {}
+    ArchiveProblem Problem() const { return problem_; }
+
+private:
+    ArchiveProblem problem_;
+};
+
 // Reads the whole archive and checks every entry and its data (CRC included); the entries, or
-// ArchiveError naming the first problem. Archives whose content exceeds maxTotalBytes are
-// refused.
+// ArchiveRefused naming the first problem. Names that clash (the same path twice once the
+// separators are read, or a file where another entry needs a folder) are unsafe; archives whose
+// content exceeds maxTotalBytes are too large.
 std::vector<ArchiveEntry> CheckArchive(const std::filesystem::path& archive, uint64_t maxTotalBytes);
 
-// Checks the archive, then extracts it below folder (created when missing).
+// Checks the archive, lets beforeWriting refuse it on its entries (by throwing), then extracts it
+// below folder (created when missing).
 void ExtractArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                    uint64_t maxTotalBytes);
+                    uint64_t maxTotalBytes,
+                    const std::function<void(const std::vector<ArchiveEntry>&)>& beforeWriting = {});

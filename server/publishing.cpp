@@ -5,8 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/packagesignature.h"
+#include "protocol/packagestatement.h"
+#include "protocol/versions.h"
 #include "server/serverconfig.h"
-#include "server/versions.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -32,6 +33,15 @@ void WriteText(const fs::path& file, const std::string& text) {
         if (!out) throw ConfigError(file, "cannot be written");
     }
     fs::rename(temporary, file);
+}
+
+// The signature file of a stored package: its statement for the number and version, signed.
+std::string SignedStatementOf(const fs::path& package, int64_t number, const std::string& version,
+                              const std::string& secretKey) {
+    const std::optional<FileDigest> digest = DigestFile(package);
+    if (!digest) throw ConfigError(package, "cannot be read");
+    const PackageStatement statement{number, version, digest->size, digest->sha256};
+    return SignatureFileText(statement, SignText(StatementText(statement), secretKey));
 }
 
 }  // namespace
@@ -91,7 +101,8 @@ void Publish(const fs::path& dataFolder, const Publication& publication) {
         fs::copy_file(publication.package, target, fs::copy_options::overwrite_existing);
         const fs::path signature = target.string() + ".sig";
         if (publication.secretKey) {
-            WriteText(signature, SignFile(target, *publication.secretKey) + "\n");
+            WriteText(signature, SignedStatementOf(target, std::stoll(number), publication.version,
+                                                   *publication.secretKey));
         } else {
             fs::remove(signature);
         }

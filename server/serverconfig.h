@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "server/versions.h"
+#include "protocol/versions.h"
 
 // A problem of the data folder: the file concerned and what is wrong with it.
 class ConfigError : public std::runtime_error {
@@ -49,4 +49,3 @@ inline constexpr size_t MaxPageBytes = 1 << 20;
 // dataFolder; ConfigError names the file and the problem.
 ServerConfig LoadServerConfig(const std::filesystem::path& dataFolder,
                               const std::filesystem::path& configFile = {});
-

@@ -2,20 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "platform/application.h"
-#include "platform/packagesignature.h"
 #include "platform/qtextconvert.h"
 #include "platform/systemshell.h"
-#include "protocol/replycoding.h"
 #include "protocol/serveraddress.h"
 #include "text/windows1252.h"
-#include "updater/installation.h"
-#include "updater/packagedownload.h"
 #include "updater/updatercheck.h"
 
 namespace fs = std::filesystem;
@@ -25,34 +18,6 @@ namespace {
 constexpr const char* kCaption = "Logiciel de mise a jour Morvane";
 constexpr QColor kWindowGrey{0xD1, 0xD1, 0xD1};
 constexpr QColor kPanelGrey{0xF3, 0xF3, 0xF3};
-
-constexpr const char* kNoConnection =
-    "Pas de connection Internet vérifiez vos paramètres de proxy HTTP, Puis retentez l'opération.";
-constexpr const char* kSiteUnavailable =
-    "Le site pour la mise à jour n'est pas disponible pour le moment. Veuillez nous excuser et rententer "
-    "l'opération plus tard.";
-constexpr const char* kDownloadFailed = "Exception lors de la mise à jour... Verifiez vos parametres proxy.";
-constexpr const char* kInstallFailed =
-    "Un problème avec votre connection internet est survenu, vérifiez vos paramètres de proxy et votre "
-    "connection, Puis retentez l'opération.";
-
-constexpr const char* kNotVerified =
-    "Le paquet de la mise à jour n'a pas pu être vérifié : il a peut-être été modifié en chemin. Rien n'a "
-    "été installé ; retentez l'opération plus tard.";
-// A signature is 128 hexadecimal digits; anything much longer is no signature.
-constexpr size_t kLargestSignature = 1024;
-// The largest check reply and the largest package taken.
-constexpr uint64_t kLargestReply = 1 << 20;
-constexpr uint64_t kLargestPackage = uint64_t{512} << 20;
-constexpr const char* kNoRoom =
-    "La mise à jour ne tient pas dans la place libre du dossier du logiciel. Libérez de la place sur ce "
-    "disque, puis retentez l'opération.";
-
-constexpr const char* kSearching = "Recherche d'une nouvelle version de l'updater";
-constexpr const char* kFetchingUpdater = "Connection pour téléchargement de l'updater";
-constexpr const char* kFetchingProduct = "Connection pour téléchargement du logiciel";
-constexpr const char* kDownloading = "Telechargement en cours de la mise a jour";
-constexpr const char* kInstalling = "Installation de la mise à jour";
 
 QFont SansSerif(int pixels, bool bold = false) {
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -87,23 +52,7 @@ QCheckBox* BoldCheckBox(QWidget* parent, const QString& text, QPoint at) {
 
 }  // namespace
 
-// The downloaded package, written as its blocks arrive.
-class TForm1::PackageFile : public ReceiveSink {
-public:
-    explicit PackageFile(const fs::path& path) : out_(path, std::ios::binary | std::ios::trunc) {}
-    bool IsOpen() const { return out_.is_open(); }
-    bool Write(const char* data, size_t length) override {
-        out_.write(data, static_cast<std::streamsize>(length));
-        // A full disk fails the download.
-        if (!out_) throw std::runtime_error("the package cannot be written");
-        return true;
-    }
-
-private:
-    std::ofstream out_;
-};
-
-TForm1::TForm1(UpdaterTimings timings) : QWidget(nullptr), timings_(timings) {
+TForm1::TForm1(UpdaterTimings timings) : QWidget(nullptr), session_(*this, timings) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(kCaption));
     setFixedSize(ClientWidth, ClientHeight);
@@ -113,12 +62,12 @@ TForm1::TForm1(UpdaterTimings timings) : QWidget(nullptr), timings_(timings) {
     setPalette(grey);
     setAutoFillBackground(true);
     setFont(SansSerif(11));
-    ShowMessage = [this](const std::string& text) {
+    ShowMessageBox = [this](const std::string& text) {
         PlainMessageBox(Utf8ToWindows1252Lossy(kCaption), Utf8ToWindows1252Lossy(text), this);
     };
-    StartProgram = ShellOpen;
     OnTerminate = [] { QCoreApplication::quit(); };
-    PublicKey = UpdatePublicKey;
+    session_.StartProgram = ShellOpen;
+    session_.OnEnded = [this] { Terminate(); };
 
     LabelEtat = new QLabel(this);
     LabelEtat->setObjectName(QStringLiteral("LabelEtat"));
@@ -177,67 +126,34 @@ TForm1::TForm1(UpdaterTimings timings) : QWidget(nullptr), timings_(timings) {
     IAeverButton1->SetCornerRadius(10);
     IAeverButton1->setGeometry(128, 211, 151, 31);
     pANELGlobProxy->hide();
+    // Found by these names (tests, accessibility tools).
+    const std::pair<QWidget*, const char*> named[] = {
+        {Label2, "Label2"},           {ProgressBar1, "ProgressBar1"}, {ProgressBar2, "ProgressBar2"},
+        {DisplayMemo, "DisplayMemo"}, {ProxyOupas, "ProxyOupas"},     {PanelPROXY, "PanelPROXY"},
+        {EditProxy, "EditProxy"},     {EditPort, "EditPort"},         {CheckIdtfHTTP, "CheckIdtfHTTP"},
+        {Panelsock, "Panelsock"},     {utilisateur, "utilisateur"},   {motdepasse, "motdepasse"},
+    };
+    for (const auto& [widget, name] : named) widget->setObjectName(QString::fromLatin1(name));
 
     QObject::connect(ProxyOupas, &QCheckBox::clicked, this,
                      [this] { RunGuarded([this] { ProxyOupasClick(); }); });
     QObject::connect(CheckIdtfHTTP, &QCheckBox::clicked, this,
                      [this] { RunGuarded([this] { CheckIdtfHTTPClick(); }); });
-    IAeverButton1->OnClick = [this] { IAeverButton1Click(); };
-
-    for (HttpClient* client : {&httpcli1, &HttpClimAJ}) ConfigureClient(*client);
-    HttpClimAJ.OnHeaderEnd = [this] { HttpClimAJHeaderEnd(); };
-    HttpClimAJ.OnDocBegin = [this] { HttpClimAJDocBegin(); };
-    HttpClimAJ.OnDocData = [this](size_t length) { HttpClimAJDocData(length); };
-    HttpClimAJ.OnDocEnd = [this] { HttpClimAJDocEnd(); };
-
-    const auto timer = [this](QTimer& t, std::chrono::milliseconds interval, bool once,
-                              void (TForm1::*tick)()) {
-        t.setInterval(interval);
-        t.setSingleShot(once);
-        QObject::connect(&t, &QTimer::timeout, this,
-                         [this, tick] { RunGuarded([this, tick] { (this->*tick)(); }); });
-    };
-    timer(timerantiattente, timings_.antiWait, true, &TForm1::timerantiattenteTimer);
-    timer(TimerReady, timings_.ready, true, &TForm1::TimerReadyTimer);
-    timer(TimerProgress, timings_.progress, false, &TForm1::TimerProgressTimer);
-    TimerStall.setInterval(timings_.stall);
-    TimerStall.setSingleShot(true);
-    QObject::connect(&TimerStall, &QTimer::timeout, this, [this] {
-        HttpClimAJ.Abort();
-        httpcli1.Abort();
-    });
+    IAeverButton1->OnClick = [this] { RunGuarded([this] { IAeverButton1Click(); }); };
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::ConfigureClient(HttpClient& client) {
-    client.Agent = MakerClientAgent;
-    client.Accept = MakerClientAccept;
-    client.NoCache = true;
-    client.ContentTypePost = "application/x-www-form-urlencoded";
-    client.MaxBodyBytes = &client == &HttpClimAJ ? kLargestPackage : kLargestReply;
-}
-
-void TForm1::UseProxy(HttpClient& client) const {
-    client.ProxyHost = Proxy.Host;
-    client.ProxyPort = Proxy.Port;
-    client.ProxyUsername = Proxy.User;
-    client.ProxyPassword = Proxy.Password;
-}
-
-void TForm1::SetStatus(const char* utf8) {
-    LabelEtat->setText(QString::fromUtf8(utf8));
-    LabelEtat->adjustSize();
-}
-
-void TForm1::ShowProxyPanel() {
-    pANELGlobProxy->show();
-    pANELGlobProxy->raise();
-}
-
 void TForm1::Terminate() {
+    if (ended_) return;
     ended_ = true;
     if (OnTerminate) OnTerminate();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Whatever runs is abandoned; the session then ends the program.
+    RunGuarded([this] { session_.Cancel(); });
+    QWidget::closeEvent(event);
 }
 
 bool TForm1::FormCreate(const std::vector<std::string>& args) {
@@ -253,242 +169,63 @@ bool TForm1::FormCreate(const std::vector<std::string>& args) {
         return false;
     }
     const UpdaterCommand& command = std::get<UpdaterCommand>(outcome);
-    ProgramPath = command.ProgramPath;
-    ProductNumber = command.ProductNumber;
-    ProgramFolder = command.ProgramFolder;
-    if (!QDir::setCurrent(QString::fromStdString(ProgramFolder))) {
-        ShowMessage("Le dossier du logiciel \"" + ProgramFolder +
+    programFolder_ = command.ProgramFolder;
+    if (!QDir::setCurrent(QString::fromStdString(programFolder_))) {
+        ShowMessage("Le dossier du logiciel \"" + programFolder_ +
                     "\" n'existe pas : la mise à jour ne peut pas se faire.");
         Terminate();
         return false;
     }
-    BaseUrl = SiteRoot() + UpdatePath;
     LoadProxySettings();
-    SearchNewVersion();
-    return !ended_;
+    session_.SetProxy(proxy_);
+    session_.Begin(command, SiteRoot() + UpdatePath);
+    return true;
 }
 
-void TForm1::SearchNewVersion() {
-    SelfUpdate = false;
-    ResponseBytes.clear();
-    if (!timerantiattente.isActive()) timerantiattente.start();
-    SetStatus(kSearching);
-    FailureReported = false;
-
-    CheckFields self;
-    try {
-        PostToUpdateServer(BaseUrl + CheckScript, SelfCheckBody());
-        self = ReadCheckReply(ResponseBytes, UpdaterNumber);
-    } catch (const std::exception&) {
-        // No answer, a refusal, an error status or a reply shorter than its fields.
-        if (!FailureReported) ShowMessage(kNoConnection);
-        TimerReady.stop();
-        ShowProxyPanel();
-        return;
-    }
-    if (!self.field1.empty()) {
-        SetStatus(kFetchingUpdater);
-        SelfUpdate = true;
-        DownloadUpdate(PackageAddress(BaseUrl, self.field2, std::to_string(UpdaterNumber) + ".zip"));
-        return;
-    }
-
-    ResponseBytes.clear();
-    CheckFields product;
-    try {
-        PostToUpdateServer(BaseUrl + CheckScript, ProductCheckBody(ProductNumber));
-        product = ReadCheckReply(ResponseBytes, std::stoll(ProductNumber));
-    } catch (const ShortReply&) {
-        ShowMessage(kNoConnection);
-        ShowProxyPanel();
-        return;
-    } catch (const HttpError& e) {
-        // Told as the client words it; the panel then offers a retry.
-        ShowMessage(e.what());
-        ShowProxyPanel();
-        return;
-    }
-    SetStatus(kFetchingProduct);
-    ResponseBytes.clear();
-    DownloadUpdate(PackageAddress(BaseUrl, product.field2, ProductNumber + ".zip"));
+void TForm1::ShowStatus(const std::string& text) {
+    LabelEtat->setText(QString::fromStdString(text));
+    LabelEtat->adjustSize();
 }
 
-void TForm1::PostToUpdateServer(const std::string& address, const std::string& body) {
-    httpcli1.SendBody = body;
-    UseProxy(httpcli1);
-    httpcli1.Cookie.clear();
-    httpcli1.Url = address;
-    PostUnderGuard(httpcli1, TimerReady, ResponseBytes);
+void TForm1::ShowMessage(const std::string& text) {
+    if (ShowMessageBox) ShowMessageBox(text);
 }
 
-void TForm1::TimerReadyTimer() {
-    TimerReady.stop();
-    httpcli1.Abort();
-    ShowMessage(kSiteUnavailable);
-    FailureReported = true;
+void TForm1::ShowDownloadLength(uint64_t length) {
+    ProgressBar1->setMaximum(static_cast<int>(std::min<uint64_t>(length, INT32_MAX)));
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
 }
 
-void TForm1::timerantiattenteTimer() {
-    timerantiattente.stop();
-    httpcli1.Abort();
+void TForm1::ShowDownloadProgress(uint64_t received) {
+    ProgressBar1->setValue(static_cast<int>(std::min<uint64_t>(received, ProgressBar1->maximum())));
 }
 
-void TForm1::DownloadUpdate(const std::string& address) {
-    try {
-        FetchPackage(address);
-    } catch (const InstallError& e) {
-        // Nothing was started: the product stays as it was, the user can retry once the file
-        // is free.
-        ShowMessage(
-            "Le fichier \"" + e.Target().string() +
-            "\" n'a pas pu être remplacé. Fermez les programmes qui l'utilisent, puis retentez l'opération.");
-        ShowProxyPanel();
-    } catch (const std::exception&) {
-        ShowMessage(kInstallFailed);
-        ShowProxyPanel();
-    }
+void TForm1::ShowInstalling() {
+    ProgressBar1->setValue(ProgressBar1->maximum());
+    ProgressBar2->setValue(0);
+    ProgressBar2->show();
 }
 
-void TForm1::FetchPackage(const std::string& address) {
-    TimerProgress.start();
-    DisplayMemo->clear();
-    PackageFileName.clear();
-    HttpClimAJ.SetReceiveSink(nullptr);
-    HttpClimAJ.Url = address;
-    UseProxy(HttpClimAJ);
-    TimerStall.start();
-    packageTooLarge_ = false;
-    bool downloaded = true;
-    try {
-        HttpClimAJ.Get();
-    } catch (const HttpError&) {
-        downloaded = false;
-        HttpClimAJDocEnd();
-        if (packageTooLarge_) {
-            // Refused before anything was written: nothing to install either.
-            TimerProgress.stop();
-            ShowMessage(kNoRoom);
-            ShowProxyPanel();
-            return;
-        }
-        ShowMessage(kDownloadFailed);
-        ShowProxyPanel();
-    }
-    TimerStall.stop();
-    TimerProgressTimer();
-    TimerProgress.stop();
-    if (downloaded && !VerifyPackage(address)) return;
-    Dezipper();
+void TForm1::ShowRetryPanel() {
+    ProgressBar1->hide();
+    ProgressBar2->hide();
+    pANELGlobProxy->show();
+    pANELGlobProxy->raise();
 }
 
-bool TForm1::VerifyPackage(const std::string& address) {
-    if (PublicKey.empty()) return true;
-    MemorySink signature;
-    httpcli1.Url = address + ".sig";
-    UseProxy(httpcli1);
-    httpcli1.SetReceiveSink(&signature);
-    httpcli1.MaxBodyBytes = kLargestSignature;
-    TimerStall.start();
-    try {
-        httpcli1.Get();
-    } catch (const HttpError&) {
-        signature.bytes.clear();  // no signature: the package is not trusted
-    }
-    TimerStall.stop();
-    httpcli1.MaxBodyBytes = kLargestReply;
-    httpcli1.SetReceiveSink(nullptr);
-    const fs::path package = fs::path(ProgramFolder) / PackageFileName;
-    if (signature.bytes.size() <= kLargestSignature && VerifyFile(package, signature.bytes, PublicKey))
-        return true;
-    std::error_code ec;
-    fs::remove(package, ec);
-    ShowMessage(kNotVerified);
-    ShowProxyPanel();
-    return false;
-}
-
-void TForm1::HttpClimAJHeaderEnd() {
-    TimerStall.start();
-    const std::vector<std::string>& lines = HttpClimAJ.RcvdHeader();
-    if (const std::optional<uint64_t> length = ContentLengthOf(lines)) {
-        std::error_code ec;
-        const fs::space_info space = fs::space(ProgramFolder, ec);
-        if (*length > kLargestPackage || (!ec && *length > space.available)) {
-            packageTooLarge_ = true;
-            HttpClimAJ.Abort();
-            return;
-        }
-        ProgressBar1->setMaximum(static_cast<int>(std::min<uint64_t>(*length, INT32_MAX)));
-        ProgressBar1->setValue(0);
-        ProgressBar1->show();
-        BytesReceived = 0;
-    }
+void TForm1::SetLog(const std::vector<std::string>& lines) {
     QStringList text;
     for (const std::string& line : lines) text << ToQString(line);
     DisplayMemo->setPlainText(text.join('\n'));
 }
 
-void TForm1::HttpClimAJDocBegin() {
-    SetStatus(kDownloading);
-    const std::string name = HttpClimAJ.DocName();
-    DisplayMemo->appendPlainText(ToQString(HttpClimAJ.ContentType() + " => " + name));
-    DisplayMemo->appendPlainText(ToQString("Document = " + name));
-    PackageFileName = PackageFileNameFor(name, HttpClimAJ.ContentType());
-    packageFile_ = std::make_unique<PackageFile>(fs::path(ProgramFolder) / PackageFileName);
-    if (!packageFile_->IsOpen()) {
-        DisplayMemo->appendPlainText(QStringLiteral("Error opening file: ") +
-                                     QString::fromStdString(std::strerror(errno)));
-        PackageFileName = FallbackPackageName;
-        DisplayMemo->appendPlainText(QStringLiteral("Using default file name: HttpTst.htm"));
-        packageFile_ = std::make_unique<PackageFile>(fs::path(FallbackPackageName));
-    }
-    HttpClimAJ.SetReceiveSink(packageFile_.get());
-}
-
-void TForm1::HttpClimAJDocData(size_t length) {
-    TimerStall.start();
-    BytesReceived += length;
-}
-
-void TForm1::HttpClimAJDocEnd() {
-    HttpClimAJ.SetReceiveSink(nullptr);
-    packageFile_.reset();
-}
-
-void TForm1::TimerProgressTimer() {
-    ProgressBar1->setValue(static_cast<int>(std::min<uint64_t>(BytesReceived, ProgressBar1->maximum())));
-    QCoreApplication::processEvents();
-}
-
-void TForm1::Dezipper() {
-    ProgressBar1->setValue(ProgressBar1->maximum());
-    ProgressBar2->setValue(0);
-    ProgressBar2->show();
-    SetStatus(kInstalling);
-    const fs::path folder(ProgramFolder);
-    const fs::path extraction = folder / ProductNumber;
-    ExtractPackage(folder / PackageFileName, extraction);
-
-    Installer installer(extraction / "PROGRAM", folder);
-    installer.RetryDelay = timings_.retryDelay;
-    installer.Wait = [](std::chrono::milliseconds delay) {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < delay.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    };
-    installer.InstallAll([] { QCoreApplication::processEvents(); });
-
-    if (SelfUpdate) {
-        StartProgram((folder / "PROGRAM" / "morvaneupdater").string(),
-                     CommandLinePath(ProgramPath) + " " + ProductNumber);
-    } else {
-        StartProgram(ProgramPath, "MAJ");
-    }
-    Terminate();
+void TForm1::AppendLog(const std::string& line) {
+    DisplayMemo->appendPlainText(ToQString(line));
 }
 
 std::string TForm1::SettingsFile() const {
-    return (fs::path(ProgramFolder) / ProxySettingsFileName).string();
+    return (fs::path(programFolder_) / ProxySettingsFileName).string();
 }
 
 ProxyPanelValues TForm1::PanelValues() const {
@@ -529,25 +266,25 @@ void TForm1::ApplySettingsFields(const ProxySettingsRead& read) {
     }
     if (fields[1]) {
         EditProxy->setText(ToQString(*fields[1]));
-        Proxy.Host = *fields[1];
+        proxy_.Host = *fields[1];
     }
     if (fields[2]) {
         EditPort->setText(ToQString(*fields[2]));
-        Proxy.Port = *fields[2];
+        proxy_.Port = *fields[2];
     }
     if (fields[3]) {
         utilisateur->setText(ToQString(*fields[3]));
-        Proxy.User = FromQString(utilisateur->text());
+        proxy_.User = FromQString(utilisateur->text());
     }
     if (fields[4]) {
         motdepasse->setText(ToQString(*fields[4]));
-        Proxy.Password = FromQString(motdepasse->text());
+        proxy_.Password = FromQString(motdepasse->text());
     }
 }
 
 void TForm1::ProxyOupasClick() {
     PanelPROXY->setVisible(ProxyOupas->isChecked());
-    Proxy.Host = ProxyOupas->isChecked() ? FromQString(EditProxy->text()) : std::string();
+    proxy_.Host = ProxyOupas->isChecked() ? FromQString(EditProxy->text()) : std::string();
 }
 
 void TForm1::CheckIdtfHTTPClick() {
@@ -555,8 +292,11 @@ void TForm1::CheckIdtfHTTPClick() {
 }
 
 void TForm1::IAeverButton1Click() {
+    // Only after a failure: never while a check, a download or an installation runs.
+    if (!session_.CanRetry()) return;
     SaveProxySettings();
     LoadProxySettings();
     pANELGlobProxy->hide();
-    SearchNewVersion();
+    session_.SetProxy(proxy_);
+    session_.Retry();
 }

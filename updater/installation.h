@@ -12,10 +12,23 @@
 #include <stdexcept>
 #include <string>
 
-// The archive cannot be installed: missing, not a zip archive, damaged or unsafe.
+// Why a package cannot be installed.
+enum class PackageProblem {
+    Damaged,   // missing, not a zip archive, or its data does not read back
+    Unsafe,    // names that leave the folder or clash, links
+    TooLarge,  // more content than any package may hold
+    NoRoom,    // its content does not fit the free space of the product's folder
+    Unwritable,
+};
+
 class ExtractionError : public std::runtime_error {
 public:
-    explicit ExtractionError(const std::string& what) : std::runtime_error(what) {}
+    ExtractionError(PackageProblem problem, const std::string& what)
+        : std::runtime_error(what), problem_(problem) {}
+    PackageProblem Problem() const { return problem_; }
+
+private:
+    PackageProblem problem_;
 };
 
 // A file of the package could not be put in place; what() names it.
@@ -34,7 +47,13 @@ inline constexpr uint64_t MaxPackageContentBytes = uint64_t{2} << 30;
 
 // Extracts the archive into the extraction folder (created when missing, kept afterwards), then
 // deletes the archive; ExtractionError before anything is written when the archive is refused.
-void ExtractPackage(const std::filesystem::path& archive, const std::filesystem::path& extractionFolder);
+// Its content is written twice (extracted, then installed): it must fit twice in freeBytes, the
+// free space of the product's folder.
+void ExtractPackage(const std::filesystem::path& archive, const std::filesystem::path& extractionFolder,
+                    uint64_t freeBytes);
+
+// The free space of the file system that holds folder (the largest value when it cannot be told).
+uint64_t FreeSpaceOf(const std::filesystem::path& folder);
 
 // Copies source over target through a temporary file in the target's folder, keeping the
 // source's permissions; false when it could not.
@@ -50,12 +69,20 @@ public:
     int Attempts = 5;
     std::chrono::milliseconds RetryDelay{500};
     std::function<void(std::chrono::milliseconds)> Wait = [](std::chrono::milliseconds) {};
+    // How one file is put in place (ReplaceFile); false when it could not be.
+    std::function<bool(const std::filesystem::path& source, const std::filesystem::path& target)> Replace =
+        ReplaceFile;
 
     // The folder walk's actions: InstallError when a file cannot be put in place.
     void InstallFile(const std::string& path);
     void InstallFolder(const std::string& path);
 
-    // Walks the source root (nothing when it is missing) and installs everything below it.
+    // Checks every target before anything is written: a file where a folder must go, a folder
+    // where a file must go, or a target that cannot be written throws InstallError naming it.
+    void CheckTargets();
+
+    // Walks the source root (nothing when it is missing) and installs everything below it,
+    // once every target has been checked.
     void InstallAll(const std::function<void()>& processMessages);
 
 private:

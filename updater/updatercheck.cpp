@@ -49,13 +49,25 @@ std::string ProductCheckBody(const std::string& productNumber) {
     return "produit=" + productNumber + "&version=" + ProductCheckVersion;
 }
 
-CheckFields ReadCheckReply(const std::string& reply, int64_t number) {
+namespace {
+
+CheckFields ReadFields(const std::string& reply, int64_t number, bool field2OnlyAfterText) {
     ReplyReader reader(reply);
     const int64_t keys = static_cast<int64_t>(reader.ResponseKey1) * reader.ResponseKey2;
     CheckFields fields;
     fields.field1 = reader.ReadText(number + 2 * keys);
-    fields.field2 = reader.ReadText(number + 3 * keys);
+    if (!field2OnlyAfterText || !fields.field1.empty()) fields.field2 = reader.ReadText(number + 3 * keys);
     return fields;
+}
+
+}  // namespace
+
+CheckFields ReadCheckReply(const std::string& reply, int64_t number) {
+    return ReadFields(reply, number, false);
+}
+
+CheckFields ReadSelfCheckReply(const std::string& reply) {
+    return ReadFields(reply, UpdaterNumber, true);
 }
 
 std::string PackageAddress(const std::string& baseUrl, const std::string& folder, const std::string& name) {

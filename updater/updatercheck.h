@@ -44,12 +44,15 @@ std::string SelfCheckBody();
 std::string ProductCheckBody(const std::string& productNumber);
 
 // The two fields of a check reply, descrambled from number + (field + 1) × key1 × key2;
-// ShortReply when the reply holds fewer bytes than they need.
+// ShortReply when the reply holds fewer bytes than they need. The updater's own check reads its
+// field 2 only when field 1 (the update indicator) is not empty: a current updater's reply may
+// end after it.
 struct CheckFields {
     std::string field1;
     std::string field2;
 };
 CheckFields ReadCheckReply(const std::string& reply, int64_t number);
+CheckFields ReadSelfCheckReply(const std::string& reply);
 
 // Address of a package: the base, the folder the server named, then the name.
 std::string PackageAddress(const std::string& baseUrl, const std::string& folder, const std::string& name);

@@ -6,6 +6,7 @@
 // and the updater while it checks, while it downloads and with its proxy panel.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
@@ -127,20 +128,31 @@ void SaveUpdater() {
     setenv("QUENBY_SITE_ROOT", server.Address("/").c_str(), 1);
     {
         TForm1 form;
-        form.ShowMessage = [](const std::string&) {};
-        form.StartProgram = [](const std::string&, const std::string&) { return true; };
-        form.OnTerminate = [] {};
+        form.ShowMessageBox = [](const std::string&) {};
+        form.Session().StartProgram = [](const std::string&, const std::string&) { return true; };
+        form.Session().PublicKey.clear();
+        bool ended = false;
+        form.OnTerminate = [&ended] { ended = true; };
         QTimer::singleShot(300, [&] { Save(&form, "19-mise-a-jour-verification"); });
         QTimer::singleShot(1800, [&] { Save(&form, "20-mise-a-jour-telechargement"); });
-        form.FormCreate({(app / "Quenby_Ardentis").string(), "41"});
+        if (form.FormCreate({(app / "Quenby_Ardentis").string(), "41"})) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!ended && !form.Session().CanRetry() && waited.elapsed() < 20000)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
     }
     {
         Write(app / "ProxyUPD.prm", ProxySettingsBytes({true, "relais.example", "3128", "", ""}));
         setenv("QUENBY_SITE_ROOT", "http://127.0.0.1:1/", 1);
         TForm1 form;
-        form.ShowMessage = [](const std::string&) {};
-        form.FormCreate({(app / "Quenby_Ardentis").string(), "41"});
-        QApplication::processEvents();
+        form.ShowMessageBox = [](const std::string&) {};
+        if (form.FormCreate({(app / "Quenby_Ardentis").string(), "41"})) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!form.Session().CanRetry() && waited.elapsed() < 20000)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
         Save(&form, "21-mise-a-jour-proxy");
     }
     unsetenv("QUENBY_SITE_ROOT");

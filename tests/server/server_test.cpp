@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "platform/packagesignature.h"
+#include "protocol/packagestatement.h"
 #include "protocol/replycoding.h"
 #include "server/formdecode.h"
 #include "server/makerserver.h"
@@ -336,7 +337,11 @@ TEST(ServerPublishing, APackageIsStoredSignedAndOffered) {
 
     const fs::path stored = data.path / "packages" / "v0.8" / "41.zip";
     EXPECT_EQ(ReadBytes(stored), "PK paquet");
-    EXPECT_TRUE(VerifyFile(stored, ReadBytes(stored.string() + ".sig"), keys.publicKey));
+    // The signature binds the bytes to the product number and the version published.
+    const std::optional<SignedStatement> read = ReadSignatureFile(ReadBytes(stored.string() + ".sig"));
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(VerifyText(read->signedText, read->signature, keys.publicKey));
+    EXPECT_EQ(read->statement, (PackageStatement{41, "0.8", 9, DigestFile(stored)->sha256}));
     const ServerConfig config = LoadServerConfig(data.path);
     EXPECT_EQ(config.product.version, "0.8");
     EXPECT_EQ(config.product.package, "v0.8");

@@ -16,6 +16,9 @@
 #include "updater/proxysettingsfile.h"
 #include "updater/updatercheck.h"
 
+// Free space without end, for extractions that are not about it.
+constexpr uint64_t kPlenty = UINT64_MAX;
+
 TEST(UpdaterCommandLine, ArgumentsAndTheirProblems) {
     const auto command = std::get<UpdaterCommand>(ReadUpdaterCommand({"/opt/Mon?App/Quenby_Ardentis", "41"}));
     EXPECT_EQ(command.ProgramPath, "/opt/Mon App/Quenby_Ardentis");
@@ -61,6 +64,12 @@ TEST(UpdaterCheck, BodiesRepliesAndStartValues) {
     writer.WriteText(folder, 44);
     EXPECT_EQ(writer.Bytes().substr(4, 2), std::string("\x01\x00", 2));
     EXPECT_EQ(ReadCheckReply(writer.Bytes(), 41).field2, folder);
+
+    // The updater's own check reads its field 2 only after a non-empty indicator: keys and an
+    // empty indicator are a whole reply that says the updater is current.
+    EXPECT_EQ(ReadSelfCheckReply(std::string("\x11\x2a\x00\x00", 4)).field1, "");
+    EXPECT_THROW(ReadCheckReply(std::string("\x11\x2a\x00\x00", 4), 101), ShortReply);
+    EXPECT_THROW(ReadSelfCheckReply(std::string("\x11\x2a\x00\x01x", 5)), ShortReply);
 }
 
 TEST(UpdaterSettingsFile, LayoutAndRoundTrip) {
@@ -160,11 +169,20 @@ TEST(UpdaterArchives, UnsafeOrDamagedArchivesAreRefusedBeforeAnythingIsWritten) 
         {"dot dot", {good, {"PROGRAM/../../evil.txt", "x"}}},
         {"drive letter", {good, {"C:/evil.txt", "x"}}},
         {"symbolic link", {good, {"PROGRAM/lien", "/etc/passwd", 0120777}}},
+        // Names that clash: a file and a folder of one name, one name twice once "\\" is read.
+        {"file then folder", {good, {"PROGRAM/a.txt/", ""}}},
+        {"file where a folder is needed", {good, {"PROGRAM/a.txt/b", "x"}}},
+        {"one name twice", {good, {"PROGRAM\\a.txt", "autre"}}},
     };
     for (const Case& c : cases) {
         const fs::path archive = folder.path / (std::string(c.what) + ".zip");
         MakeZip(archive, c.entries);
-        EXPECT_THROW(ExtractPackage(archive, target), ExtractionError) << c.what;
+        try {
+            ExtractPackage(archive, target, kPlenty);
+            ADD_FAILURE() << c.what << ": extracted";
+        } catch (const ExtractionError& e) {
+            EXPECT_EQ(e.Problem(), PackageProblem::Unsafe) << c.what;
+        }
         EXPECT_FALSE(fs::exists(target)) << c.what;
         EXPECT_TRUE(fs::exists(archive)) << c.what;  // kept after a failure
     }
@@ -183,7 +201,7 @@ TEST(UpdaterArchives, UnsafeOrDamagedArchivesAreRefusedBeforeAnythingIsWritten) 
     const fs::path page = folder.path / "page.zip";
     Write(page, "<html><body>404 Not Found</body></html>");
     for (const fs::path& archive : {damaged, cut, page, folder.path / "absent.zip"}) {
-        EXPECT_THROW(ExtractPackage(archive, target), ExtractionError) << archive;
+        EXPECT_THROW(ExtractPackage(archive, target, kPlenty), ExtractionError) << archive;
         EXPECT_FALSE(fs::exists(target / "PROGRAM" / "a.txt")) << archive;
     }
 }
@@ -196,7 +214,7 @@ TEST(UpdaterArchives, ExtractionKeepsPathsAndPermissions) {
                       {"PROGRAM/data/x.txt", "x", 0100640},
                       {"readme.txt", "lisez-moi", 0100644}});
     Write(folder.path / "41" / "readme.txt", "ancien");
-    ExtractPackage(archive, folder.path / "41");
+    ExtractPackage(archive, folder.path / "41", kPlenty);
     EXPECT_FALSE(fs::exists(archive));
     EXPECT_EQ(ReadBytes(folder.path / "41" / "readme.txt"), "lisez-moi");  // overwritten
     EXPECT_EQ(fs::status(folder.path / "41" / "PROGRAM" / "Quenby_Ardentis").permissions(),
@@ -209,12 +227,32 @@ TEST(UpdaterArchives, ExtractionKeepsPathsAndPermissions) {
     fs::remove_all(folder.path / "41" / "PROGRAM");
     fs::create_directory_symlink(outside.path, folder.path / "41" / "PROGRAM");
     MakeZip(archive, {{"PROGRAM/x.txt", "x"}});
-    EXPECT_THROW(ExtractPackage(archive, folder.path / "41"), ExtractionError);
+    EXPECT_THROW(ExtractPackage(archive, folder.path / "41", kPlenty), ExtractionError);
     EXPECT_FALSE(fs::exists(outside.path / "x.txt"));
 
-    // An archive that unpacks to more than allowed.
+    // An archive that unpacks to more than allowed, or to more than the free space holds twice
+    // (extracted, then installed): refused before anything is written, whatever it downloads to.
     MakeZip(archive, {{"PROGRAM/big.bin", std::string(3000, 'z')}});
-    EXPECT_THROW(ExtractArchive(archive, folder.path / "big", 2000), ArchiveError);
+    EXPECT_THROW(ExtractArchive(archive, folder.path / "big", 2000), ArchiveRefused);
+    const struct {
+        uint64_t free;
+        bool fits;
+    } rooms[] = {{5999, false}, {6000, true}};
+    for (const auto& room : rooms) {
+        MakeZip(archive, {{"PROGRAM/big.bin", std::string(3000, 'z')}});
+        ASSERT_LT(fs::file_size(archive), 200u);
+        if (room.fits) {
+            EXPECT_NO_THROW(ExtractPackage(archive, folder.path / "room", room.free));
+            continue;
+        }
+        try {
+            ExtractPackage(archive, folder.path / "room", room.free);
+            ADD_FAILURE() << "extracted into " << room.free << " free bytes";
+        } catch (const ExtractionError& e) {
+            EXPECT_EQ(e.Problem(), PackageProblem::NoRoom);
+        }
+        EXPECT_FALSE(fs::exists(folder.path / "room"));
+    }
 }
 
 TEST(UpdaterInstallation, FilesBeforeFoldersAndEachFolderBeforeItsContent) {
@@ -242,7 +280,7 @@ TEST(UpdaterInstallation, ThePackagesProgramFolderGoesOverTheProduct) {
     MakeZip(app / "41.zip", {{"PROGRAM/Quenby_Ardentis", "#!/bin/sh\necho nouveau\n", 0100755},
                              {"PROGRAM/data/x.txt", "x"},
                              {"readme.txt", "lisez-moi"}});
-    ExtractPackage(app / "41.zip", app / "41");
+    ExtractPackage(app / "41.zip", app / "41", kPlenty);
     Installer installer(app / "41" / "PROGRAM", app);
     installer.InstallAll([] {});
     EXPECT_EQ(ReadBytes(app / "Quenby_Ardentis"), "#!/bin/sh\necho nouveau\n");
@@ -260,11 +298,45 @@ TEST(UpdaterInstallation, ThePackagesProgramFolderGoesOverTheProduct) {
     EXPECT_NO_THROW(empty.InstallAll([] {}));
 }
 
+TEST(UpdaterInstallation, EveryTargetIsCheckedBeforeTheFirstFileIsReplaced) {
+    TemporaryFolder folder;
+    Write(folder.path / "source" / "Quenby_Ardentis", "nouveau");
+    Write(folder.path / "source" / "aide", "nouvelle aide");
+    Write(folder.path / "source" / "data" / "x.txt", "x");
+    const fs::path app = folder.path / "App";
+    struct Case {
+        const char* what;
+        fs::path inTheWay;
+    };
+    const Case cases[] = {
+        {"a folder where the package has a file", app / "aide"},
+        {"a file where the package has a folder", app / "data"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(app);
+        Write(app / "Quenby_Ardentis", "ancien");
+        if (c.inTheWay.filename() == "aide") {
+            Write(c.inTheWay / "page.html", "un dossier");
+        } else {
+            Write(c.inTheWay, "un fichier");
+        }
+        Installer installer(folder.path / "source", app);
+        try {
+            installer.InstallAll([] {});
+            ADD_FAILURE() << c.what << ": installed";
+        } catch (const InstallError& e) {
+            EXPECT_EQ(e.Target().filename(), c.inTheWay.filename()) << c.what;
+        }
+        EXPECT_EQ(ReadBytes(app / "Quenby_Ardentis"), "ancien") << c.what;  // nothing replaced
+    }
+}
+
 TEST(UpdaterInstallation, AFileThatCannotBeReplacedIsRetriedThenReported) {
     TemporaryFolder folder;
     Write(folder.path / "source" / "prog", "nouveau");
-    Write(folder.path / "cible" / "prog" / "occupe.txt", "un dossier est là où le fichier doit aller");
+    Write(folder.path / "cible" / "prog", "occupé");
     Installer installer(folder.path / "source", folder.path / "cible");
+    installer.Replace = [](const fs::path&, const fs::path&) { return false; };
     int waits = 0;
     installer.Wait = [&](std::chrono::milliseconds delay) {
         EXPECT_EQ(delay, std::chrono::milliseconds(500));
@@ -277,5 +349,5 @@ TEST(UpdaterInstallation, AFileThatCannotBeReplacedIsRetriedThenReported) {
         EXPECT_EQ(e.Target(), folder.path / "cible" / "prog");
     }
     EXPECT_EQ(waits, 4);  // five tries
-    EXPECT_TRUE(fs::is_directory(folder.path / "cible" / "prog"));
+    EXPECT_EQ(ReadBytes(folder.path / "cible" / "prog"), "occupé");
 }

@@ -1,14 +1,22 @@
-// The updater's window against a maker's server on 127.0.0.1: the check, the self-update and
-// the product paths, the watchdogs, the proxy panel and its settings file, the download and
-// the installation, with a product folder of the test's own.
+// The updater against a maker's server on 127.0.0.1: the check, the self-update and the product
+// paths, the watchdogs, the proxy panel and its settings file, the download, the signed statement
+// and the installation, with a product folder of the test's own; and hostile answers that must
+// never lead to an installation.
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
+#include <atomic>
 
 #include "platform/application.h"
 #include "platform/packagesignature.h"
+#include "protocol/packagestatement.h"
 #include "protocol/replycoding.h"
 #include "tests/support/guitesting.h"
 #include "tests/support/makerserverrig.h"
@@ -29,6 +37,15 @@ const std::string kNotVerified =
     "Le paquet de la mise à jour n'a pas pu être vérifié : il a peut-être été modifié en chemin. Rien n'a "
     "été "
     "installé ; retentez l'opération plus tard.";
+const std::string kWrongPackage =
+    "Le paquet reçu n'est pas celui de cette mise à jour : il a été publié pour un autre logiciel ou une "
+    "autre version. Rien n'a été installé ; retentez l'opération plus tard.";
+const std::string kNotNewer =
+    "Le paquet reçu n'est pas plus récent que la version installée. Rien n'a été installé ; retentez "
+    "l'opération plus tard.";
+const std::string kUnsafe =
+    "Le paquet de la mise à jour contient des fichiers qui ne peuvent pas être installés sans risque. Rien "
+    "n'a été installé ; retentez l'opération plus tard.";
 const std::string kInstallFailed =
     "Un problème avec votre connection internet est survenu, vérifiez vos paramètres de proxy et votre "
     "connection, Puis retentez l'opération.";
@@ -67,30 +84,65 @@ protected:
         unsetenv("QUENBY_SITE_ROOT");
     }
 
-    // Starts the updater against the server with the launcher's command line.
+    // Starts the updater against the server with the launcher's command line, and lets it run
+    // until it waits for the user or has ended. True when the window stays.
     bool Start(const std::string& root, std::vector<std::string> args = {}) {
         setenv("QUENBY_SITE_ROOT", root.c_str(), 1);
         form = std::make_unique<TForm1>(timings);
-        form->ShowMessage = [this](const std::string& text) { messages.push_back(text); };
-        form->StartProgram = [this](const std::string& program, const std::string& parameters) {
+        form->ShowMessageBox = [this](const std::string& text) { messages.push_back(text); };
+        form->Session().StartProgram = [this](const std::string& program, const std::string& parameters) {
             started.push_back(program + "|" + parameters);
             return true;
         };
         form->OnTerminate = [this] { ++terminated; };
-        form->PublicKey = publicKey;
+        form->Session().PublicKey = publicKey;
         if (args.empty()) args = {CommandPath(), "41"};
-        return form->FormCreate(args);
+        if (form->FormCreate(args)) Settle();
+        return !form->Ended();
+    }
+
+    // Runs the event loop until the session waits for the user (after a failure) or has ended.
+    void Settle() {
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        } while (!Settled() && waited.elapsed() < 20000);
+        ASSERT_TRUE(Settled()) << StateName(form->Session().State());
+    }
+    bool Settled() const {
+        const UpdateState state = form->Session().State();
+        return form->Ended() || (state == UpdateState::Failed && form->Session().CanRetry());
     }
 
     std::string CommandPath() const { return CommandLinePath((app / "Quenby_Ardentis").string()); }
 
-    bool PanelShown() const { return form->pANELGlobProxy->isVisible(); }
+    template <typename Widget = QWidget>
+    Widget* Child(const char* name) const {
+        Widget* widget = form->findChild<Widget*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    bool PanelShown() const { return Child("pANELGlobProxy")->isVisible(); }
+    QString Status() const { return Child<QLabel>("LabelEtat")->text(); }
+
+    // Nothing of a package stays in the product's folder, nor is anything of it installed.
+    void ExpectNothingInstalled(const char* what) const {
+        EXPECT_EQ(ReadBytes(app / "Quenby_Ardentis"), "#!/bin/sh\necho 0.6\n") << what;
+        EXPECT_FALSE(fs::exists(app / "41")) << what;
+        EXPECT_FALSE(fs::exists(app / "41.zip")) << what;
+        EXPECT_FALSE(fs::exists(app / "41.zip.part")) << what;
+        EXPECT_TRUE(started.empty()) << what;
+    }
 
     QString previous = QDir::currentPath();
     TemporaryFolder install{"quenby-updater"};
     fs::path app = install.path / "Mon App";
-    UpdaterTimings timings{std::chrono::milliseconds(5000), std::chrono::milliseconds(5000),
-                           std::chrono::milliseconds(100), std::chrono::milliseconds(5000),
+    UpdaterTimings timings{std::chrono::milliseconds(5000),
+                           std::chrono::milliseconds(5000),
+                           std::chrono::milliseconds(100),
+                           std::chrono::milliseconds(5000),
+                           1024,
                            std::chrono::milliseconds(10)};
     std::unique_ptr<TForm1> form;
     std::string publicKey;  // packages unsigned, unless a test says otherwise
@@ -116,14 +168,15 @@ TEST_F(Updater, TheProductIsDownloadedInstalledAndStartedAgain) {
     EXPECT_FALSE(fs::exists(app / "readme.txt"));
     EXPECT_TRUE(fs::exists(app / "41" / "readme.txt"));
     EXPECT_FALSE(fs::exists(app / "41.zip"));
-    EXPECT_EQ(form->PackageFileName, "41.zip");
+    EXPECT_EQ(form->Session().PackageFileName(), "41.zip");
+    EXPECT_EQ(form->Session().State(), UpdateState::Ended);
     EXPECT_EQ(QDir::currentPath().toStdString(), app.string());
-    EXPECT_EQ(form->LabelEtat->text(), "Installation de la mise à jour");
-    EXPECT_TRUE(form->ProgressBar1->isVisible());
-    EXPECT_EQ(form->ProgressBar1->maximum(),
-              static_cast<int>(fs::file_size(data.path / "packages/v0.7/41.zip")));
-    EXPECT_EQ(form->ProgressBar1->value(), form->ProgressBar1->maximum());
-    EXPECT_TRUE(form->ProgressBar2->isVisible());
+    EXPECT_EQ(Status(), "Installation de la mise à jour");
+    auto* bar = Child<QProgressBar>("ProgressBar1");
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), static_cast<int>(fs::file_size(data.path / "packages/v0.7/41.zip")));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(Child("ProgressBar2")->isVisible());
     EXPECT_FALSE(PanelShown());
     // A first start makes the settings file: 19 bytes, the owner's only.
     EXPECT_EQ(fs::file_size(app / "ProxyUPD.prm"), 19u);
@@ -139,7 +192,7 @@ TEST_F(Updater, ANewerUpdaterReplacesItselfFirst) {
     RunningServer server(data.path);
     EXPECT_FALSE(Start(server.Root()));
     EXPECT_TRUE(messages.empty());
-    EXPECT_TRUE(form->SelfUpdate);
+    EXPECT_TRUE(form->Session().SelfUpdate());
     EXPECT_EQ(started, std::vector<std::string>{(app / "PROGRAM" / "morvaneupdater").string() + "|" +
                                                 CommandPath() + " 41"});
     EXPECT_EQ(fs::status(app / "PROGRAM" / "morvaneupdater").permissions(), static_cast<fs::perms>(0755));
@@ -195,8 +248,6 @@ TEST_F(Updater, TheWatchdogOfTheWholeCheckCutsASilentServer) {
     EXPECT_TRUE(Start(server.Address("/")));
     EXPECT_EQ(messages, std::vector<std::string>{kNoConnection});  // not the other watchdog's message
     EXPECT_TRUE(PanelShown());
-    EXPECT_FALSE(form->TimerReady.isActive());
-    EXPECT_EQ(form->LabelEtat->text(), "Recherche d'une nouvelle version de l'updater");
 }
 
 TEST_F(Updater, TheWatchdogOfOneRequestTellsTheSiteIsUnavailable) {
@@ -205,7 +256,6 @@ TEST_F(Updater, TheWatchdogOfOneRequestTellsTheSiteIsUnavailable) {
     timings.ready = std::chrono::milliseconds(300);
     EXPECT_TRUE(Start(server.Address("/")));
     EXPECT_EQ(messages, std::vector<std::string>{kSiteUnavailable});
-    EXPECT_TRUE(form->FailureReported);
     EXPECT_TRUE(PanelShown());
 }
 
@@ -236,7 +286,8 @@ TEST_F(Updater, AFailedProductCheckIsToldAndCanBeRetried) {
 
     status = 200;
     messages.clear();
-    QTest::mouseClick(form->IAeverButton1, Qt::LeftButton);
+    QTest::mouseClick(Child("IAeverButton1"), Qt::LeftButton);
+    Settle();
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(started.size(), 1u);
     EXPECT_FALSE(PanelShown());
@@ -263,36 +314,40 @@ TEST_F(Updater, TheProxyPanelAndItsSettingsFile) {
     EXPECT_TRUE(Start("http://127.0.0.1:1/"));
     EXPECT_EQ(messages, std::vector<std::string>{kNoConnection});
     ASSERT_TRUE(PanelShown());
-    EXPECT_FALSE(form->ProxyOupas->isChecked());  // "vrai" is not "VRAI"
-    EXPECT_FALSE(form->PanelPROXY->isVisible());
-    EXPECT_EQ(form->EditProxy->text(), "relais");
-    EXPECT_EQ(form->Proxy.Host, "");
-    EXPECT_FALSE(form->CheckIdtfHTTP->isChecked());
-    EXPECT_FALSE(form->Panelsock->isHidden());  // shown at first although its box is unchecked
+    auto* useProxy = Child<QCheckBox>("ProxyOupas");
+    auto* identification = Child<QCheckBox>("CheckIdtfHTTP");
+    EXPECT_FALSE(useProxy->isChecked());  // "vrai" is not "VRAI"
+    EXPECT_FALSE(Child("PanelPROXY")->isVisible());
+    EXPECT_EQ(Child<QLineEdit>("EditProxy")->text(), "relais");
+    EXPECT_EQ(form->Proxy().Host, "");
+    EXPECT_FALSE(identification->isChecked());
+    EXPECT_FALSE(Child("Panelsock")->isHidden());  // shown at first although its box is unchecked
 
-    QTest::mouseClick(form->ProxyOupas, Qt::LeftButton);
-    EXPECT_TRUE(form->PanelPROXY->isVisible());
-    EXPECT_EQ(form->Proxy.Host, "relais");
-    QTest::mouseClick(form->CheckIdtfHTTP, Qt::LeftButton);
-    QTest::mouseClick(form->CheckIdtfHTTP, Qt::LeftButton);
-    EXPECT_FALSE(form->Panelsock->isVisible());
-    QTest::mouseClick(form->ProxyOupas, Qt::LeftButton);
-    EXPECT_EQ(form->Proxy.Host, "");  // at once, and the file keeps the old values
+    QTest::mouseClick(useProxy, Qt::LeftButton);
+    EXPECT_TRUE(Child("PanelPROXY")->isVisible());
+    EXPECT_EQ(form->Proxy().Host, "relais");
+    QTest::mouseClick(identification, Qt::LeftButton);
+    QTest::mouseClick(identification, Qt::LeftButton);
+    EXPECT_FALSE(Child("Panelsock")->isVisible());
+    QTest::mouseClick(useProxy, Qt::LeftButton);
+    EXPECT_EQ(form->Proxy().Host, "");  // at once, and the file keeps the old values
     EXPECT_EQ(ReadBytes(app / "ProxyUPD.prm").substr(3, 4),
               ScrambleField("vrai", FieldStartValues[0]).substr(3));
 
     // Typed values and "Tenter à nouveau": saved, read again, tried again.
-    QTest::mouseClick(form->ProxyOupas, Qt::LeftButton);
-    form->utilisateur->setFocus();
-    TypeText(form->utilisateur, QStringLiteral("Hélène"));
-    EXPECT_EQ(form->utilisateur->maxLength(), 255);
+    QTest::mouseClick(useProxy, Qt::LeftButton);
+    auto* user = Child<QLineEdit>("utilisateur");
+    user->setFocus();
+    TypeText(user, QStringLiteral("Hélène"));
+    EXPECT_EQ(user->maxLength(), 255);
     messages.clear();
-    QTest::mouseClick(form->IAeverButton1, Qt::LeftButton);
+    QTest::mouseClick(Child("IAeverButton1"), Qt::LeftButton);
+    Settle();
     const ProxySettingsRead read = ReadProxySettingsBytes(ReadBytes(app / "ProxyUPD.prm"));
     ASSERT_TRUE(read.complete);
     EXPECT_EQ(*read.fields[0], "VRAI");
     EXPECT_EQ(*read.fields[3], "H\xe9l\xe8ne");
-    EXPECT_EQ(form->Proxy.User, "H\xe9l\xe8ne");
+    EXPECT_EQ(form->Proxy().User, "H\xe9l\xe8ne");
     EXPECT_EQ(messages, std::vector<std::string>{kNoConnection});  // the proxy "relais" is not there
 }
 
@@ -308,20 +363,20 @@ TEST_F(Updater, ProxyCredentialsGoWithAUserEvenWithoutIdentification) {
           ProxySettingsBytes({true, "127.0.0.1", std::to_string(proxy.Port()), "marie", "s3cret"}));
     EXPECT_TRUE(Start("http://maker.example/"));
     EXPECT_EQ(authorization, "Basic bWFyaWU6czNjcmV0");
-    EXPECT_FALSE(form->CheckIdtfHTTP->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>("CheckIdtfHTTP")->isChecked());
 }
 
 TEST_F(Updater, ASettingsFileThatCannotBeWrittenIsNotRetriedForEver) {
     fs::create_directories(app / "ProxyUPD.prm");  // neither readable nor writable as a file
     EXPECT_TRUE(Start("http://127.0.0.1:1/"));
     EXPECT_EQ(messages, std::vector<std::string>{kNoConnection});
-    EXPECT_EQ(form->Proxy.Host, "");
+    EXPECT_EQ(form->Proxy().Host, "");
     // A cut file is rewritten whole from the panel, which holds the fields read before the cut.
     fs::remove(app / "ProxyUPD.prm");
     Write(app / "ProxyUPD.prm", ProxySettingsBytes({true, "relais", "3128", "", ""}).substr(0, 17));
-    form->LoadProxySettings();
-    EXPECT_TRUE(form->ProxyOupas->isChecked());
-    EXPECT_EQ(form->EditProxy->text(), "relais");
+    EXPECT_TRUE(Start("http://127.0.0.1:1/"));
+    EXPECT_TRUE(Child<QCheckBox>("ProxyOupas")->isChecked());
+    EXPECT_EQ(Child<QLineEdit>("EditProxy")->text(), "relais");
     EXPECT_EQ(fs::file_size(app / "ProxyUPD.prm"), ProxySettingsBytes({true, "relais", "", "", ""}).size());
 }
 
@@ -342,26 +397,30 @@ TEST_F(Updater, DownloadsWithoutLengthOrAsAnImage) {
                       });
     server.Start();
     EXPECT_FALSE(Start(server.Address("/")));
-    EXPECT_FALSE(form->ProgressBar1->isVisible());  // no length announced
+    EXPECT_FALSE(Child("ProgressBar1")->isVisible());  // no length announced
     EXPECT_EQ(ReadBytes(app / "data" / "x.txt"), "x");
 
+    // The local name is the updater's own, whatever the answer's type.
     type = "image/jpeg";
     fs::remove(app / "data" / "x.txt");
     started.clear();
     EXPECT_FALSE(Start(server.Address("/")));
-    EXPECT_EQ(form->PackageFileName, "41.jpg");
+    EXPECT_EQ(form->Session().PackageFileName(), "41.zip");
     EXPECT_EQ(ReadBytes(app / "data" / "x.txt"), "x");
     EXPECT_EQ(started.size(), 1u);
 }
 
-TEST_F(Updater, AnErrorPageIsStoredThenBothFailuresAreTold) {
+TEST_F(Updater, AnErrorPageIsToldAsBothFailuresAndNothingIsKept) {
     DataFolder data(ConfigWithUpdater("1.2"));  // no package published
     RunningServer server(data.path);
     EXPECT_TRUE(Start(server.Root()));
     EXPECT_EQ(messages, (std::vector<std::string>{kDownloadFailed, kInstallFailed}));
-    EXPECT_EQ(ReadBytes(app / "41.zip"), "no such package\n");  // the answer's body, kept
+    ExpectNothingInstalled("error page");
     EXPECT_TRUE(PanelShown());
-    EXPECT_TRUE(started.empty());
+    // Nothing says that an installation runs any more.
+    EXPECT_EQ(Status(), "Mise à jour interrompue");
+    EXPECT_FALSE(Child("ProgressBar1")->isVisible());
+    EXPECT_FALSE(Child("ProgressBar2")->isVisible());
     EXPECT_EQ(terminated, 0);
 }
 
@@ -406,79 +465,339 @@ TEST_F(Updater, AnUnsafePackageInstallsNothing) {
             {{"PROGRAM/Quenby_Ardentis", "#!/bin/sh\n", 0100755}, {"PROGRAM/../../../evil.txt", "x"}});
     RunningServer server(data.path);
     EXPECT_TRUE(Start(server.Root()));
-    EXPECT_EQ(messages, std::vector<std::string>{kInstallFailed});
-    EXPECT_EQ(ReadBytes(app / "Quenby_Ardentis"), "#!/bin/sh\necho 0.6\n");
-    EXPECT_FALSE(fs::exists(app / "41"));
+    EXPECT_EQ(messages, std::vector<std::string>{kUnsafe});
+    ExpectNothingInstalled("unsafe");
     EXPECT_FALSE(fs::exists(install.path / "evil.txt"));
-    EXPECT_TRUE(started.empty());
 }
 
-TEST_F(Updater, OnlyAPackageSignedWithTheBuildsKeyIsInstalled) {
-    DataFolder data(ConfigWithUpdater("1.2"));
+namespace {
+
+// The signature file of a package, as the maker publishes it.
+void Sign(const fs::path& package, int64_t number, const std::string& version, const std::string& secret) {
+    const std::optional<FileDigest> digest = DigestFile(package);
+    ASSERT_TRUE(digest);
+    const PackageStatement statement{number, version, digest->size, digest->sha256};
+    Write(package.string() + ".sig",
+          SignatureFileText(statement, SignText(StatementText(statement), secret)));
+}
+
+std::string DevelopmentSecret() {
+    return ReadBytes(QUENBY_DEV_KEY ".key");
+}
+
+std::string DevelopmentPublicKey() {
+    std::string key = ReadBytes(QUENBY_DEV_KEY ".pub");
+    key.pop_back();
+    return key;
+}
+
+}  // namespace
+
+TEST_F(Updater, OnlyAPackageSignedForItsNumberAndVersionIsInstalled) {
+    DataFolder data(ConfigWithUpdater("1.2"));  // the check announces 0.7
     const fs::path package = data.path / "packages" / "v0.7" / "41.zip";
     MakeZip(package, kProductPackage);
-    const std::string secret = ReadBytes(QUENBY_DEV_KEY ".key");
-    publicKey = ReadBytes(QUENBY_DEV_KEY ".pub");
-    publicKey.pop_back();
+    const std::string secret = DevelopmentSecret();
+    publicKey = DevelopmentPublicKey();
     ASSERT_EQ(publicKey, UpdatePublicKey);  // the build's own key
     RunningServer server(data.path);
 
-    // Without a signature.
-    EXPECT_TRUE(Start(server.Root()));
-    EXPECT_EQ(messages, std::vector<std::string>{kNotVerified});
-    EXPECT_TRUE(PanelShown());
-    EXPECT_FALSE(fs::exists(app / "41.zip"));  // deleted
-    EXPECT_FALSE(fs::exists(app / "41"));      // nothing extracted
-    EXPECT_EQ(ReadBytes(app / "Quenby_Ardentis"), "#!/bin/sh\necho 0.6\n");
+    const auto refused = [&](const char* what, const std::string& message) {
+        messages.clear();
+        EXPECT_TRUE(Start(server.Root())) << what;
+        EXPECT_EQ(messages, std::vector<std::string>{message}) << what;
+        EXPECT_TRUE(PanelShown()) << what;
+        ExpectNothingInstalled(what);
+    };
+    refused("without a signature", kNotVerified);
 
-    // Altered after signing.
-    Write(package.string() + ".sig", SignFile(package, secret) + "\n");
+    Sign(package, 41, "0.7", secret);
     std::string bytes = ReadBytes(package);
     bytes[bytes.size() / 2] ^= 1;
     Write(package, bytes);
+    refused("altered after signing", kNotVerified);
+
+    MakeZip(package, kProductPackage);
+    Sign(package, 41, "0.7", MakeSigningKeys().secretKey);
+    refused("signed with another key", kNotVerified);
+
+    Write(package.string() + ".sig", SignText(ReadBytes(package), secret) + "\n");
+    refused("a bare signature of the bytes", kNotVerified);
+
+    Sign(package, 101, "0.7", secret);
+    refused("signed for the updater", kWrongPackage);
+
+    Sign(package, 41, "0.8", secret);
+    refused("signed for another version than the check announced", kWrongPackage);
+
+    Sign(package, 41, "0.7", secret);
+    Write(app / "Quenby_Ardentis", "#!/bin/sh\necho 0.7\n");
     messages.clear();
     EXPECT_TRUE(Start(server.Root()));
-    EXPECT_EQ(messages, std::vector<std::string>{kNotVerified});
+    EXPECT_EQ(messages, std::vector<std::string>{kNotNewer});  // the installed product states 0.7
     EXPECT_FALSE(fs::exists(app / "41"));
 
-    // Signed with another key.
-    MakeZip(package, kProductPackage);
-    Write(package.string() + ".sig", SignFile(package, MakeSigningKeys().secretKey) + "\n");
-    messages.clear();
-    EXPECT_TRUE(Start(server.Root()));
-    EXPECT_EQ(messages, std::vector<std::string>{kNotVerified});
-
-    // Signed.
-    Write(package.string() + ".sig", SignFile(package, secret) + "\n");
+    Write(app / "Quenby_Ardentis", "#!/bin/sh\necho 0.6\n");
     messages.clear();
     EXPECT_FALSE(Start(server.Root()));
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(ReadBytes(app / "Quenby_Ardentis"), "#!/bin/sh\necho 0.7\n");
     EXPECT_EQ(started.size(), 1u);
+    EXPECT_TRUE(server.Logged("127.0.0.1 GET /Liaison/MajLogIcieL/v0.7/41.zip.sig 200"));
+}
+
+TEST_F(Updater, APackageThatDidNotArriveWholeIsNeverInstalled) {
+    // A package answered with an error status, or cut short of its announced length: with or
+    // without a key, nothing is extracted, the signature is not even asked for.
+    const fs::path package = install.path / "41.zip";
+    MakeZip(package, kProductPackage);
+    const std::string zip = ReadBytes(package);
+    TestServer server;
+    OfferVersionSeven(server);
+    std::atomic<int> answer{0};
+    std::atomic<int> signatureRequests{0};
+    server.Http().Get("/Liaison/MajLogIcieL/v0.7/41.zip.sig",
+                      [&](const httplib::Request&, httplib::Response& res) {
+                          ++signatureRequests;
+                          res.status = 404;
+                      });
+    server.Http().Get("/Liaison/MajLogIcieL/v0.7/41.zip",
+                      [&](const httplib::Request&, httplib::Response& res) {
+                          if (answer == 0) {
+                              res.status = 404;
+                              res.set_content(zip, "application/zip");
+                              return;
+                          }
+                          // Announces more than it sends, then closes.
+                          res.set_content_provider(zip.size() + 100, "application/zip",
+                                                   [&zip](size_t offset, size_t, httplib::DataSink& sink) {
+                                                       if (offset >= zip.size()) return false;
+                                                       return sink.write(zip.data(), zip.size());
+                                                   });
+                      });
+    server.Start();
+    for (const std::string& key : {DevelopmentPublicKey(), std::string()}) {
+        for (int kind : {0, 1}) {
+            answer = kind;
+            publicKey = key;
+            messages.clear();
+            const std::string what = (kind == 0 ? "404 with a zip" : "cut short") +
+                                     std::string(key.empty() ? ", no key" : ", with a key");
+            EXPECT_TRUE(Start(server.Address("/"))) << what;
+            EXPECT_EQ(messages, (std::vector<std::string>{kDownloadFailed, kInstallFailed})) << what;
+            ExpectNothingInstalled(what.c_str());
+        }
+    }
+    EXPECT_EQ(signatureRequests, 0);
+}
+
+TEST_F(Updater, TheServersFolderNeverPicksALocalFile) {
+    for (const char* folder : {"v0.7/Quenby_Ardentis?", "x/ProxyUPD.prm?", "../..", "v0.7/41.zip?"}) {
+        TestServer server;
+        server.Http().Post("/Liaison/MajLogIcieL/updateINFO.php", [folder](const httplib::Request& req,
+                                                                           httplib::Response& res) {
+            const bool self = req.body.find("produit=101") != std::string::npos;
+            res.set_content(self ? CheckReply(101, "", "u") : CheckReply(41, "0.7", folder),
+                            "application/octet-stream");
+        });
+        server.Http().Get(".*", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("PK pas un paquet", "application/zip");
+        });
+        server.Start();
+        EXPECT_TRUE(Start(server.Address("/"))) << folder;
+        ExpectNothingInstalled(folder);
+        EXPECT_TRUE(fs::exists(app / "ProxyUPD.prm")) << folder;
+    }
+}
+
+TEST_F(Updater, TheSignatureHasTheDownloadsTimeNotTheChecks) {
+    DataFolder data(ConfigWithUpdater("1.2"));
+    const fs::path package = data.path / "packages" / "v0.7" / "41.zip";
+    MakeZip(package, kProductPackage);
+    Sign(package, 41, "0.7", DevelopmentSecret());
+    publicKey = DevelopmentPublicKey();
+    RunningServer maker(data.path);
+    // The signature comes after the whole check's watchdog has fired.
+    TestServer server;
+    server.Http().Post(
+        "/Liaison/MajLogIcieL/updateINFO.php", [&](const httplib::Request& req, httplib::Response& res) {
+            auto answer = maker.Client().Post(req.path, req.body, "application/x-www-form-urlencoded");
+            res.set_content(answer->body, "application/octet-stream");
+        });
+    server.Http().Get("/Liaison/MajLogIcieL/v0.7/41.zip",
+                      [&](const httplib::Request&, httplib::Response& res) {
+                          res.set_content(ReadBytes(package), "application/zip");
+                      });
+    server.Delayed("/Liaison/MajLogIcieL/v0.7/41.zip.sig", std::chrono::milliseconds(700),
+                   ReadBytes(package.string() + ".sig"));
+    server.Start();
+    timings.antiWait = std::chrono::milliseconds(300);
+    EXPECT_FALSE(Start(server.Address("/")));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(Updater, ACurrentUpdatersReplyMayEndAfterItsIndicator) {
+    DataFolder data(ConfigWithUpdater("1.2"));
+    MakeZip(data.path / "packages" / "v0.7" / "41.zip", kProductPackage);
+    RunningServer maker(data.path);
+    TestServer server;
+    server.Http().Post("/Liaison/MajLogIcieL/updateINFO.php", [&](const httplib::Request& req,
+                                                                  httplib::Response& res) {
+        if (req.body == "produit=101&version=1.2") {
+            res.set_content(std::string("\x11\x2a\x00\x00", 4), "application/octet-stream");
+            return;
+        }
+        res.set_content(maker.Client().Post(req.path, req.body, "application/x-www-form-urlencoded")->body,
+                        "application/octet-stream");
+    });
+    server.Http().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(maker.Client().Get(req.path)->body, "application/zip");
+    });
+    server.Start();
+    EXPECT_FALSE(Start(server.Address("/")));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(started.size(), 1u);
+}
+
+namespace {
+
+// A product check that offers 0.7, and its package sent slowly: a block every 100 ms.
+struct SlowPackageServer {
+    explicit SlowPackageServer(const std::string& zip) {
+        server.Http().Post("/Liaison/MajLogIcieL/updateINFO.php", [this](const httplib::Request& req,
+                                                                         httplib::Response& res) {
+            ++checks;
+            const bool self = req.body.find("produit=101") != std::string::npos;
+            res.set_content(self ? CheckReply(101, "", "u") : CheckReply(41, "0.7", "v0.7"),
+                            "application/octet-stream");
+        });
+        server.Http().Get("/Liaison/MajLogIcieL/v0.7/41.zip", [this, zip](const httplib::Request&,
+                                                                          httplib::Response& res) {
+            if (failFirst.exchange(false)) {
+                res.status = 503;
+                return;
+            }
+            res.set_content_provider(
+                zip.size(), "application/zip", [this, zip](size_t offset, size_t, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(delay);
+                    const size_t block = std::min<size_t>(blockSize, zip.size() - offset);
+                    return sink.write(zip.data() + offset, block);
+                });
+        });
+        server.Start();
+    }
+    std::atomic<int> checks{0};
+    std::atomic<bool> failFirst{false};
+    std::chrono::milliseconds delay{100};
+    size_t blockSize = 2048;
+    TestServer server;
+};
+
+}  // namespace
+
+TEST_F(Updater, KeysAndClicksDuringADownloadStartNothing) {
+    const fs::path package = install.path / "41.zip";
+    MakeZip(package,
+            {{"PROGRAM/Quenby_Ardentis", "#!/bin/sh\necho 0.7\n" + std::string(20000, '#'), 0100755, true}});
+    SlowPackageServer slow(ReadBytes(package));
+    slow.failFirst = true;
+    EXPECT_TRUE(Start(slow.server.Address("/")));
+    ASSERT_EQ(slow.checks, 2);
+    // "Tenter à nouveau": the panel hides; its button, hidden, may still hold the focus.
+    ShapedButton* retry = Child<ShapedButton>("IAeverButton1");
+    retry->setFocus();
+    QTest::keyClick(retry, Qt::Key_Return);
+    // The download runs in the event loop's nested waits, where timers fire: keys and clicks
+    // come from a timer.
+    int pressed = 0;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (form->Session().State() != UpdateState::Downloading) return;
+        QTest::keyClick(retry, Qt::Key_Return);
+        QTest::keyClick(retry, Qt::Key_Space);
+        QTest::mouseClick(retry, Qt::LeftButton);
+        ++pressed;
+    });
+    presser.start(30);
+    Settle();
+    presser.stop();
+    EXPECT_GT(pressed, 3);
+    EXPECT_EQ(slow.checks, 4);  // the first try and the one retry
+    EXPECT_EQ(messages, (std::vector<std::string>{kDownloadFailed, kInstallFailed}));
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(Updater, ClosingTheWindowEndsEverythingAtOnce) {
+    const fs::path package = install.path / "41.zip";
+    MakeZip(package, {{"PROGRAM/Quenby_Ardentis", std::string(200000, '#'), 0100755, true}});
+    SlowPackageServer slow(ReadBytes(package));
+    setenv("QUENBY_SITE_ROOT", slow.server.Address("/").c_str(), 1);
+    form = std::make_unique<TForm1>(timings);
+    form->ShowMessageBox = [this](const std::string& text) { messages.push_back(text); };
+    form->Session().StartProgram = [this](const std::string& program, const std::string&) {
+        started.push_back(program);
+        return true;
+    };
+    form->OnTerminate = [this] { ++terminated; };
+    ASSERT_TRUE(form->FormCreate({CommandPath(), "41"}));
+    // Closed once the download runs (in the nested waits, where timers fire).
+    QElapsedTimer waited;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (form->Session().State() != UpdateState::Downloading || waited.isValid()) return;
+        waited.start();
+        form->close();
+    });
+    closer.start(50);
+    QElapsedTimer overall;
+    overall.start();
+    while (terminated == 0 && overall.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    closer.stop();
+    ASSERT_TRUE(waited.isValid());
+    EXPECT_EQ(terminated, 1);
+    EXPECT_LT(waited.elapsed(), 1000);
+    EXPECT_EQ(form->Session().State(), UpdateState::Ended);
+    EXPECT_TRUE(messages.empty());
+    ExpectNothingInstalled("closed");
+}
+
+TEST_F(Updater, ADownloadTooSlowIsAbandoned) {
+    const fs::path package = install.path / "41.zip";
+    MakeZip(package, {{"PROGRAM/Quenby_Ardentis", std::string(100000, '#'), 0100755, true}});
+    SlowPackageServer slow(ReadBytes(package));
+    slow.blockSize = 10;  // 100 bytes a second: it never ends in silence, it only drips
+    slow.delay = std::chrono::milliseconds(100);
+    timings.stall = std::chrono::milliseconds(500);
+    EXPECT_TRUE(Start(slow.server.Address("/")));
+    EXPECT_EQ(messages, (std::vector<std::string>{kDownloadFailed, kInstallFailed}));
+    ExpectNothingInstalled("drip");
 }
 
 TEST_F(Updater, TheWindow) {
-    TForm1 window;
-    EXPECT_TRUE(window.windowTitle().startsWith("Logiciel de mise a jour Morvane"));
-    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0xD1, 0xD1, 0xD1));
-    EXPECT_EQ(window.Label2->text(), "V 1.2 ");
-    EXPECT_EQ(window.Label2->pos(), QPoint(521, 396));
-    EXPECT_EQ(window.LabelEtat->pos(), QPoint(112, 56));
-    EXPECT_TRUE(window.LabelEtat->font().bold());
-    EXPECT_EQ(window.ProgressBar1->geometry(), QRect(85, 88, 354, 22));
-    EXPECT_EQ(window.ProgressBar2->geometry(), QRect(86, 139, 354, 22));
-    EXPECT_TRUE(window.DisplayMemo->isHidden());
-    EXPECT_EQ(window.pANELGlobProxy->geometry(), QRect(40, 128, 449, 273));
-    EXPECT_EQ(window.ProxyOupas->text(), "Utiliser un proxy HTTP");
-    EXPECT_EQ(window.PanelPROXY->geometry(), QRect(48, 40, 369, 153));
-    EXPECT_EQ(window.EditProxy->geometry(), QRect(99, 11, 169, 21));
-    EXPECT_EQ(window.EditPort->geometry(), QRect(99, 35, 169, 21));
-    EXPECT_EQ(window.CheckIdtfHTTP->text(), "Identification nécessaire");
-    EXPECT_EQ(window.CheckIdtfHTTP->pos(), QPoint(16, 63));
-    EXPECT_EQ(window.Panelsock->geometry(), QRect(7, 84, 313, 49));
-    EXPECT_EQ(window.utilisateur->pos(), QPoint(96, 2));
-    EXPECT_EQ(window.motdepasse->pos(), QPoint(96, 28));
-    EXPECT_EQ(window.motdepasse->echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(window.IAeverButton1->geometry(), QRect(128, 211, 151, 31));
-    EXPECT_TRUE(window.pANELGlobProxy->isHidden());
+    form = std::make_unique<TForm1>();
+    EXPECT_TRUE(form->windowTitle().startsWith("Logiciel de mise a jour Morvane"));
+    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(0xD1, 0xD1, 0xD1));
+    EXPECT_EQ(Child<QLabel>("Label2")->text(), "V 1.2 ");
+    EXPECT_EQ(Child("Label2")->pos(), QPoint(521, 396));
+    EXPECT_EQ(Child("LabelEtat")->pos(), QPoint(112, 56));
+    EXPECT_TRUE(Child("LabelEtat")->font().bold());
+    EXPECT_EQ(Child("ProgressBar1")->geometry(), QRect(85, 88, 354, 22));
+    EXPECT_EQ(Child("ProgressBar2")->geometry(), QRect(86, 139, 354, 22));
+    EXPECT_TRUE(Child("DisplayMemo")->isHidden());
+    EXPECT_EQ(Child("pANELGlobProxy")->geometry(), QRect(40, 128, 449, 273));
+    EXPECT_EQ(Child<QCheckBox>("ProxyOupas")->text(), "Utiliser un proxy HTTP");
+    EXPECT_EQ(Child("PanelPROXY")->geometry(), QRect(48, 40, 369, 153));
+    EXPECT_EQ(Child("EditProxy")->geometry(), QRect(99, 11, 169, 21));
+    EXPECT_EQ(Child("EditPort")->geometry(), QRect(99, 35, 169, 21));
+    EXPECT_EQ(Child<QCheckBox>("CheckIdtfHTTP")->text(), "Identification nécessaire");
+    EXPECT_EQ(Child("CheckIdtfHTTP")->pos(), QPoint(16, 63));
+    EXPECT_EQ(Child("Panelsock")->geometry(), QRect(7, 84, 313, 49));
+    EXPECT_EQ(Child("utilisateur")->pos(), QPoint(96, 2));
+    EXPECT_EQ(Child("motdepasse")->pos(), QPoint(96, 28));
+    EXPECT_EQ(Child<QLineEdit>("motdepasse")->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(Child("IAeverButton1")->geometry(), QRect(128, 211, 151, 31));
+    EXPECT_TRUE(Child("pANELGlobProxy")->isHidden());
 }

@@ -1,4 +1,4 @@
-#include "server/versions.h"
+#include "protocol/versions.h"
 
 #include <algorithm>
 

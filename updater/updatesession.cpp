@@ -1,0 +1,586 @@
+#include "updater/updatesession.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/guarded.h"
+#include "platform/packagesignature.h"
+#include "protocol/packagestatement.h"
+#include "protocol/replycoding.h"
+#include "protocol/serveraddress.h"
+#include "protocol/versions.h"
+#include "text/windows1252.h"
+#include "updater/installation.h"
+#include "updater/packagedownload.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kNoConnection =
+    "Pas de connection Internet vérifiez vos paramètres de proxy HTTP, Puis retentez l'opération.";
+constexpr const char* kSiteUnavailable =
+    "Le site pour la mise à jour n'est pas disponible pour le moment. Veuillez nous excuser et rententer "
+    "l'opération plus tard.";
+constexpr const char* kDownloadFailed = "Exception lors de la mise à jour... Verifiez vos parametres proxy.";
+constexpr const char* kInstallFailed =
+    "Un problème avec votre connection internet est survenu, vérifiez vos paramètres de proxy et votre "
+    "connection, Puis retentez l'opération.";
+
+constexpr const char* kNotVerified =
+    "Le paquet de la mise à jour n'a pas pu être vérifié : il a peut-être été modifié en chemin. Rien n'a "
+    "été installé ; retentez l'opération plus tard.";
+constexpr const char* kWrongPackage =
+    "Le paquet reçu n'est pas celui de cette mise à jour : il a été publié pour un autre logiciel ou une "
+    "autre version. Rien n'a été installé ; retentez l'opération plus tard.";
+constexpr const char* kNotNewer =
+    "Le paquet reçu n'est pas plus récent que la version installée. Rien n'a été installé ; retentez "
+    "l'opération plus tard.";
+constexpr const char* kDamaged =
+    "Le paquet de la mise à jour est endommagé. Rien n'a été installé ; retentez l'opération plus tard.";
+constexpr const char* kUnsafe =
+    "Le paquet de la mise à jour contient des fichiers qui ne peuvent pas être installés sans risque. Rien "
+    "n'a été installé ; retentez l'opération plus tard.";
+constexpr const char* kTooLarge =
+    "Le paquet de la mise à jour est trop volumineux. Rien n'a été installé ; retentez l'opération plus "
+    "tard.";
+constexpr const char* kNoRoom =
+    "La mise à jour ne tient pas dans la place libre du dossier du logiciel. Libérez de la place sur ce "
+    "disque, puis retentez l'opération.";
+constexpr const char* kUnwritable =
+    "La mise à jour n'a pas pu être écrite dans le dossier du logiciel. Rien n'a été installé ; vérifiez "
+    "la place libre et les droits de ce dossier, puis retentez l'opération.";
+
+constexpr const char* kSearching = "Recherche d'une nouvelle version de l'updater";
+constexpr const char* kFetchingUpdater = "Connection pour téléchargement de l'updater";
+constexpr const char* kFetchingProduct = "Connection pour téléchargement du logiciel";
+constexpr const char* kDownloading = "Telechargement en cours de la mise a jour";
+constexpr const char* kInstalling = "Installation de la mise à jour";
+constexpr const char* kInterrupted = "Mise à jour interrompue";
+
+// The largest check reply and the largest package taken.
+constexpr uint64_t kLargestReply = 1 << 20;
+constexpr uint64_t kLargestPackage = uint64_t{512} << 20;
+
+std::string InTheWay(const fs::path& target) {
+    return "La mise à jour ne peut pas s'installer : « " + target.string() +
+           " » est dans le chemin (un fichier à la place d'un dossier, un dossier à la place d'un fichier, "
+           "ou "
+           "un fichier qui ne peut pas être écrit). Rien n'a été modifié ; retentez l'opération une fois ce "
+           "fichier déplacé.";
+}
+
+std::string CannotReplace(const fs::path& target) {
+    return "Le fichier \"" + target.string() +
+           "\" n'a pas pu être remplacé. Fermez les programmes qui l'utilisent, puis retentez l'opération.";
+}
+
+const char* MessageFor(PackageProblem problem) {
+    switch (problem) {
+        case PackageProblem::Damaged:
+            return kDamaged;
+        case PackageProblem::Unsafe:
+            return kUnsafe;
+        case PackageProblem::TooLarge:
+            return kTooLarge;
+        case PackageProblem::NoRoom:
+            return kNoRoom;
+        case PackageProblem::Unwritable:
+            return kUnwritable;
+    }
+    return kDamaged;
+}
+
+bool MayFollow(UpdateState from, UpdateState to) {
+    using S = UpdateState;
+    if (to == S::Ended) return from != S::Ended;
+    switch (from) {
+        case S::Idle:
+        case S::Failed:
+            return to == S::CheckingUpdater;
+        case S::CheckingUpdater:
+            return to == S::CheckingProduct || to == S::Downloading || to == S::Failed;
+        case S::CheckingProduct:
+            return to == S::Downloading || to == S::Failed;
+        case S::Downloading:
+            return to == S::FetchingSignature || to == S::Verified || to == S::Failed;
+        case S::FetchingSignature:
+            return to == S::Verified || to == S::Failed;
+        case S::Verified:
+            return to == S::Installing;
+        case S::Installing:
+            return to == S::Restarting || to == S::Failed;
+        case S::Restarting:
+        case S::Ended:
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+const char* StateName(UpdateState state) {
+    static constexpr const char* kNames[] = {
+        "Idle",     "CheckingUpdater", "CheckingProduct", "Downloading", "FetchingSignature",
+        "Verified", "Installing",      "Restarting",      "Failed",      "Ended"};
+    return kNames[static_cast<int>(state)];
+}
+
+// The package, written as its blocks arrive.
+class UpdateSession::PackageFile : public ReceiveSink {
+public:
+    explicit PackageFile(const fs::path& path) : out_(path, std::ios::binary | std::ios::trunc) {}
+    bool IsOpen() const { return out_.is_open(); }
+    bool Write(const char* data, size_t length) override {
+        out_.write(data, static_cast<std::streamsize>(length));
+        // A full disk fails the download.
+        if (!out_) throw std::runtime_error("the package cannot be written");
+        return true;
+    }
+    // False when something could not be written.
+    bool Close() {
+        out_.close();
+        return static_cast<bool>(out_);
+    }
+
+private:
+    std::ofstream out_;
+};
+
+UpdateSession::UpdateSession(UpdateView& view, UpdaterTimings timings, QObject* parent)
+    : QObject(parent), view_(view), timings_(timings) {
+    PublicKey = UpdatePublicKey;
+    InstalledVersion = [this]() -> std::optional<std::string> {
+        if (selfUpdate_) return std::string(UpdaterVersion);
+        return StatedVersion(programPath_);
+    };
+    for (HttpClient* client : {&httpcli1, &HttpClimAJ}) {
+        client->Agent = MakerClientAgent;
+        client->Accept = MakerClientAccept;
+        client->NoCache = true;
+        client->ContentTypePost = "application/x-www-form-urlencoded";
+    }
+    HttpClimAJ.OnHeaderEnd = [this] { HttpClimAJHeaderEnd(); };
+    HttpClimAJ.OnDocBegin = [this] { HttpClimAJDocBegin(); };
+    HttpClimAJ.OnDocData = [this](size_t length) { HttpClimAJDocData(length); };
+
+    const auto timer = [this](QTimer& t, std::chrono::milliseconds interval, bool once,
+                              void (UpdateSession::*tick)()) {
+        t.setInterval(interval);
+        t.setSingleShot(once);
+        QObject::connect(&t, &QTimer::timeout, this,
+                         [this, tick] { RunGuarded([this, tick] { (this->*tick)(); }); });
+    };
+    timer(timerantiattente, timings_.antiWait, true, &UpdateSession::timerantiattenteTimer);
+    timer(TimerReady, timings_.ready, true, &UpdateSession::TimerReadyTimer);
+    timer(TimerProgress, timings_.progress, false, &UpdateSession::TimerProgressTimer);
+    timer(TimerStall, timings_.stall, false, &UpdateSession::TimerStallTimer);
+}
+
+UpdateSession::~UpdateSession() = default;
+
+void UpdateSession::Enter(UpdateState next) {
+    if (!MayFollow(state_, next))
+        throw std::logic_error(std::string("the update cannot go from ") + StateName(state_) + " to " +
+                               StateName(next));
+    state_ = next;
+}
+
+fs::path UpdateSession::InFolder(const std::string& name) const {
+    return fs::path(programFolder_) / name;
+}
+
+void UpdateSession::Prepare(HttpClient& client, const std::string& address) const {
+    // Once the window has closed, no request starts.
+    if (cancelled_) throw HttpError(HttpClient::AbortStatus, HttpClient::AbortReason);
+    client.Url = address;
+    client.ProxyHost = proxy_.Host;
+    client.ProxyPort = proxy_.Port;
+    client.ProxyUsername = proxy_.User;
+    client.ProxyPassword = proxy_.Password;
+    client.Cookie.clear();
+}
+
+void UpdateSession::Begin(const UpdaterCommand& command, const std::string& baseUrl) {
+    programPath_ = command.ProgramPath;
+    productNumber_ = command.ProductNumber;
+    productNumberValue_ = command.productNumber;
+    programFolder_ = command.ProgramFolder;
+    baseUrl_ = baseUrl;
+    Enter(UpdateState::CheckingUpdater);
+    QTimer::singleShot(0, this, Guarded([this] { SearchNewVersion(); }));
+}
+
+bool UpdateSession::Retry() {
+    if (!CanRetry() || cancelled_) return false;
+    Enter(UpdateState::CheckingUpdater);
+    QTimer::singleShot(0, this, Guarded([this] { SearchNewVersion(); }));
+    return true;
+}
+
+void UpdateSession::Cancel() {
+    cancelled_ = true;
+    if (running_) {
+        // The step under way unwinds through its failure path, which ends the session.
+        httpcli1.Abort();
+        HttpClimAJ.Abort();
+        return;
+    }
+    if (state_ != UpdateState::Ended) EndSession();
+}
+
+void UpdateSession::EndSession() {
+    if (state_ != UpdateState::Ended) Enter(UpdateState::Ended);
+    for (QTimer* t : {&timerantiattente, &TimerReady, &TimerProgress, &TimerStall}) t->stop();
+    if (running_ || endAnnounced_) return;
+    endAnnounced_ = true;
+    if (OnEnded) OnEnded();
+}
+
+void UpdateSession::Fail(const std::vector<std::string>& messages) {
+    TimerProgress.stop();
+    TimerStall.stop();
+    DiscardPackage();
+    if (cancelled_) {
+        EndSession();
+        return;
+    }
+    Enter(UpdateState::Failed);
+    view_.ShowStatus(kInterrupted);
+    for (const std::string& message : messages) view_.ShowMessage(message);
+    view_.ShowRetryPanel();
+}
+
+void UpdateSession::DiscardPackage() {
+    HttpClimAJ.SetReceiveSink(nullptr);
+    packageFile_.reset();
+    std::error_code ec;
+    if (programFolder_.empty()) return;
+    fs::remove(InFolder(PartFileName()), ec);
+    if (!packageFileName_.empty()) fs::remove(InFolder(packageFileName_), ec);
+}
+
+void UpdateSession::SearchNewVersion() {
+    if (state_ != UpdateState::CheckingUpdater) return;
+    if (cancelled_) {
+        EndSession();
+        return;
+    }
+    struct Running {
+        UpdateSession& session;
+        explicit Running(UpdateSession& s) : session(s) { session.running_ = true; }
+        ~Running() {
+            session.running_ = false;
+            if (session.state_ == UpdateState::Ended) session.EndSession();
+        }
+    } running(*this);
+
+    selfUpdate_ = false;
+    responseBytes_.clear();
+    if (!timerantiattente.isActive()) timerantiattente.start();
+    view_.ShowStatus(kSearching);
+    failureReported_ = false;
+
+    CheckFields self;
+    try {
+        PostToUpdateServer(baseUrl_ + CheckScript, SelfCheckBody());
+        self = ReadSelfCheckReply(responseBytes_);
+    } catch (const std::exception&) {
+        // No answer, a refusal, an error status or a reply shorter than its fields.
+        TimerReady.stop();
+        Fail(failureReported_ ? std::vector<std::string>{} : std::vector<std::string>{kNoConnection});
+        return;
+    }
+    if (!self.field1.empty()) {
+        view_.ShowStatus(kFetchingUpdater);
+        selfUpdate_ = true;
+        announcedVersion_ = self.field1;
+        DownloadUpdate(PackageAddress(baseUrl_, self.field2, std::to_string(UpdaterNumber) + ".zip"));
+        return;
+    }
+
+    Enter(UpdateState::CheckingProduct);
+    responseBytes_.clear();
+    CheckFields product;
+    try {
+        PostToUpdateServer(baseUrl_ + CheckScript, ProductCheckBody(productNumber_));
+        product = ReadCheckReply(responseBytes_, productNumberValue_);
+    } catch (const ShortReply&) {
+        Fail({kNoConnection});
+        return;
+    } catch (const HttpError& e) {
+        // Told as the client words it; the panel then offers a retry.
+        Fail({Windows1252ToUtf8(e.what())});
+        return;
+    }
+    view_.ShowStatus(kFetchingProduct);
+    responseBytes_.clear();
+    announcedVersion_ = product.field1;
+    DownloadUpdate(PackageAddress(baseUrl_, product.field2, productNumber_ + ".zip"));
+}
+
+void UpdateSession::PostToUpdateServer(const std::string& address, const std::string& body) {
+    Prepare(httpcli1, address);
+    httpcli1.SendBody = body;
+    httpcli1.MaxBodyBytes = kLargestReply;
+    PostUnderGuard(httpcli1, TimerReady, responseBytes_);
+}
+
+void UpdateSession::TimerReadyTimer() {
+    TimerReady.stop();
+    httpcli1.Abort();
+    if (cancelled_) return;
+    view_.ShowMessage(kSiteUnavailable);
+    failureReported_ = true;
+}
+
+void UpdateSession::timerantiattenteTimer() {
+    timerantiattente.stop();
+    httpcli1.Abort();
+}
+
+void UpdateSession::TimerStallTimer() {
+    if (bytesReceived_ - bytesAtLastStallCheck_ < timings_.stallBytes) {
+        stalled_ = true;
+        HttpClimAJ.Abort();
+        return;
+    }
+    bytesAtLastStallCheck_ = bytesReceived_;
+}
+
+void UpdateSession::DownloadUpdate(const std::string& address) {
+    Enter(UpdateState::Downloading);
+    if (!FetchPackage(address)) return;
+    if (!PublicKey.empty()) {
+        Enter(UpdateState::FetchingSignature);
+        if (!VerifyPackage(address)) return;
+    }
+    std::error_code ec;
+    fs::rename(InFolder(PartFileName()), InFolder(packageFileName_), ec);
+    if (ec) {
+        Fail({kUnwritable});
+        return;
+    }
+    Enter(UpdateState::Verified);
+    Dezipper();
+}
+
+bool UpdateSession::FetchPackage(const std::string& address) {
+    TimerProgress.start();
+    view_.SetLog({});
+    packageFileName_ = productNumber_ + ".zip";
+    DiscardPackage();
+    bytesReceived_ = 0;
+    bytesAtLastStallCheck_ = 0;
+    announcedLength_.reset();
+    packageTooLarge_ = false;
+    stalled_ = false;
+
+    packageFile_ = std::make_unique<PackageFile>(InFolder(PartFileName()));
+    if (!packageFile_->IsOpen()) {
+        view_.AppendLog("Error opening file: " + InFolder(PartFileName()).string());
+        Fail({kUnwritable});
+        return false;
+    }
+    HttpClimAJ.MaxBodyBytes = kLargestPackage;
+    HttpClimAJ.SetReceiveSink(packageFile_.get());
+    TimerStall.start();
+    bool failed = false;
+    try {
+        Prepare(HttpClimAJ, address);
+        HttpClimAJ.Get();
+    } catch (const HttpError&) {
+        failed = true;
+    }
+    TimerStall.stop();
+    TimerProgressTimer();
+    TimerProgress.stop();
+    HttpClimAJ.SetReceiveSink(nullptr);
+    const bool written = packageFile_->Close();
+    packageFile_.reset();
+
+    if (cancelled_) {
+        Fail({});
+        return false;
+    }
+    if (packageTooLarge_) {
+        Fail({kNoRoom});
+        return false;
+    }
+    const bool whole = !failed && written && HttpClimAJ.StatusCode() == 200 &&
+                       (!announcedLength_ || *announcedLength_ == bytesReceived_);
+    if (!whole) {
+        Fail({kDownloadFailed, kInstallFailed});
+        return false;
+    }
+    return true;
+}
+
+bool UpdateSession::VerifyPackage(const std::string& address) {
+    MemorySink signature;
+    HttpClimAJ.MaxBodyBytes = MaxSignatureFileBytes;
+    HttpClimAJ.SetReceiveSink(&signature);
+    bytesAtLastStallCheck_ = bytesReceived_;
+    stalled_ = false;
+    TimerStall.start();
+    bool fetched = true;
+    bool connectionLost = false;
+    try {
+        Prepare(HttpClimAJ, address + ".sig");
+        HttpClimAJ.Get();
+    } catch (const HttpError& e) {
+        fetched = false;
+        // An answer that refuses (no signature there) is told as unsigned; a transfer that did
+        // not come through, as the download's failure.
+        connectionLost = stalled_ || e.Status() < 400 || e.what() == std::string(HttpClient::AbortReason);
+    }
+    TimerStall.stop();
+    HttpClimAJ.SetReceiveSink(nullptr);
+    if (cancelled_) {
+        Fail({});
+        return false;
+    }
+    if (connectionLost) {
+        Fail({kDownloadFailed, kInstallFailed});
+        return false;
+    }
+    const std::optional<SignedStatement> read =
+        fetched && HttpClimAJ.StatusCode() == 200 ? ReadSignatureFile(signature.bytes) : std::nullopt;
+    const std::optional<FileDigest> digest = DigestFile(InFolder(PartFileName()));
+    if (!read || !VerifyText(read->signedText, read->signature, PublicKey) || !digest ||
+        digest->size != read->statement.size || digest->sha256 != read->statement.sha256) {
+        Fail({kNotVerified});
+        return false;
+    }
+    const PackageStatement& statement = read->statement;
+    const int64_t expectedNumber = selfUpdate_ ? UpdaterNumber : productNumberValue_;
+    // The check's field 1 announces the version when it is one.
+    if (statement.product != expectedNumber ||
+        (ParseVersion(announcedVersion_) && statement.version != announcedVersion_)) {
+        Fail({kWrongPackage});
+        return false;
+    }
+    const std::optional<std::string> installed = InstalledVersion ? InstalledVersion() : std::nullopt;
+    const std::optional<Version> installedVersion = installed ? ParseVersion(*installed) : std::nullopt;
+    if (installedVersion && !IsNewer(*ParseVersion(statement.version), *installedVersion)) {
+        Fail({kNotNewer});
+        return false;
+    }
+    return true;
+}
+
+void UpdateSession::HttpClimAJHeaderEnd() {
+    const std::vector<std::string>& lines = HttpClimAJ.RcvdHeader();
+    view_.SetLog(lines);
+    if (state_ != UpdateState::Downloading) return;
+    if (const std::optional<uint64_t> length = ContentLengthOf(lines)) {
+        if (*length > kLargestPackage || *length > FreeSpaceOf(programFolder_)) {
+            packageTooLarge_ = true;
+            HttpClimAJ.Abort();
+            return;
+        }
+        announcedLength_ = length;
+        bytesReceived_ = 0;
+        view_.ShowDownloadLength(*length);
+    }
+}
+
+void UpdateSession::HttpClimAJDocBegin() {
+    const std::string name = HttpClimAJ.DocName();
+    view_.AppendLog(HttpClimAJ.ContentType() + " => " + name);
+    view_.AppendLog("Document = " + name);
+    if (state_ == UpdateState::Downloading) view_.ShowStatus(kDownloading);
+}
+
+void UpdateSession::HttpClimAJDocData(size_t length) {
+    bytesReceived_ += length;
+}
+
+void UpdateSession::TimerProgressTimer() {
+    view_.ShowDownloadProgress(bytesReceived_);
+}
+
+void UpdateSession::Dezipper() {
+    Enter(UpdateState::Installing);
+    view_.ShowInstalling();
+    view_.ShowStatus(kInstalling);
+    const fs::path folder(programFolder_);
+    const fs::path extraction = folder / productNumber_;
+    try {
+        ExtractPackage(folder / packageFileName_, extraction, FreeSpaceOf(folder));
+    } catch (const ExtractionError& e) {
+        view_.AppendLog(e.what());
+        Fail({MessageFor(e.Problem())});
+        return;
+    }
+    Installer installer(extraction / "PROGRAM", folder);
+    installer.RetryDelay = timings_.retryDelay;
+    installer.Wait = [](std::chrono::milliseconds delay) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < delay.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    try {
+        installer.CheckTargets();
+    } catch (const InstallError& e) {
+        Fail({InTheWay(e.Target())});
+        return;
+    }
+    try {
+        installer.InstallAll([] { QCoreApplication::processEvents(); });
+    } catch (const InstallError& e) {
+        // Nothing is started: the user can retry once the file is free.
+        Fail({CannotReplace(e.Target())});
+        return;
+    }
+    Restart();
+}
+
+void UpdateSession::Restart() {
+    Enter(UpdateState::Restarting);
+    if (!cancelled_) {
+        const fs::path folder(programFolder_);
+        if (selfUpdate_) {
+            StartProgram((folder / "PROGRAM" / "morvaneupdater").string(),
+                         CommandLinePath(programPath_) + " " + productNumber_);
+        } else {
+            StartProgram(programPath_, "MAJ");
+        }
+    }
+    EndSession();
+}
+
+std::optional<std::string> StatedVersion(const std::string& program) {
+    constexpr int kWaitMilliseconds = 5000;
+    constexpr qint64 kLargestAnswer = 4096;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A program that does not know the option must not show a window.
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QEventLoop wait;
+    QObject::connect(&process, &QProcess::finished, &wait, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
+    QTimer::singleShot(kWaitMilliseconds, &wait, &QEventLoop::quit);
+    process.start(QString::fromStdString(program), {QStringLiteral("--version")});
+    if (process.state() != QProcess::NotRunning) wait.exec();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(1000);
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return std::nullopt;
+    const QString answer = QString::fromUtf8(process.readAllStandardOutput().left(kLargestAnswer));
+    const QStringList words =
+        answer.section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty()) return std::nullopt;
+    const std::string version = words.last().toStdString();
+    if (!ParseVersion(version)) return std::nullopt;
+    return version;
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+// The whole update, without a window: the updater's own check, the product check, the download
+// of the package, its signature, the checks of the archive and of the targets, the extraction,
+// the installation and the restart. One session per process, with explicit states, each entered
+// only from the one before it:
+//
+//     Idle ─> CheckingUpdater ─> CheckingProduct ─> Downloading ─> FetchingSignature ─> Verified
+//                  │    └──────────────────────────────^                 (no key) ──────────^
+//     Verified ─> Installing ─> Restarting ─> Ended
+//     any step ─> Failed ─> CheckingUpdater (the retry)           any state ─> Ended (closing)
+//
+// Installation is reachable only from Verified: a package that did not arrive whole (status 200,
+// every announced byte) or whose signed statement does not hold is never extracted. No check or
+// download starts while another runs, whatever the buttons, keys or timers do.
+//
+// The window shows what the session tells its view and relays the user's actions; the tests
+// drive the session with a view of their own.
+
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/httpclient.h"
+#include "updater/proxysettingsfile.h"
+#include "updater/updatercheck.h"
+
+// The waits of the updater; tests shorten them.
+struct UpdaterTimings {
+    std::chrono::milliseconds antiWait{10000};  // the whole check
+    std::chrono::milliseconds ready{20000};     // one check request
+    std::chrono::milliseconds progress{500};
+    // A download (package or signature) that receives fewer than stallBytes in a stall period
+    // is abandoned.
+    std::chrono::milliseconds stall{60000};
+    uint64_t stallBytes = 1024;
+    std::chrono::milliseconds retryDelay{500};
+};
+
+enum class UpdateState {
+    Idle,
+    CheckingUpdater,
+    CheckingProduct,
+    Downloading,
+    FetchingSignature,
+    Verified,
+    Installing,
+    Restarting,
+    Failed,
+    Ended,
+};
+
+const char* StateName(UpdateState state);
+
+// What the session shows. Texts are UTF-8.
+class UpdateView {
+public:
+    virtual ~UpdateView() = default;
+    virtual void ShowStatus(const std::string& text) = 0;
+    // A plain message box; returns once the user has closed it.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // The download's announced length: the progress bar appears, empty.
+    virtual void ShowDownloadLength(uint64_t length) = 0;
+    virtual void ShowDownloadProgress(uint64_t received) = 0;
+    // The installation runs: the download's bar full, the installation's bar shown.
+    virtual void ShowInstalling() = 0;
+    // A step failed: no bar says that anything runs, and the proxy panel offers a retry.
+    virtual void ShowRetryPanel() = 0;
+    // The hidden log of the exchanges with the server.
+    virtual void SetLog(const std::vector<std::string>& lines) = 0;
+    virtual void AppendLog(const std::string& line) = 0;
+};
+
+class UpdateSession : public QObject {
+public:
+    explicit UpdateSession(UpdateView& view, UpdaterTimings timings = {}, QObject* parent = nullptr);
+    ~UpdateSession() override;
+
+    // Starts the first check from the event loop, for the product the command line names.
+    void Begin(const UpdaterCommand& command, const std::string& baseUrl);
+    // The retry of the proxy panel: a new check, only after a failure; false otherwise.
+    bool Retry();
+    // The window closes: whatever runs is abandoned (nothing more is shown or installed) and the
+    // session ends.
+    void Cancel();
+
+    UpdateState State() const { return state_; }
+    bool CanRetry() const { return state_ == UpdateState::Failed; }
+
+    // The proxy used by every request from now on.
+    void SetProxy(const ProxySettings& proxy) { proxy_ = proxy; }
+
+    // The key the statements are checked with (the build's by default); empty: no signature is
+    // asked for.
+    std::string PublicKey;
+    // The version the installed product states, when it can tell.
+    std::function<std::optional<std::string>()> InstalledVersion;
+    // Starts a program with a parameter text, as the system shell does.
+    std::function<bool(const std::string& program, const std::string& parameters)> StartProgram;
+    // The program ends (once, when the session has ended).
+    std::function<void()> OnEnded;
+
+    // Updater state, for the window and the tests.
+    const std::string& ProgramPath() const { return programPath_; }
+    const std::string& ProductNumber() const { return productNumber_; }
+    const std::string& ProgramFolder() const { return programFolder_; }
+    const std::string& BaseUrl() const { return baseUrl_; }
+    bool SelfUpdate() const { return selfUpdate_; }
+    const std::string& PackageFileName() const { return packageFileName_; }
+    uint64_t BytesReceived() const { return bytesReceived_; }
+
+    // The local names: the package is received under PartFileName and becomes PackageFileName
+    // once whole and verified. Both are made from the product number alone.
+    std::string PartFileName() const { return productNumber_ + ".zip.part"; }
+
+private:
+    class PackageFile;
+    struct Refusal;
+
+    void Enter(UpdateState next);
+    void SearchNewVersion();
+    void PostToUpdateServer(const std::string& address, const std::string& body);
+    void DownloadUpdate(const std::string& address);
+    // The package received whole under its part name; false after a failure (told).
+    bool FetchPackage(const std::string& address);
+    // The signed statement fetched and checked against the package; false after a refusal.
+    bool VerifyPackage(const std::string& address);
+    void Dezipper();
+    void Restart();
+
+    void HttpClimAJHeaderEnd();
+    void HttpClimAJDocBegin();
+    void HttpClimAJDocData(size_t length);
+    void TimerProgressTimer();
+    void TimerReadyTimer();
+    void timerantiattenteTimer();
+    void TimerStallTimer();
+
+    // A failure after which the panel offers a retry; the part file and the package are gone.
+    void Fail(const std::vector<std::string>& messages);
+    void DiscardPackage();
+    void EndSession();
+    // The client set for a request to address through the proxy.
+    void Prepare(HttpClient& client, const std::string& address) const;
+    std::filesystem::path InFolder(const std::string& name) const;
+
+    UpdateView& view_;
+    UpdaterTimings timings_;
+    UpdateState state_ = UpdateState::Idle;
+    bool cancelled_ = false;
+    bool running_ = false;  // a step runs (its requests wait in nested event loops)
+    bool endAnnounced_ = false;
+
+    std::string programPath_;
+    std::string productNumber_;
+    int64_t productNumberValue_ = 0;
+    std::string programFolder_;
+    std::string baseUrl_;
+    std::string responseBytes_;
+    bool selfUpdate_ = false;
+    bool failureReported_ = false;
+    std::string announcedVersion_;  // field 1 of the check that named the package
+    std::string packageFileName_;
+    uint64_t bytesReceived_ = 0;
+    uint64_t bytesAtLastStallCheck_ = 0;
+    std::optional<uint64_t> announcedLength_;
+    bool packageTooLarge_ = false;
+    bool stalled_ = false;
+    ProxySettings proxy_;
+
+    HttpClient httpcli1;
+    HttpClient HttpClimAJ;
+    QTimer timerantiattente;
+    QTimer TimerReady;
+    QTimer TimerProgress;
+    QTimer TimerStall;
+    std::unique_ptr<PackageFile> packageFile_;
+};
+
+// The version a program states with --version (the last word of the first line it prints), or
+// nothing when it does not answer within a few seconds or names no version.
+std::optional<std::string> StatedVersion(const std::string& program);
