@@ -14,7 +14,10 @@ bool IsLowerHex(std::string_view text, size_t digits) {
 
 template <typename Number>
 std::optional<Number> DecimalOf(std::string_view text, size_t maxDigits) {
-    if (text.empty() || text.size() > maxDigits || text.find_first_not_of("0123456789") != std::string_view::npos)
+    // Written one way only: no sign, no leading zero.
+    if (text.empty() || text.size() > maxDigits ||
+        text.find_first_not_of("0123456789") != std::string_view::npos ||
+        (text.size() > 1 && text.front() == '0'))
         return std::nullopt;
     Number value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
@@ -62,7 +65,8 @@ std::optional<SignedStatement> ReadSignatureFile(std::string_view bytes) {
     SignedStatement read;
     const auto number = DecimalOf<int64_t>(*product, 9);
     const auto length = DecimalOf<uint64_t>(*size, 19);
-    if (!number || !length || !ParseVersion(*version) || !IsLowerHex(*sha256, 64) || !IsLowerHex(*signature, 128))
+    if (!number || !length || !ParseVersion(*version) || !IsLowerHex(*sha256, 64) ||
+        !IsLowerHex(*signature, 128))
         return std::nullopt;
     read.statement = {*number, std::string(*version), *length, std::string(*sha256)};
     read.signedText = std::string(bytes.substr(0, signedLength));

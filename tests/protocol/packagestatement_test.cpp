@@ -38,6 +38,7 @@ TEST(PackageStatement, AnythingElseIsNoStatement) {
         replaced("Quenby update package", "Quenby update"),
         replaced("product: 41", "product: 4l"),
         replaced("product: 41", "product: -41"),
+        replaced("product: 41", "product: 041"),
         replaced("product: 41", "produit: 41"),
         replaced("version: 0.7", "version: 0.7-beta"),
         replaced("version: 0.7", "version: "),
