@@ -1,3 +1,5 @@
 #include "shell/productinfo.h"
 
-const char* const ProductVersion = QUENBY_PRODUCT_VERSION;
+#include "generated/buildinfo.h"
+
+const char* const ProductVersion = BuildProductVersion;

@@ -8,12 +8,13 @@
 #include <variant>
 #include <vector>
 
+#include "generated/buildinfo.h"
+
 inline constexpr int UpdaterNumber = 101;
-// Set by the build.
-inline constexpr const char* UpdaterVersion = QUENBY_UPDATER_VERSION;
+inline constexpr const char* UpdaterVersion = BuildUpdaterVersion;
 inline constexpr const char* CheckScript = "updateINFO.php";
-// The key that signs the packages, set by the build; empty: packages are installed unsigned.
-inline constexpr const char* UpdatePublicKey = QUENBY_UPDATE_PUBLIC_KEY;
+// The key that signs the packages; empty: no signature is asked for.
+inline constexpr const char* UpdatePublicKey = BuildUpdatePublicKey;
 // The product check always states this version.
 inline constexpr const char* ProductCheckVersion = "0.05";
 

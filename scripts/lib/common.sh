@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripts: the Debian packages the project needs, and the build.
 
 QUENBY_PACKAGES=(
@@ -7,7 +8,7 @@ QUENBY_PACKAGES=(
     libgtest-dev libbenchmark-dev
     fonts-liberation fonts-dejavu-core
     zip desktop-file-utils appstream libxml2-dev
-    xvfb xauth xdotool
+    xvfb xauth xdotool shellcheck
 )
 
 # Installs whatever of QUENBY_PACKAGES (and the extra names given) is missing.
@@ -29,7 +30,15 @@ ensure_packages() {
 
 build_jobs() { nproc 2>/dev/null || echo 2; }
 
-# Configures and builds a tree: build_tree DIR [cmake options...]
+# Configures and builds the tree of a preset of CMakePresets.json: build_preset NAME [cmake options...]
+build_preset() {
+    local preset=$1
+    shift
+    cmake --preset "$preset" "$@"
+    cmake --build --preset "$preset" -j"$(build_jobs)"
+}
+
+# Configures and builds a tree of its own: build_tree DIR [cmake options...]
 build_tree() {
     local dir=$1
     shift
