@@ -12,6 +12,7 @@
 #include "tests/support/guitesting.h"
 #include "tests/support/mainwindowrig.h"
 #include "tests/support/makerserverrig.h"
+#include "tests/support/testserver.h"
 
 namespace {
 
