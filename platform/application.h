@@ -22,13 +22,17 @@ public:
     // What becomes of an unhandled error; ShowExceptionBox at first.
     std::function<void(const std::string& message)> OnException;
 
-    // A plain message box titled with the application's display name.
+    // A plain message box titled with the application's display name, wide enough for its title
+    // and its text.
     static void ShowExceptionBox(const std::string& message);
 
     void ReportException(const std::string& message);
 
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// The width a message box needs for its title to show whole in the window manager's title bar.
+int MessageBoxMinimumWidth(const QString& title);
 
 // Reports an error that escaped a handler to the running application (standard error when
 // there is none).

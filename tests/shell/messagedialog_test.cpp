@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <cmath>
 
+#include "platform/application.h"
 #include "platform/qtextconvert.h"
 #include "shell/Common.h"
 #include "shell/UnitShowMess.h"
@@ -150,4 +151,33 @@ TEST(MessageDialog, WithoutTheFormAPlainBoxShowsTheMessage) {
     });
     EXPECT_EQ(ShowMessageDialog(nullptr, "Fichier introuvable", mkMessage), 0);
     EXPECT_EQ(shown, "EXCEPT:Fichier introuvable");
+}
+
+TEST(ErrorBox, IsWideEnoughForItsTitleAndItsText) {
+    const QString name = QApplication::applicationDisplayName();
+    QApplication::setApplicationDisplayName(QStringLiteral("Quenby Ardentis"));
+    for (const std::string message : {"Connexion impossible", "x",
+                                      "La connexion au serveur 127.0.0.1:8041 est impossible : aucun "
+                                      "programme n'y attend de connexion."}) {
+        QString title;
+        int width = 0;
+        bool textFits = false;
+        const auto watch = WhenModal([&](QWidget* modal) {
+            title = modal->windowTitle();
+            width = modal->width();
+            textFits = true;
+            for (const QLabel* label : modal->findChildren<QLabel*>())
+                if (label->isVisible() && !label->text().isEmpty())
+                    textFits = textFits &&
+                               label->width() >= std::min(label->sizeHint().width(), label->width()) &&
+                               modal->rect().contains(label->geometry());
+            modal->close();
+        });
+        Application::ShowExceptionBox(message);
+        EXPECT_EQ(title, "Quenby Ardentis");
+        EXPECT_GE(width, MessageBoxMinimumWidth(title)) << message;
+        EXPECT_GT(MessageBoxMinimumWidth(title), QFontMetrics(QApplication::font()).horizontalAdvance(title));
+        EXPECT_TRUE(textFits) << message;
+    }
+    QApplication::setApplicationDisplayName(name);
 }
