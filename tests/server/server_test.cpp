@@ -397,6 +397,55 @@ TEST(ServerProgram, StartsOnTheDemoDataAndStopsOnSigterm) {
     EXPECT_EQ(reader.ReadText(2 * 17 * 42 + 41), "<html>");
 }
 
+TEST(ServerProgram, EveryAcknowledgedMessageSurvivesAKill) {
+    DataFolder data;
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(errors[1], 2);
+        ::execl(QUENBY_SERVER_BIN, QUENBY_SERVER_BIN, "--data", data.path.c_str(), "--listen", "127.0.0.1:0",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(errors[1]);
+    std::string first;
+    char c = 0;
+    while (::read(errors[0], &c, 1) == 1 && c != '\n') first += c;
+    const std::string marker = "listening on http://127.0.0.1:";
+    ASSERT_NE(first.find(marker), std::string::npos) << first;
+    const int port = std::stoi(first.substr(first.find(marker) + marker.size()));
+    // The log is drained so that the server never waits on it.
+    std::thread drain([fd = errors[0]] {
+        char buffer[4096];
+        while (::read(fd, buffer, sizeof buffer) > 0) {
+        }
+        ::close(fd);
+    });
+    // Four clients send messages, one after the other each, until the server is killed.
+    std::atomic<int> acknowledged{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.emplace_back([&, i] {
+            httplib::Client client("127.0.0.1", port);
+            for (int n = 0; n < 10000; ++n) {
+                const auto result = client.Post("/Liaison/ZVQEL/message.php",
+                                                "Usr=" + std::to_string(i) + "&Msg=" + std::to_string(n),
+                                                "application/x-www-form-urlencoded");
+                if (!result) return;
+                if (result->status == 200) ++acknowledged;
+            }
+        });
+    }
+    while (acknowledged < 40) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    for (std::thread& client : clients) client.join();
+    drain.join();
+    MessageStore store(data.path / "messages.sqlite");
+    EXPECT_GE(store.All().size(), static_cast<size_t>(acknowledged.load()));
+}
+
 TEST(ServerProgram, ABadDataFolderStopsTheServerWithOneLine) {
     DataFolder data;
     fs::remove(data.path / "info.html");
