@@ -562,21 +562,26 @@ TEST(ServerLoad, AFloodOfHeaderLinesIsRefusedWithoutGrowingTheServer) {
         size_t lines;
         size_t lineLength;
     } cases[] = {{"many short lines", 200000, 0}, {"a few long lines", 40, 4000}, {"just too many", 101, 0}};
-    const size_t before = ResidentBytes();
+    // The heads are made before the memory is first read: only the server's share is counted.
+    std::vector<std::string> floods;
     for (const auto& c : cases) {
+        std::string flood = "POST /update/updateproduit.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        for (size_t i = 0; i < c.lines; ++i)
+            flood += "X-" + std::to_string(i) + ": " + std::string(c.lineLength, 'a') + "\r\n";
+        flood +=
+            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 22\r\n\r\n"
+            "produit=41&version=0.7";
+        floods.push_back(std::move(flood));
+    }
+    const size_t before = ResidentBytes();
+    for (size_t k = 0; k < floods.size(); ++k) {
         for (int round = 0; round < 8; ++round) {
-            std::string flood = "POST /update/updateproduit.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-            for (size_t i = 0; i < c.lines; ++i)
-                flood += "X-" + std::to_string(i) + ": " + std::string(c.lineLength, 'a') + "\r\n";
-            flood +=
-                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 22\r\n\r\n"
-                "produit=41&version=0.7";
             Raw client(running.Port());
-            client.Send(flood);  // the server may close before all of it is sent
+            client.Send(floods[k]);  // the server may close before all of it is sent
             const int status = client.Status();
-            EXPECT_NE(status, 200) << c.what;
+            EXPECT_NE(status, 200) << cases[k].what;
             if (status != 0) {
-                EXPECT_EQ(status, 431) << c.what;
+                EXPECT_EQ(status, 431) << cases[k].what;
             }
         }
     }
