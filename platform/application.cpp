@@ -24,16 +24,19 @@ int MessageBoxMinimumWidth(const QString& title) {
     return metrics.horizontalAdvance(title) + 6 * metrics.height() + 48;
 }
 
-void Application::ShowExceptionBox(const std::string& message) {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), ToQString(message),
-                    QMessageBox::Ok);
+void ShowWideMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     // A box is as wide as its title needs, not only as its text; the text wraps as usual.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        grid->addItem(new QSpacerItem(MessageBoxMinimumWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
-                                      QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addItem(
+            new QSpacerItem(MessageBoxMinimumWidth(title), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+            grid->rowCount(), 0, 1, grid->columnCount());
     }
     box.exec();
+}
+
+void Application::ShowExceptionBox(const std::string& message) {
+    ShowWideMessageBox(QMessageBox::Critical, QApplication::applicationDisplayName(), ToQString(message));
 }
 
 void Application::SetName(const QString& name) {

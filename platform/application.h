@@ -4,6 +4,7 @@
 // that no handler caught is reported through OnException instead of ending the program.
 
 #include <QApplication>
+#include <QMessageBox>
 #include <exception>
 #include <functional>
 #include <string>
@@ -33,6 +34,10 @@ public:
 
 // The width a message box needs for its title to show whole in the window manager's title bar.
 int MessageBoxMinimumWidth(const QString& title);
+
+// A modal message box with an OK button, at least MessageBoxMinimumWidth(title) wide.
+void ShowWideMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                        QWidget* parent = nullptr);
 
 // Reports an error that escaped a handler to the running application (standard error when
 // there is none).

@@ -8,6 +8,7 @@
 
 #include "platform/application.h"
 #include "platform/qtextconvert.h"
+#include "platform/systemshell.h"
 #include "shell/Common.h"
 #include "shell/UnitShowMess.h"
 #include "tests/support/guitesting.h"
@@ -156,28 +157,41 @@ TEST(MessageDialog, WithoutTheFormAPlainBoxShowsTheMessage) {
 TEST(ErrorBox, IsWideEnoughForItsTitleAndItsText) {
     const QString name = QApplication::applicationDisplayName();
     QApplication::setApplicationDisplayName(QStringLiteral("Quenby Ardentis"));
-    for (const std::string message : {"Connexion impossible", "x",
-                                      "La connexion au serveur 127.0.0.1:8041 est impossible : aucun "
-                                      "programme n'y attend de connexion."}) {
+    struct Box {
         QString title;
         int width = 0;
         bool textFits = false;
+    };
+    // Shows a box, notes its size and whether its texts show whole, and closes it.
+    const auto see = [](const std::function<void()>& show) {
+        Box box;
         const auto watch = WhenModal([&](QWidget* modal) {
-            title = modal->windowTitle();
-            width = modal->width();
-            textFits = true;
-            for (const QLabel* label : modal->findChildren<QLabel*>())
-                if (label->isVisible() && !label->text().isEmpty())
-                    textFits = textFits &&
-                               label->width() >= std::min(label->sizeHint().width(), label->width()) &&
-                               modal->rect().contains(label->geometry());
+            box.title = modal->windowTitle();
+            box.width = modal->width();
+            box.textFits = true;
+            for (const QLabel* label : modal->findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->text().isEmpty()) continue;
+                const bool whole = label->wordWrap()
+                                       ? label->heightForWidth(label->width()) <= label->height()
+                                       : label->sizeHint().width() <= label->width();
+                box.textFits = box.textFits && whole && modal->rect().contains(label->geometry());
+            }
             modal->close();
         });
-        Application::ShowExceptionBox(message);
-        EXPECT_EQ(title, "Quenby Ardentis");
-        EXPECT_GE(width, MessageBoxMinimumWidth(title)) << message;
-        EXPECT_GT(MessageBoxMinimumWidth(title), QFontMetrics(QApplication::font()).horizontalAdvance(title));
-        EXPECT_TRUE(textFits) << message;
+        show();
+        return box;
+    };
+    for (const std::string message : {"Connexion impossible", "x",
+                                      "La connexion au serveur 127.0.0.1:8041 est impossible : aucun "
+                                      "programme n'y attend de connexion."}) {
+        for (const Box& box : {see([&] { Application::ShowExceptionBox(message); }),
+                               see([&] { PlainMessageBox("Quenby Ardentis", message); })}) {
+            EXPECT_EQ(box.title, "Quenby Ardentis");
+            EXPECT_GE(box.width, MessageBoxMinimumWidth(box.title)) << message;
+            EXPECT_TRUE(box.textFits) << message;
+        }
     }
+    EXPECT_GT(MessageBoxMinimumWidth(QStringLiteral("Quenby Ardentis")),
+              QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Quenby Ardentis")));
     QApplication::setApplicationDisplayName(name);
 }
