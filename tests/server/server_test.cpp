@@ -674,3 +674,30 @@ TEST(ServerLoad, EveryMessageUpToTheLimitIsStored) {
     EXPECT_EQ(stored[0].user, "jean+seo@exemple.fr");
     EXPECT_EQ(stored[1].text.substr(0, 4), "éé");
 }
+
+TEST(ServerRoutes, MalformedRequestsGet400AndOversizedOnes413) {
+    DataFolder data;
+    RunningServer running(data.path);
+    const std::string post = "POST /update/updateproduit.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const struct {
+        const char* what;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"header line without a colon", post + "sans deux-points\r\n\r\n", 400},
+        {"length not a number", post + "Content-Length: abc\r\n\r\n", 400},
+        {"broken chunk", post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+        {"stated length over 64 KiB", post + "Content-Length: 65537\r\n\r\n" + std::string(65537, 'a'), 413},
+    };
+    for (const auto& c : cases) {
+        Raw client(running.Port());
+        client.Send(c.request);
+        EXPECT_EQ(client.Status(), c.status) << c.what;
+    }
+    // A chunked body that outgrows 64 KiB ends its connection without a reply.
+    Raw chunked(running.Port());
+    chunked.Send(post + "Transfer-Encoding: chunked\r\n\r\n10000\r\n" + std::string(0x10000, 'a') +
+                 "\r\n1\r\na\r\n0\r\n\r\n");
+    EXPECT_EQ(chunked.Status(), 0);
+    EXPECT_TRUE(running.messages.All().empty());
+}
