@@ -364,6 +364,8 @@ TEST_F(Launcher, AHiddenOrDisabledButtonTakesNoKey) {
     TFormLaucher& form = local.program.FormLaucher;
     int ended = 0;
     form.OnTerminate = [&] { ++ended; };
+    int starts = 0;
+    form.StartProgram = [&](const std::string&, const std::string&) { return ++starts > 0; };
     form.Timer1.setInterval(std::chrono::hours(1));  // no check: the offer stays hidden
     form.show();
     form.activateWindow();
@@ -378,6 +380,7 @@ TEST_F(Launcher, AHiddenOrDisabledButtonTakesNoKey) {
     QTest::keyClick(form.BouttonPasMAJ, Qt::Key_Space);
     EXPECT_FALSE(local.program.Interf);
     EXPECT_EQ(ended, 0);
+    EXPECT_EQ(starts, 0);
     form.IAeverButton2->setEnabled(false);
     QTest::keyClick(&form, Qt::Key_Q, Qt::AltModifier);
     QTest::keyClick(form.IAeverButton2, Qt::Key_Return);
