@@ -1,7 +1,10 @@
 #include "platform/application.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <cstdio>
 
 #include "platform/qtextconvert.h"
@@ -14,8 +17,26 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv), OnE
     QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
 }
 
+int MessageBoxMinimumWidth(const QString& title) {
+    // The window manager draws the title in a font near the application's, beside an icon and
+    // up to three buttons of about a line's height each: room for all of them.
+    const QFontMetrics metrics(QApplication::font());
+    return metrics.horizontalAdvance(title) + 6 * metrics.height() + 48;
+}
+
+void ShowWideMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    // A box is as wide as its title needs, not only as its text; the text wraps as usual.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(
+            new QSpacerItem(MessageBoxMinimumWidth(title), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+            grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    box.exec();
+}
+
 void Application::ShowExceptionBox(const std::string& message) {
-    QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), ToQString(message));
+    ShowWideMessageBox(QMessageBox::Critical, QApplication::applicationDisplayName(), ToQString(message));
 }
 
 void Application::SetName(const QString& name) {

@@ -4,6 +4,7 @@
 // that no handler caught is reported through OnException instead of ending the program.
 
 #include <QApplication>
+#include <QMessageBox>
 #include <functional>
 #include <string>
 
@@ -23,10 +24,18 @@ public:
     // What becomes of an unhandled error; ShowExceptionBox at first.
     std::function<void(const std::string& message)> OnException;
 
-    // A plain message box titled with the application's display name.
+    // A plain message box titled with the application's display name, wide enough for its title
+    // and its text.
     static void ShowExceptionBox(const std::string& message);
 
     void ReportException(const std::string& message) override;
 
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// The width a message box needs for its title to show whole in the window manager's title bar.
+int MessageBoxMinimumWidth(const QString& title);
+
+// A modal message box with an OK button, at least MessageBoxMinimumWidth(title) wide.
+void ShowWideMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                        QWidget* parent = nullptr);

@@ -387,7 +387,8 @@ void HttpClient::Deliver(const char* data, size_t length) {
 
 uint64_t HttpClient::Relay(uint64_t count) {
     while (count > 0 && !stopped_) {
-        const std::string_view bytes = connection_->Take(static_cast<size_t>(std::min<uint64_t>(count, kBlock)));
+        const std::string_view bytes =
+            connection_->Take(static_cast<size_t>(std::min<uint64_t>(count, kBlock)));
         if (bytes.empty()) return count;
         count -= bytes.size();
         Deliver(bytes.data(), bytes.size());
@@ -419,7 +420,8 @@ void HttpClient::ReadBody(const Head& head) {
                 }
                 return;
             }
-            if (Relay(left) != 0) throw TransferFailure{status_, "Connection closed in the middle of a chunk"};
+            if (Relay(left) != 0)
+                throw TransferFailure{status_, "Connection closed in the middle of a chunk"};
             if (!stopped_ && !in.ReadLine(2, status_, "chunk end").empty())
                 throw TransferFailure{status_, "Broken chunked body: no line end after a chunk"};
         }

@@ -118,8 +118,10 @@ void ShapedButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ShapedButton::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Click();
+    // Return, Enter and Space press the focused button, as a click does.
+    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat()) Click();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -128,13 +130,15 @@ void ShapedButton::keyPressEvent(QKeyEvent* event) {
 bool ShapedButton::event(QEvent* event) {
     if (event->type() == QEvent::Shortcut &&
         static_cast<QShortcutEvent*>(event)->shortcutId() == shortcutId_) {
-        if (isVisible() && isEnabled()) Click();
+        Click();
         return true;
     }
     return QWidget::event(event);
 }
 
 void ShapedButton::Click() {
+    // A hidden or disabled button takes no key and no click.
+    if (!isVisible() || !isEnabled()) return;
     RunGuarded([this] {
         if (OnClick) OnClick();
     });

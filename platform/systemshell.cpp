@@ -1,10 +1,10 @@
 #include "platform/systemshell.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QOperatingSystemVersion>
 #include <QProcess>
 
+#include "platform/application.h"
 #include "platform/qtextconvert.h"
 
 SystemVersion CurrentSystemVersion() {
@@ -18,7 +18,7 @@ void DefaultBeep() {
 }
 
 void PlainMessageBox(const std::string& title, const std::string& text, QWidget* parent) {
-    QMessageBox::information(parent, ToQString(title), ToQString(text));
+    ShowWideMessageBox(QMessageBox::Information, ToQString(title), ToQString(text), parent);
 }
 
 bool ShellOpen(const std::string& program, const std::string& parameters) {

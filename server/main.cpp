@@ -8,7 +8,6 @@
 //                           [--offer FILE] [--key SECRET_KEY_FILE]
 
 #include <fcntl.h>
-#include <httplib.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,10 +16,10 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/packagesignature.h"
+#include "server/httpservice.h"
 #include "server/makerserver.h"
 #include "server/messagestore.h"
 #include "server/publishing.h"
@@ -197,35 +196,27 @@ int main(int argc, char** argv) {
         const ServerConfig config = LoadServerConfig(data, options->config);
         MessageStore messages(data / "messages.sqlite");
 
-        // SIGINT and SIGTERM are taken by a thread of their own, which stops the server.
+        // SIGINT and SIGTERM are waited for here, while the service answers in its own threads.
         sigset_t stopSignals;
         sigemptyset(&stopSignals);
         sigaddset(&stopSignals, SIGINT);
         sigaddset(&stopSignals, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-        httplib::Server server;
         MakerServer maker(config, data, messages);
-        maker.Install(server);
+        HttpService service([&maker](const HttpRequest& request) { return maker.Handle(request); }, {},
+                            MakerServer::Limits());
         // Port 0 takes any free port; the line below tells which.
-        const int port =
-            options->port == 0
-                ? server.bind_to_any_port(options->host.c_str())
-                : (server.bind_to_port(options->host.c_str(), options->port) ? options->port : -1);
-        if (port <= 0) return Fail("cannot listen on " + options->host + ":" + std::to_string(options->port));
-        std::thread stopper([&] {
-            int signal = 0;
-            sigwait(&stopSignals, &signal);
-            server.stop();
-        });
+        const int port = service.Start(options->host, options->port);
         std::fprintf(stderr, "quenby-server: listening on http://%s:%d/ with the data of %s\n",
                      options->host.c_str(), port, data.string().c_str());
-        server.listen_after_bind();
-        // The server also ends when listening fails; the stopper is then released by hand.
-        pthread_kill(stopper.native_handle(), SIGTERM);
-        stopper.join();
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        service.Stop();
         std::fprintf(stderr, "quenby-server: stopped\n");
         return 0;
+    } catch (const HttpServiceError& e) {
+        return Fail(e.what());
     } catch (const ConfigError& e) {
         return Fail(e.what());
     } catch (const StoreError& e) {

@@ -1,9 +1,5 @@
 #include "server/makerserver.h"
 
-#include <cstdio>
-#include <fstream>
-#include <memory>
-
 #include "protocol/serveraddress.h"
 #include "server/formdecode.h"
 #include "text/windows1252.h"
@@ -14,9 +10,8 @@ namespace {
 
 constexpr const char* kBinary = "application/octet-stream";
 
-void Refuse(httplib::Response& res, int status, const std::string& why) {
-    res.status = status;
-    res.set_content(why + "\n", "text/plain");
+HttpReply Refused(int status, const std::string& why) {
+    return HttpReply{status, "text/plain", why + "\n", std::nullopt};
 }
 
 // A product number: 1 to 9 decimal digits.
@@ -35,19 +30,19 @@ struct CheckRequest {
     Version version;
 };
 
-// produit and version of an update check, or nothing after answering 400.
-std::optional<CheckRequest> ReadCheck(const httplib::Request& req, httplib::Response& res) {
-    const auto form = DecodeForm(req.body);
+// produit and version of an update check, or the reply 400 that says what is wrong.
+std::optional<CheckRequest> ReadCheck(const HttpRequest& request, HttpReply& refused) {
+    const auto form = DecodeForm(request.body);
     const auto produit = form.find("produit");
     const auto version = form.find("version");
     if (produit == form.end() || version == form.end()) {
-        Refuse(res, 400, "produit and version are required");
+        refused = Refused(400, "produit and version are required");
         return std::nullopt;
     }
     const std::optional<int> number = NumberOf(produit->second);
     const std::optional<Version> parsed = ParseVersion(version->second);
     if (!number || !parsed) {
-        Refuse(res, 400, "produit must be a number and version a dotted number");
+        refused = Refused(400, "produit must be a number and version a dotted number");
         return std::nullopt;
     }
     return CheckRequest{*number, *parsed};
@@ -76,55 +71,53 @@ ReplyKeys MakerServer::Keys() {
     return {key(random_), key(random_)};
 }
 
-void MakerServer::Install(httplib::Server& server, std::function<void(const std::string&)> log) {
-    server.set_payload_max_length(MaxRequestBytes);
-    // Idle connections are let go soon, so that stopping the server does not wait for them.
-    server.set_keep_alive_timeout(2);
-    server.Post("/update/updateproduit.php",
-                [this](const httplib::Request& req, httplib::Response& res) { ProductUpdate(req, res); });
-    server.Post(std::string("/") + UpdatePath + "updateINFO.php",
-                [this](const httplib::Request& req, httplib::Response& res) { UpdateInfo(req, res); });
-    server.Post(std::string("/") + ServicePath + "message.php",
-                [this](const httplib::Request& req, httplib::Response& res) { Message(req, res); });
-    server.Get(std::string("/") + ServicePath + "connectINFO.php",
-               [this](const httplib::Request& req, httplib::Response& res) { Information(req, res); });
-    server.Get(std::string("/") + UpdatePath + "(.+)",
-               [this](const httplib::Request& req, httplib::Response& res) { Package(req, res); });
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        Refuse(res, 500, "internal error");
-    });
-    if (!log) log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-    server.set_logger([log](const httplib::Request& req, const httplib::Response& res) {
-        log(req.remote_addr + " " + req.method + " " + req.path + " " + std::to_string(res.status));
-    });
+HttpLimits MakerServer::Limits() {
+    HttpLimits limits;
+    limits.maxBody = MaxRequestBytes;
+    return limits;
 }
 
-void MakerServer::ProductUpdate(const httplib::Request& req, httplib::Response& res) {
-    const std::optional<CheckRequest> check = ReadCheck(req, res);
-    if (!check) return;
-    res.set_content(ProductUpdateReply(config_, check->produit, check->version, Keys()), kBinary);
+HttpReply MakerServer::Handle(const HttpRequest& request) {
+    const std::string packages = std::string("/") + UpdatePath;
+    if (request.method == "POST") {
+        if (request.path == "/update/updateproduit.php") return ProductUpdate(request);
+        if (request.path == packages + "updateINFO.php") return UpdateInfo(request);
+        if (request.path == std::string("/") + ServicePath + "message.php") return Message(request);
+    } else if (request.method == "GET" || request.method == "HEAD") {
+        if (request.path == std::string("/") + ServicePath + "connectINFO.php")
+            return HttpReply{200, "text/html", config_.infoPage, std::nullopt};
+        if (request.path.size() > packages.size() && request.path.compare(0, packages.size(), packages) == 0)
+            return Package(request.path.substr(packages.size()));
+    }
+    return Refused(404, "not found");
 }
 
-void MakerServer::UpdateInfo(const httplib::Request& req, httplib::Response& res) {
-    const std::optional<CheckRequest> check = ReadCheck(req, res);
-    if (!check) return;
+HttpReply MakerServer::ProductUpdate(const HttpRequest& request) {
+    HttpReply refused;
+    const std::optional<CheckRequest> check = ReadCheck(request, refused);
+    if (!check) return refused;
+    return HttpReply{200, kBinary, ProductUpdateReply(config_, check->produit, check->version, Keys()),
+                     std::nullopt};
+}
+
+HttpReply MakerServer::UpdateInfo(const HttpRequest& request) {
+    HttpReply refused;
+    const std::optional<CheckRequest> check = ReadCheck(request, refused);
+    if (!check) return refused;
     const std::optional<std::string> reply = UpdateInfoReply(config_, check->produit, check->version, Keys());
-    if (!reply) return Refuse(res, 404, "no such product");
-    res.set_content(*reply, kBinary);
+    if (!reply) return Refused(404, "no such product");
+    return HttpReply{200, kBinary, *reply, std::nullopt};
 }
 
-void MakerServer::Message(const httplib::Request& req, httplib::Response& res) {
-    const auto form = DecodeForm(req.body);
+HttpReply MakerServer::Message(const HttpRequest& request) {
+    const auto form = DecodeForm(request.body);
     const auto user = form.find("Usr");
     const auto text = form.find("Msg");
-    if (user == form.end() || text == form.end()) return Refuse(res, 400, "Usr and Msg are required");
-    // The program sends its text in Windows-1252; the store keeps UTF-8.
-    messages_.Add(Windows1252ToUtf8(user->second), req.remote_addr, Windows1252ToUtf8(text->second));
-    res.set_content("OK", "text/plain");
-}
-
-void MakerServer::Information(const httplib::Request&, httplib::Response& res) {
-    res.set_content(config_.infoPage, "text/html");
+    if (user == form.end() || text == form.end()) return Refused(400, "Usr and Msg are required");
+    // The program sends its text in Windows-1252; the store keeps UTF-8. The reply comes only
+    // once the message is stored.
+    messages_.Add(Windows1252ToUtf8(user->second), request.remoteAddress, Windows1252ToUtf8(text->second));
+    return HttpReply{200, "text/plain", "OK", std::nullopt};
 }
 
 std::optional<fs::path> MakerServer::PackageFile(const std::string& relative) const {
@@ -151,21 +144,8 @@ std::optional<fs::path> MakerServer::PackageFile(const std::string& relative) co
     return file;
 }
 
-void MakerServer::Package(const httplib::Request& req, httplib::Response& res) {
-    const std::optional<fs::path> file = PackageFile(req.matches[1]);
-    if (!file) return Refuse(res, 404, "no such package");
-    std::error_code ec;
-    const uintmax_t length = fs::file_size(*file, ec);
-    auto in = std::make_shared<std::ifstream>(*file, std::ios::binary);
-    if (ec || !*in) return Refuse(res, 404, "no such package");
-    res.set_content_provider(static_cast<size_t>(length), kBinary,
-                             [in](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 char buffer[64 * 1024];
-                                 in->seekg(static_cast<std::streamoff>(offset));
-                                 const size_t want = std::min(length, sizeof buffer);
-                                 in->read(buffer, static_cast<std::streamsize>(want));
-                                 const std::streamsize got = in->gcount();
-                                 if (got <= 0) return false;
-                                 return sink.write(buffer, static_cast<size_t>(got));
-                             });
+HttpReply MakerServer::Package(const std::string& relative) const {
+    const std::optional<fs::path> file = PackageFile(relative);
+    if (!file) return Refused(404, "no such package");
+    return HttpReply{200, kBinary, {}, *file};
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-// The maker's server: the routes of its scripts and packages on an HTTP server.
-
-#include <httplib.h>
+// The maker's server: the routes of its scripts and packages, answered on an HttpService.
 
 #include <filesystem>
-#include <functional>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <string>
+
+#include "server/httpservice.h"
 
 #include "server/messagestore.h"
 #include "server/serverconfig.h"
@@ -20,9 +21,11 @@ public:
 
     MakerServer(ServerConfig config, std::filesystem::path dataFolder, MessageStore& messages);
 
-    // Registers the routes, the body limit and the request log (one line per request on
-    // standard error, unless log is given).
-    void Install(httplib::Server& server, std::function<void(const std::string&)> log = {});
+    // The limits the service must apply: bodies up to MaxRequestBytes.
+    static HttpLimits Limits();
+
+    // The reply to a request: 404 for an unknown address.
+    HttpReply Handle(const HttpRequest& request);
 
     // The file of packages/ that a package path names ("FOLDER/NAME.zip" or its ".sig"), or
     // nothing when the path would leave packages/ or names no such file.
@@ -30,11 +33,10 @@ public:
 
 private:
     ReplyKeys Keys();
-    void ProductUpdate(const httplib::Request& req, httplib::Response& res);
-    void UpdateInfo(const httplib::Request& req, httplib::Response& res);
-    void Message(const httplib::Request& req, httplib::Response& res);
-    void Information(const httplib::Request& req, httplib::Response& res);
-    void Package(const httplib::Request& req, httplib::Response& res);
+    HttpReply ProductUpdate(const HttpRequest& request);
+    HttpReply UpdateInfo(const HttpRequest& request);
+    HttpReply Message(const HttpRequest& request);
+    HttpReply Package(const std::string& relative) const;
 
     ServerConfig config_;
     std::filesystem::path packages_;

@@ -118,6 +118,11 @@ TFormLaucher::TFormLaucher(AnalysisProgram& program)
                         QStringLiteral("Cette mise à jour \"majeure\" doit être réalisée.\n"
                                        "Cliquez sur \"Mettre à jour\"."),
                         ArialPixels(12, true), Qt::black, {353, 370});
+    // In the place of "Ne pas mettre à jour", within the panel's margin (that of the page).
+    LabelMajeure->setWordWrap(true);
+    const int labelWidth = WebBrowser1->geometry().right() + 1 - LabelMajeure->x();
+    LabelMajeure->setGeometry(LabelMajeure->x(), LabelMajeure->y(), labelWidth,
+                              LabelMajeure->heightForWidth(labelWidth));
     LabelMajeure->hide();
     PanelUPDATE->hide();
 
@@ -195,6 +200,10 @@ void TFormLaucher::ShowOffer(const UpdateOffer& offer) {
     LabelMajeure->setVisible(offer.major);
     PanelUPDATE->show();
     PanelUPDATE->raise();
+    // Return or Space accepts the update; Tab goes on to the other buttons.
+    setTabOrder(IAeverButton3, BouttonPasMAJ);
+    setTabOrder(BouttonPasMAJ, IAeverButton2);
+    IAeverButton3->setFocus(Qt::OtherFocusReason);
 }
 
 void TFormLaucher::LaunchMainWindow() {

@@ -14,6 +14,9 @@ namespace {
 
 constexpr const char* kAskAddress =
     "Pour que nous puissions vous répondre, indiquez votre adresse électronique :";
+constexpr const char* kNotSent = "Votre message n'a pas pu être envoyé : ";
+constexpr const char* kKept =
+    ".\r\nIl reste dans la zone de texte : vous pourrez l'envoyer à nouveau dans un moment.";
 
 }  // namespace
 
@@ -24,7 +27,7 @@ std::string ContactMessageText(const std::vector<std::string>& lines) {
 }
 
 std::string ContactMessageBody(const std::string& userIdentifier, const std::string& text) {
-    return "Usr=" + userIdentifier + "&Msg=" + FormEncode(text, 0);
+    return "Usr=" + FormEncode(userIdentifier, 0) + "&Msg=" + FormEncode(text, 0);
 }
 
 ContactPanel::ContactPanel(QWidget* parent, ServerRequests& requests, Registry& registry,
@@ -51,28 +54,78 @@ ContactPanel::ContactPanel(QWidget* parent, ServerRequests& requests, Registry& 
     PCTCTenvoyer->OnClick = [this] { PCTCTenvoyerClick(); };
 }
 
-std::string ContactPanel::AskedUserIdentifier() {
+std::optional<std::string> ContactPanel::AskedUserIdentifier() {
     std::string identifier = UserIdentifier(registry_);
     if (!identifier.empty() || messForm_ == nullptr) return identifier;
-    if (ShowMessageDialog(messForm_, Utf8ToWindows1252Lossy(kAskAddress), mkInput) != 1) return {};
+    if (ShowMessageDialog(messForm_, Utf8ToWindows1252Lossy(kAskAddress), mkInput) != 1) return std::nullopt;
     identifier = Trimmed(FromQString(messForm_->Edit1->text()));
     if (!identifier.empty()) StoreUserIdentifier(registry_, identifier);
     return identifier;
 }
 
 void ContactPanel::PCTCTenvoyerClick() {
-    if (!PCTCTenvoyer->isEnabled()) return;
+    if (!PCTCTenvoyer->isEnabled() || sending_) return;
+    sending_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{sending_};
     const DisabledWhile sending(*PCTCTenvoyer);
     const std::string text = ContactMessageText(SplitLines(FromQString(Memomsg->toPlainText()), false));
     if (text.empty()) return;
-    const std::string identifier = AskedUserIdentifier();
-    if (identifier.empty()) return;
+    // A message too long even without an address is refused before the address is asked for.
+    const size_t length = ContactMessageBody(UserIdentifier(registry_), text).size();
+    if (length > MaxBodyBytes) {
+        ShowMessageDialog(
+            messForm_,
+            Utf8ToWindows1252Lossy(
+                "Votre message est trop long pour être envoyé : une fois codé pour l'envoi, il fait " +
+                std::to_string(length) +
+                " octets, et le serveur en accepte au plus 65536 (une lettre accentuée, un signe "
+                "ou un saut de ligne en compte 3 ou 6).\r\nRaccourcissez-le, ou envoyez-le en "
+                "plusieurs fois."),
+            mkMessage);
+        return;
+    }
+    const std::optional<std::string> identifier = AskedUserIdentifier();
+    if (!identifier) return;
+    Send(ContactMessageBody(*identifier, text));
+}
+
+void ContactPanel::Send(const std::string& body) {
+    if (body.size() > MaxBodyBytes) {
+        ShowMessageDialog(
+            messForm_,
+            Utf8ToWindows1252Lossy(std::string(kNotSent) +
+                                   "avec votre adresse, il dépasse les 65536 octets que le serveur "
+                                   "accepte" +
+                                   kKept),
+            mkMessage);
+        return;
+    }
+    std::string failure;
+    requests_.RequestTimedOut = false;
     try {
-        requests_.PostRequest(requests_.ServiceRoot + MessageScript, ContactMessageBody(identifier, text));
-    } catch (const std::exception&) {
-        // The message is thanked for whether or not it reached the maker.
+        requests_.PostRequest(requests_.ServiceRoot + MessageScript, body);
+        if (requests_.httpcli1.StatusCode() >= 400)
+            failure = "le serveur l'a refusé (code " + std::to_string(requests_.httpcli1.StatusCode()) + ")";
+    } catch (const HttpError& e) {
+        const std::string reason = e.what();
+        if (requests_.RequestTimedOut) {
+            failure = "le serveur n'a pas répondu à temps";
+        } else if (e.Status() >= 400 && reason.rfind(std::to_string(e.Status()), 0) == 0) {
+            failure = "le serveur l'a refusé (code " + std::to_string(e.Status()) + ")";
+        } else {
+            failure = reason;
+        }
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    requests_.ResponseBytes.clear();
+    if (!failure.empty()) {
+        ShowMessageDialog(messForm_, Utf8ToWindows1252Lossy(kNotSent + failure + kKept), mkMessage);
+        return;
     }
     Memomsg->clear();
-    requests_.ResponseBytes.clear();
     ShowMessageDialog(messForm_, texts_[ThanksEntry], mkMessage);
 }

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,15 @@ class TMessForm;
 // The message of the lines: each one preceded by CR LF.
 std::string ContactMessageText(const std::vector<std::string>& lines);
 
-// "Usr=" + the identifier as it is + "&Msg=" + the form encoding (flag 0) of the text.
+// "Usr=" + the form encoding (flag 0) of the identifier + "&Msg=" + that of the text.
 std::string ContactMessageBody(const std::string& userIdentifier, const std::string& text);
 
 class ContactPanel : public TransparentPanel {
 public:
     static constexpr const char* MessageScript = "message.php";
     static constexpr int ThanksEntry = 80;
+    // The largest body the maker's server takes; a longer message is not sent.
+    static constexpr size_t MaxBodyBytes = 64 * 1024;
 
     ContactPanel(QWidget* parent, ServerRequests& requests, Registry& registry, const VariableText& texts);
 
@@ -33,7 +36,10 @@ public:
     void SetMessageForm(TMessForm* form) { messForm_ = form; }
 
     // "&Envoyer": sends the typed message; asks first for the user's e-mail address when none
-    // is known (a cancelled question sends nothing and keeps the message).
+    // is known (a cancelled question sends nothing and keeps the message; an empty answer
+    // sends the message without an address). Only a delivered message is thanked for and
+    // cleared; a message that could not be delivered, or is too long to be, is kept and the
+    // dialog says why.
     void PCTCTenvoyerClick();
 
     QLabel* PCTCTlabel1;
@@ -42,11 +48,14 @@ public:
     ShapedButton* PCTCTenvoyer;
 
 private:
-    // The identifier to send, asked for and stored when missing; empty when the user declined.
-    std::string AskedUserIdentifier();
+    // The identifier to send, asked for and stored when missing; nothing when the user
+    // cancelled.
+    std::optional<std::string> AskedUserIdentifier();
+    void Send(const std::string& body);
 
     ServerRequests& requests_;
     Registry& registry_;
     const VariableText& texts_;
     TMessForm* messForm_ = nullptr;
+    bool sending_ = false;
 };

@@ -76,10 +76,7 @@ void SaveLauncher(bool major, const char* checking, const char* offer) {
     TFormLaucher& launcher = rig.program.FormLaucher;
     setenv("QUENBY_SITE_ROOT", server.Root().c_str(), 1);
     if (checking != nullptr) {
-        server.server.Http().set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
+        server.delayMilliseconds = 600;
         QTimer::singleShot(800, [&] { Save(&launcher, checking); });
     }
     launcher.show();

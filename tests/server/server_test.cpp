@@ -3,12 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/packagesignature.h"
 #include "protocol/packagestatement.h"
@@ -27,6 +34,86 @@ namespace {
 
 httplib::Result PostForm(httplib::Client client, const std::string& path, const std::string& body) {
     return client.Post(path.c_str(), body, "application/x-www-form-urlencoded");
+}
+
+constexpr const char* kCheck =
+    "POST /update/updateproduit.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 22\r\n\r\nproduit=41&version=0.7";
+
+// A client connection speaking raw bytes, for what a well-behaved client never does.
+class Raw {
+public:
+    explicit Raw(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Raw() { ::close(fd_); }
+    Raw(const Raw&) = delete;
+    Raw& operator=(const Raw&) = delete;
+
+    bool Connected() const { return connected_; }
+
+    // Whether all of bytes went out (false once the server has closed).
+    bool Send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent <= 0) return false;
+            bytes.remove_prefix(static_cast<size_t>(sent));
+        }
+        return true;
+    }
+
+    // The status of the next reply, its body read whole, or 0 when the connection ends first
+    // or nothing comes within the time given.
+    int Status(std::chrono::milliseconds within = std::chrono::seconds(5)) {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        size_t end = std::string::npos;
+        while ((end = pending_.find("\r\n\r\n")) == std::string::npos)
+            if (!Receive(deadline)) return 0;
+        const std::string head = pending_.substr(0, end + 4);
+        const size_t at = head.find("Content-Length: ");
+        const size_t length = at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
+        while (pending_.size() < head.size() + length)
+            if (!Receive(deadline)) return 0;
+        pending_.erase(0, head.size() + length);
+        return head.compare(0, 9, "HTTP/1.1 ") == 0 ? std::stoi(head.substr(9, 3)) : 0;
+    }
+
+    // Whether the server closes the connection within the time given.
+    bool ClosedWithin(std::chrono::milliseconds within) {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        while (Receive(deadline)) pending_.clear();
+        return std::chrono::steady_clock::now() < deadline;
+    }
+
+private:
+    bool Receive(std::chrono::steady_clock::time_point deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{fd_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
+        char buffer[16384];
+        const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (got <= 0) return false;
+        pending_.append(buffer, static_cast<size_t>(got));
+        return true;
+    }
+
+    int fd_;
+    bool connected_ = false;
+    std::string pending_;
+};
+
+// The resident memory of this process, in bytes.
+size_t ResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+    return 0;
 }
 
 }  // namespace
@@ -311,6 +398,55 @@ TEST(ServerProgram, StartsOnTheDemoDataAndStopsOnSigterm) {
     EXPECT_EQ(reader.ReadText(2 * 17 * 42 + 41), "<html>");
 }
 
+TEST(ServerProgram, EveryAcknowledgedMessageSurvivesAKill) {
+    DataFolder data;
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(errors[1], 2);
+        ::execl(QUENBY_SERVER_BIN, QUENBY_SERVER_BIN, "--data", data.path.c_str(), "--listen", "127.0.0.1:0",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(errors[1]);
+    std::string first;
+    char c = 0;
+    while (::read(errors[0], &c, 1) == 1 && c != '\n') first += c;
+    const std::string marker = "listening on http://127.0.0.1:";
+    ASSERT_NE(first.find(marker), std::string::npos) << first;
+    const int port = std::stoi(first.substr(first.find(marker) + marker.size()));
+    // The log is drained so that the server never waits on it.
+    std::thread drain([fd = errors[0]] {
+        char buffer[4096];
+        while (::read(fd, buffer, sizeof buffer) > 0) {
+        }
+        ::close(fd);
+    });
+    // Four clients send messages, one after the other each, until the server is killed.
+    std::atomic<int> acknowledged{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.emplace_back([&, i] {
+            httplib::Client client("127.0.0.1", port);
+            for (int n = 0; n < 10000; ++n) {
+                const auto result = client.Post("/Liaison/ZVQEL/message.php",
+                                                "Usr=" + std::to_string(i) + "&Msg=" + std::to_string(n),
+                                                "application/x-www-form-urlencoded");
+                if (!result) return;
+                if (result->status == 200) ++acknowledged;
+            }
+        });
+    }
+    while (acknowledged < 40) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    for (std::thread& client : clients) client.join();
+    drain.join();
+    MessageStore store(data.path / "messages.sqlite");
+    EXPECT_GE(store.All().size(), static_cast<size_t>(acknowledged.load()));
+}
+
 TEST(ServerProgram, ABadDataFolderStopsTheServerWithOneLine) {
     DataFolder data;
     fs::remove(data.path / "info.html");
@@ -380,4 +516,193 @@ TEST(ServerPublishing, ABadPublicationChangesNothing) {
     EXPECT_FALSE(fs::exists(data.path / "server.json.candidate"));
     EXPECT_FALSE(fs::exists(data.path / "offre-0.8.html.candidate"));
     EXPECT_FALSE(fs::exists(data.path / "offre-0.8.html"));
+}
+
+TEST(ServerLoad, SlowClientsDoNotHoldUpTheOthers) {
+    DataFolder data;
+    RunningServer running(data.path);
+    // Sixteen clients send a head one byte at a time, a byte a second, while others ask.
+    const std::string head = "POST /update/updateproduit.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    std::vector<std::unique_ptr<Raw>> slow;
+    for (int i = 0; i < 16; ++i) slow.push_back(std::make_unique<Raw>(running.Port()));
+    for (int second = 0; second < 4; ++second) {
+        for (auto& client : slow) client->Send(head.substr(second, 1));
+        Raw probe(running.Port());
+        ASSERT_TRUE(probe.Send(kCheck));
+        EXPECT_EQ(probe.Status(std::chrono::seconds(2)), 200) << "after " << second << " s";
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+}
+
+TEST(ServerLoad, AHeadThatTakesTooLongIsCut) {
+    DataFolder data;
+    HttpLimits limits = MakerServer::Limits();
+    limits.headTime = std::chrono::milliseconds(1000);
+    RunningServer running(data.path, limits);
+    Raw slow(running.Port());
+    ASSERT_TRUE(slow.Send("POST /update/"));
+    // Bytes keep coming, but the head is not whole in time.
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        for (int i = 0; i < 40 && !done; ++i) {
+            slow.Send("x");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    EXPECT_TRUE(slow.ClosedWithin(std::chrono::seconds(3)));
+    done = true;
+    trickle.join();
+    // An idle connection is let go the same way once its reply is sent.
+    Raw idle(running.Port());
+    ASSERT_TRUE(idle.Send(kCheck));
+    EXPECT_EQ(idle.Status(), 200);
+    EXPECT_TRUE(idle.ClosedWithin(std::chrono::seconds(3)));
+}
+
+TEST(ServerLoad, AFloodOfHeaderLinesIsRefusedWithoutGrowingTheServer) {
+    DataFolder data;
+    RunningServer running(data.path);
+    const struct {
+        const char* what;
+        size_t lines;
+        size_t lineLength;
+    } cases[] = {{"many short lines", 200000, 0}, {"a few long lines", 40, 4000}, {"just too many", 101, 0}};
+    // The heads are made before the memory is first read: only the server's share is counted.
+    std::vector<std::string> floods;
+    for (const auto& c : cases) {
+        std::string flood = "POST /update/updateproduit.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        for (size_t i = 0; i < c.lines; ++i)
+            flood += "X-" + std::to_string(i) + ": " + std::string(c.lineLength, 'a') + "\r\n";
+        flood +=
+            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 22\r\n\r\n"
+            "produit=41&version=0.7";
+        floods.push_back(std::move(flood));
+    }
+    const size_t before = ResidentBytes();
+    for (size_t k = 0; k < floods.size(); ++k) {
+        for (int round = 0; round < 8; ++round) {
+            Raw client(running.Port());
+            client.Send(floods[k]);  // the server may close before all of it is sent
+            const int status = client.Status();
+            EXPECT_NE(status, 200) << cases[k].what;
+            if (status != 0) {
+                EXPECT_EQ(status, 431) << cases[k].what;
+            }
+        }
+    }
+    EXPECT_LT(ResidentBytes(), before + 64 * 1024 * 1024);
+    // A head of usual size is still answered.
+    Raw client(running.Port());
+    ASSERT_TRUE(client.Send(kCheck));
+    EXPECT_EQ(client.Status(), 200);
+}
+
+TEST(ServerLoad, OneConnectionCarriesRequestsInARow) {
+    DataFolder data;
+    RunningServer running(data.path);
+    Raw client(running.Port());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(client.Send(kCheck)) << i;
+        EXPECT_EQ(client.Status(), 200) << i;
+    }
+    // Two requests in one write get two replies, in order.
+    ASSERT_TRUE(client.Send(std::string(kCheck) +
+                            "GET /Liaison/ZVQEL/inconnu.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    EXPECT_EQ(client.Status(), 200);
+    EXPECT_EQ(client.Status(), 404);
+}
+
+TEST(ServerLoad, ABurstOfConnectionsIsTakenAtOnce) {
+    DataFolder data;
+    RunningServer running(data.path);
+    // Fifty connections at once: all are taken by the system's queue before the server accepts
+    // any (a short queue drops the others' first attempt, which is tried again a second later).
+    std::vector<int> sockets;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(running.Port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<pollfd> waiting;
+    for (int i = 0; i < 50; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        sockets.push_back(fd);
+        waiting.push_back({fd, POLLOUT, 0});
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    size_t connected = 0;
+    while (connected < waiting.size() && std::chrono::steady_clock::now() < deadline) {
+        ::poll(waiting.data(), waiting.size(), 50);
+        connected = 0;
+        for (pollfd& entry : waiting)
+            if ((entry.revents & POLLOUT) != 0 || entry.fd < 0) {
+                entry.fd = -1;
+                ++connected;
+            }
+    }
+    EXPECT_EQ(connected, 50u);
+    for (const int fd : sockets) ::close(fd);
+}
+
+TEST(ServerLoad, ALoggedPathStaysOnItsLine) {
+    DataFolder data;
+    RunningServer running(data.path);
+    for (const char* path : {"/Liaison/ZVQEL/connectINFO.php%0a127.0.0.1%20GET%20/faux%20200",
+                             "/x%0d%0a127.0.0.1 GET /faux 200", "/x%1b[2J%7f%5c"}) {
+        Raw client(running.Port());
+        ASSERT_TRUE(client.Send(std::string("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        EXPECT_EQ(client.Status(), 404) << path;
+    }
+    const std::vector<std::string> log = running.Log(3);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], "127.0.0.1 GET /Liaison/ZVQEL/connectINFO.php\\x0a127.0.0.1 GET /faux 200 404");
+    for (const std::string& line : log)
+        for (const char c : line) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << line;
+    EXPECT_EQ(EscapeForLog("a\\b\r\n\x7f\xe9"), "a\\x5cb\\x0d\\x0a\\x7f\\xe9");
+}
+
+TEST(ServerLoad, EveryMessageUpToTheLimitIsStored) {
+    DataFolder data;
+    RunningServer running(data.path);
+    const std::string prefix = "Usr=jean%2Bseo%40exemple.fr&Msg=";
+    for (const size_t size : {size_t{10 * 1024}, size_t{60 * 1024}, MakerServer::MaxRequestBytes}) {
+        // Accented letters, three bytes each once encoded, up to the size of body wanted.
+        std::string text;
+        while (prefix.size() + text.size() + 3 <= size) text += "%E9";
+        text.append(size - prefix.size() - text.size(), 'a');
+        const auto result = PostForm(running.Client(), "/Liaison/ZVQEL/message.php", prefix + text);
+        ASSERT_TRUE(result) << size;
+        EXPECT_EQ(result->status, 200) << size;
+    }
+    const std::vector<StoredMessage> stored = running.messages.All();
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].user, "jean+seo@exemple.fr");
+    EXPECT_EQ(stored[1].text.substr(0, 4), "éé");
+}
+
+TEST(ServerRoutes, MalformedRequestsGet400AndOversizedOnes413) {
+    DataFolder data;
+    RunningServer running(data.path);
+    const std::string post = "POST /update/updateproduit.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const struct {
+        const char* what;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"header line without a colon", post + "sans deux-points\r\n\r\n", 400},
+        {"length not a number", post + "Content-Length: abc\r\n\r\n", 400},
+        {"broken chunk", post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+        {"stated length over 64 KiB", post + "Content-Length: 65537\r\n\r\n" + std::string(65537, 'a'), 413},
+    };
+    for (const auto& c : cases) {
+        Raw client(running.Port());
+        client.Send(c.request);
+        EXPECT_EQ(client.Status(), c.status) << c.what;
+    }
+    // A chunked body that outgrows 64 KiB ends its connection without a reply.
+    Raw chunked(running.Port());
+    chunked.Send(post + "Transfer-Encoding: chunked\r\n\r\n10000\r\n" + std::string(0x10000, 'a') +
+                 "\r\n1\r\na\r\n0\r\n\r\n");
+    EXPECT_EQ(chunked.Status(), 0);
+    EXPECT_TRUE(running.messages.All().empty());
 }

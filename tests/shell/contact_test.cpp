@@ -6,7 +6,11 @@
 #include "shell/settingsstore.h"
 #include "tests/support/guitesting.h"
 #include "tests/support/mainwindowrig.h"
+#include "tests/support/makerserverrig.h"
 #include "tests/support/testserver.h"
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -15,8 +19,10 @@ protected:
     void SetUp() override {
         server.Http().Post("/Liaison/ZVQEL/message.php",
                            [this](const httplib::Request& req, httplib::Response& res) {
+                               std::this_thread::sleep_for(std::chrono::milliseconds(delay.load()));
                                std::lock_guard<std::mutex> lock(mutex);
                                bodies.push_back(req.body);
+                               res.status = status;
                                res.set_content("OK", "text/plain");
                            });
         server.Http().Get("/Liaison/ZVQEL/connectINFO.php",
@@ -37,6 +43,11 @@ protected:
     std::vector<std::string> Send(const QString& text, std::vector<std::function<void(QWidget*)>> acts) {
         panel->Memomsg->setFocus();
         TypeText(panel->Memomsg, text);
+        return Click(std::move(acts));
+    }
+
+    // Clicks "&Envoyer" on the text the field holds.
+    std::vector<std::string> Click(std::vector<std::function<void(QWidget*)>> acts) {
         ModalScript script(std::move(acts));
         QTest::mouseClick(panel->PCTCTenvoyer, Qt::LeftButton);
         QApplication::processEvents();
@@ -56,7 +67,9 @@ protected:
     }
 
     TestServer server;
-    MainWindowRig rig;
+    std::atomic<int> status{200};
+    std::atomic<int> delay{0};
+    MainWindowRig rig{ProgramTimings{TDatamoduleload::DefaultWatchdog, std::chrono::milliseconds(1500)}};
     TInterf* window = nullptr;
     ContactPanel* panel = nullptr;
     std::mutex mutex;
@@ -72,9 +85,12 @@ const QString kThanks = "L'équipe Quenby vous remercie et vous répondra dans l
 TEST(ContactRules, TheMessageOfTheFieldsLines) {
     EXPECT_EQ(ContactMessageText({}), "");
     EXPECT_EQ(ContactMessageText({"a", "b"}), "\r\na\r\nb");
-    EXPECT_EQ(ContactMessageBody("marie@x.fr", "\r\n"), "Usr=marie@x.fr&Msg=%0D%0A");
+    EXPECT_EQ(ContactMessageBody("marie@x.fr", "\r\n"), "Usr=marie%40x%2Efr&Msg=%0D%0A");
     EXPECT_EQ(ContactMessageBody("marie@x.fr", "\r\nBonjour \xe9t\xe9"),
-              "Usr=marie@x.fr&Msg=%0D%0ABonjour+%E9t%E9");
+              "Usr=marie%40x%2Efr&Msg=%0D%0ABonjour+%E9t%E9");
+    // The address is encoded as the message is: a "+" or an "&" in it stays itself.
+    EXPECT_EQ(ContactMessageBody("jean+seo&co@x.fr", "a"), "Usr=jean%2Bseo%26co%40x%2Efr&Msg=a");
+    EXPECT_EQ(ContactMessageBody("", "a"), "Usr=&Msg=a");
 }
 
 TEST_F(Contact, ThePanel) {
@@ -94,12 +110,12 @@ TEST_F(Contact, ThePanel) {
 
 TEST_F(Contact, MessagesAreSentAsTheirLinesAndThanked) {
     StoreUserIdentifier(rig.registry, "marie@x.fr");
-    EXPECT_EQ(Send("\n", {Answer(1)}), std::vector<std::string>{"Usr=marie@x.fr&Msg=%0D%0A"});
+    EXPECT_EQ(Send("\n", {Answer(1)}), std::vector<std::string>{"Usr=marie%40x%2Efr&Msg=%0D%0A"});
     EXPECT_EQ(shown, std::vector<QString>{kThanks});
     EXPECT_EQ(panel->Memomsg->toPlainText(), "");
-    EXPECT_EQ(Send("Bonjour", {Answer(1)}), std::vector<std::string>{"Usr=marie@x.fr&Msg=%0D%0ABonjour"});
+    EXPECT_EQ(Send("Bonjour", {Answer(1)}), std::vector<std::string>{"Usr=marie%40x%2Efr&Msg=%0D%0ABonjour"});
     EXPECT_EQ(Send(QStringLiteral("é"), {Answer(1)}),
-              std::vector<std::string>{"Usr=marie@x.fr&Msg=%0D%0A%E9"});
+              std::vector<std::string>{"Usr=marie%40x%2Efr&Msg=%0D%0A%E9"});
     EXPECT_TRUE(panel->PCTCTenvoyer->isEnabled());
 }
 
@@ -119,7 +135,7 @@ TEST_F(Contact, TheAddressIsAskedOnceAndACancelSendsNothing) {
 
     shown.clear();
     EXPECT_EQ(Send("", {Answer(1, "paul@y.fr"), Answer(1)}),
-              std::vector<std::string>{"Usr=paul@y.fr&Msg=%0D%0ABonjour"});
+              std::vector<std::string>{"Usr=paul%40y%2Efr&Msg=%0D%0ABonjour"});
     EXPECT_EQ(shown.size(), 2u);
     EXPECT_EQ(UserIdentifier(rig.registry), "paul@y.fr");
     shown.clear();
@@ -127,12 +143,91 @@ TEST_F(Contact, TheAddressIsAskedOnceAndACancelSendsNothing) {
     EXPECT_EQ(shown, std::vector<QString>{kThanks});
 }
 
-TEST_F(Contact, AFailedSendIsThankedAllTheSame) {
+TEST_F(Contact, AnEmptyAddressSendsWithoutOne) {
+    ASSERT_EQ(UserIdentifier(rig.registry), "");
+    EXPECT_EQ(Send("Bonjour", {Answer(1, ""), Answer(1)}),
+              std::vector<std::string>{"Usr=&Msg=%0D%0ABonjour"});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], kThanks);
+    EXPECT_EQ(panel->Memomsg->toPlainText(), "");
+}
+
+TEST_F(Contact, AMessageThatIsNotDeliveredIsKeptAndSaidSo) {
     StoreUserIdentifier(rig.registry, "marie@x.fr");
-    rig.program.requests.SetRoots("http://127.0.0.1:1/");
-    EXPECT_TRUE(Send("Bonjour", {Answer(1)}).empty());
+    RawRequestServer cut("HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\nOK");
+    const struct {
+        const char* what;
+        std::string root;
+        int status;
+        int delay;
+        const char* said;
+    } cases[] = {
+        {"no server", "http://127.0.0.1:1/", 200, 0, ""},
+        {"refused", server.Address("/"), 500, 0, "code 500"},
+        {"too large for the server", server.Address("/"), 413, 0, "code 413"},
+        {"cut transfer", "http://127.0.0.1:" + std::to_string(cut.Port()) + "/", 200, 0, ""},
+        {"no answer in time", server.Address("/"), 200, 2500, "pas répondu à temps"},
+    };
+    for (const auto& c : cases) {
+        rig.program.requests.SetRoots(c.root);
+        status = c.status;
+        delay = c.delay;
+        shown.clear();
+        panel->Memomsg->setPlainText("Bonjour");
+        Click({Answer(1)});
+        ASSERT_EQ(shown.size(), 1u) << c.what;
+        EXPECT_TRUE(shown[0].startsWith("Votre message n'a pas pu être envoyé"))
+            << c.what << ": " << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.said))) << c.what << ": " << shown[0].toStdString();
+        EXPECT_EQ(panel->Memomsg->toPlainText(), "Bonjour") << c.what;
+        EXPECT_TRUE(panel->PCTCTenvoyer->isEnabled()) << c.what;
+    }
+    // Sent again once the server takes it.
+    rig.program.requests.SetRoots(server.Address("/"));
+    status = 200;
+    delay = 0;
+    shown.clear();
+    EXPECT_EQ(Click({Answer(1)}), std::vector<std::string>{"Usr=marie%40x%2Efr&Msg=%0D%0ABonjour"});
     EXPECT_EQ(shown, std::vector<QString>{kThanks});
     EXPECT_EQ(panel->Memomsg->toPlainText(), "");
+}
+
+TEST_F(Contact, AMessageLongerThanTheServerTakesIsNotSent) {
+    StoreUserIdentifier(rig.registry, "jean+seo@exemple.fr");
+    DataFolder data;
+    RunningServer maker(data.path);
+    rig.program.requests.SetRoots(maker.Root());
+    // 21 000 accented letters: 63 000 bytes once encoded, stored whole; 22 000: refused.
+    panel->Memomsg->setPlainText(QString(21000, QChar(0xe9)));
+    Click({Answer(1)});
+    EXPECT_EQ(shown, std::vector<QString>{kThanks});
+    const std::vector<StoredMessage> stored = maker.messages.All();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].user, "jean+seo@exemple.fr");
+    EXPECT_EQ(QString::fromStdString(stored[0].text), "\r\n" + QString(21000, QChar(0xe9)));
+
+    shown.clear();
+    panel->Memomsg->setPlainText(QString(22000, QChar(0xe9)));
+    Click({Answer(1)});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].contains("trop long")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("65536")) << shown[0].toStdString();
+    EXPECT_EQ(panel->Memomsg->toPlainText().size(), 22000);
+    EXPECT_EQ(maker.messages.All().size(), 1u);
+}
+
+TEST_F(Contact, OneSendAtATime) {
+    StoreUserIdentifier(rig.registry, "marie@x.fr");
+    delay = 300;
+    panel->Memomsg->setPlainText("Bonjour");
+    // A second press of the button, by mouse and by keyboard, while the first send waits.
+    QTimer::singleShot(100, panel, [this] {
+        QTest::mouseClick(panel->PCTCTenvoyer, Qt::LeftButton);
+        QTest::keyClick(window, Qt::Key_E, Qt::AltModifier);
+        panel->PCTCTenvoyerClick();
+    });
+    EXPECT_EQ(Click({Answer(1)}).size(), 1u);
+    EXPECT_EQ(shown, std::vector<QString>{kThanks});
 }
 
 TEST_F(Contact, TheInformationViewLoadsItsPageAndReloadsEvery50Seconds) {

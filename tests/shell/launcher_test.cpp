@@ -12,6 +12,7 @@
 #include "tests/support/guitesting.h"
 #include "tests/support/mainwindowrig.h"
 #include "tests/support/makerserverrig.h"
+#include "tests/support/testserver.h"
 
 namespace {
 
@@ -304,4 +305,98 @@ TEST_F(Launcher, TheWindow) {
     EXPECT_EQ(launcher.LabelMajeure->geometry().topLeft().x(), launcher.BouttonPasMAJ->x());
     EXPECT_FALSE(launcher.ImageProduit->Picture().isNull());
     EXPECT_FALSE(program.Interf);  // created by the launcher only
+}
+
+namespace {
+
+// The keys reach the widget that has the focus, as they do under a window system.
+void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : window, key, modifiers);
+}
+
+}  // namespace
+
+TEST_F(Launcher, TheKeyboardDrivesTheOffer) {
+    const struct {
+        const char* what;
+        bool major;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool updates;
+        bool declines;
+    } cases[] = {
+        {"Alt+M", false, Qt::Key_M, Qt::AltModifier, true, false},
+        {"Return on the focus", false, Qt::Key_Return, Qt::NoModifier, true, false},
+        {"Space on the focus", true, Qt::Key_Space, Qt::NoModifier, true, false},
+        {"Enter on the keypad", false, Qt::Key_Enter, Qt::KeypadModifier, true, false},
+        {"Alt+N", false, Qt::Key_N, Qt::AltModifier, false, true},
+        {"Alt+N on a major update", true, Qt::Key_N, Qt::AltModifier, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindowRig local{ProgramTimings{}};
+        TFormLaucher& form = local.program.FormLaucher;
+        std::vector<std::string> starts;
+        form.StartProgram = [&](const std::string& program, const std::string&) {
+            starts.push_back(program);
+            return true;
+        };
+        int ended = 0;
+        form.OnTerminate = [&] { ++ended; };
+        DataFolder data(Config(c.major, "[3, 4]"));
+        RunningServer server(data.path);
+        setenv("QUENBY_SITE_ROOT", server.Root().c_str(), 1);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.PanelUPDATE->isVisible(); }, 5000));
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        EXPECT_EQ(QApplication::focusWidget(), form.IAeverButton3);
+        PressKey(&form, c.key, c.modifiers);
+        EXPECT_EQ(starts.size(), c.updates ? 1u : 0u);
+        EXPECT_EQ(ended, c.updates ? 1 : 0);  // never "Quitter" alone
+        EXPECT_EQ(local.program.Interf != nullptr && local.program.Interf->isVisible(), c.declines);
+    }
+}
+
+TEST_F(Launcher, AHiddenOrDisabledButtonTakesNoKey) {
+    MainWindowRig local{ProgramTimings{}};
+    TFormLaucher& form = local.program.FormLaucher;
+    int ended = 0;
+    form.OnTerminate = [&] { ++ended; };
+    int starts = 0;
+    form.StartProgram = [&](const std::string&, const std::string&) { return ++starts > 0; };
+    form.Timer1.setInterval(std::chrono::hours(1));  // no check: the offer stays hidden
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_FALSE(form.PanelUPDATE->isVisible());
+    QTest::keyClick(&form, Qt::Key_M, Qt::AltModifier);
+    QTest::keyClick(&form, Qt::Key_N, Qt::AltModifier);
+    EXPECT_FALSE(local.program.Interf);
+    EXPECT_EQ(ended, 0);
+    // Keys sent to the hidden button itself.
+    QTest::keyClick(form.IAeverButton3, Qt::Key_Return);
+    QTest::keyClick(form.BouttonPasMAJ, Qt::Key_Space);
+    EXPECT_FALSE(local.program.Interf);
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(starts, 0);
+    form.IAeverButton2->setEnabled(false);
+    QTest::keyClick(&form, Qt::Key_Q, Qt::AltModifier);
+    QTest::keyClick(form.IAeverButton2, Qt::Key_Return);
+    EXPECT_EQ(ended, 0);
+    form.IAeverButton2->setEnabled(true);
+    QTest::keyClick(&form, Qt::Key_Q, Qt::AltModifier);
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(Launcher, TheMajorUpdateNoticeStaysInsideThePanel) {
+    const QRect inside = launcher.PanelUPDATE->rect().adjusted(15, 15, -15, -15);
+    const QRect label = launcher.LabelMajeure->geometry();
+    EXPECT_TRUE(inside.contains(label))
+        << label.x() << "," << label.y() << " " << label.width() << "x" << label.height();
+    EXPECT_LE(launcher.LabelMajeure->heightForWidth(label.width()), label.height());
+    EXPECT_EQ(label.left(), launcher.BouttonPasMAJ->x());
+    EXPECT_EQ(label.right(), launcher.WebBrowser1->geometry().right());
+    EXPECT_TRUE(launcher.LabelMajeure->wordWrap());
 }

@@ -6,7 +6,9 @@
 #include <QMessageBox>
 #include <cmath>
 
+#include "platform/application.h"
 #include "platform/qtextconvert.h"
+#include "platform/systemshell.h"
 #include "shell/Common.h"
 #include "shell/UnitShowMess.h"
 #include "tests/support/guitesting.h"
@@ -150,4 +152,46 @@ TEST(MessageDialog, WithoutTheFormAPlainBoxShowsTheMessage) {
     });
     EXPECT_EQ(ShowMessageDialog(nullptr, "Fichier introuvable", mkMessage), 0);
     EXPECT_EQ(shown, "EXCEPT:Fichier introuvable");
+}
+
+TEST(ErrorBox, IsWideEnoughForItsTitleAndItsText) {
+    const QString name = QApplication::applicationDisplayName();
+    QApplication::setApplicationDisplayName(QStringLiteral("Quenby Ardentis"));
+    struct Box {
+        QString title;
+        int width = 0;
+        bool textFits = false;
+    };
+    // Shows a box, notes its size and whether its texts show whole, and closes it.
+    const auto see = [](const std::function<void()>& show) {
+        Box box;
+        const auto watch = WhenModal([&](QWidget* modal) {
+            box.title = modal->windowTitle();
+            box.width = modal->width();
+            box.textFits = true;
+            for (const QLabel* label : modal->findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->text().isEmpty()) continue;
+                const bool whole = label->wordWrap()
+                                       ? label->heightForWidth(label->width()) <= label->height()
+                                       : label->sizeHint().width() <= label->width();
+                box.textFits = box.textFits && whole && modal->rect().contains(label->geometry());
+            }
+            modal->close();
+        });
+        show();
+        return box;
+    };
+    for (const std::string message : {"Connexion impossible", "x",
+                                      "La connexion au serveur 127.0.0.1:8041 est impossible : aucun "
+                                      "programme n'y attend de connexion."}) {
+        for (const Box& box : {see([&] { Application::ShowExceptionBox(message); }),
+                               see([&] { PlainMessageBox("Quenby Ardentis", message); })}) {
+            EXPECT_EQ(box.title, "Quenby Ardentis");
+            EXPECT_GE(box.width, MessageBoxMinimumWidth(box.title)) << message;
+            EXPECT_TRUE(box.textFits) << message;
+        }
+    }
+    EXPECT_GT(MessageBoxMinimumWidth(QStringLiteral("Quenby Ardentis")),
+              QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Quenby Ardentis")));
+    QApplication::setApplicationDisplayName(name);
 }

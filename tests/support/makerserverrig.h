@@ -1,18 +1,22 @@
 #pragma once
 
 // The maker's server for the tests: a data folder of the test's own and the server of a data
-// folder, serving on a port of 127.0.0.1 in a thread.
+// folder, serving on a port of 127.0.0.1 in threads of its own.
+
+#include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "server/httpservice.h"
 #include "server/makerserver.h"
 #include "server/serverconfig.h"
 #include "tests/support/files.h"
-#include "tests/support/testserver.h"
 
 // A product 0.7 (major) and an updater 1.3, with fixed keys.
 inline const char* kConfig = R"({
@@ -32,20 +36,28 @@ public:
     }
 };
 
-// The server of a data folder, serving in a thread, with its request log.
+// The server of a data folder, serving in threads of its own, with its request log.
 class RunningServer {
 public:
-    explicit RunningServer(const fs::path& data)
-        : messages(data / "messages.sqlite"), maker(LoadServerConfig(data), data, messages) {
-        maker.Install(server.Http(), [this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(logMutex);
-            log.push_back(line);
-        });
-        server.Start();
+    explicit RunningServer(const fs::path& data, HttpLimits limits = MakerServer::Limits())
+        : messages(data / "messages.sqlite"),
+          maker(LoadServerConfig(data), data, messages),
+          service(
+              [this](const HttpRequest& request) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(delayMilliseconds.load()));
+                  return maker.Handle(request);
+              },
+              [this](const std::string& line) {
+                  std::lock_guard<std::mutex> lock(logMutex);
+                  log.push_back(line);
+              },
+              limits) {
+        service.Start("127.0.0.1", 0);
     }
 
-    httplib::Client Client() const { return httplib::Client("127.0.0.1", server.Port()); }
-    std::string Root() const { return server.Address("/"); }
+    httplib::Client Client() const { return httplib::Client("127.0.0.1", service.Port()); }
+    int Port() const { return service.Port(); }
+    std::string Root() const { return "http://127.0.0.1:" + std::to_string(service.Port()) + "/"; }
 
     // The request log once it holds count lines (the server writes a line after its answer).
     std::vector<std::string> Log(size_t count) {
@@ -75,7 +87,8 @@ public:
 
     std::mutex logMutex;  // before the server, which writes the log until it stops
     std::vector<std::string> log;
+    std::atomic<int> delayMilliseconds{0};  // each answer waits this long first
     MessageStore messages;
     MakerServer maker;
-    TestServer server;
+    HttpService service;
 };

@@ -20,6 +20,7 @@
 #include "protocol/replycoding.h"
 #include "tests/support/guitesting.h"
 #include "tests/support/makerserverrig.h"
+#include "tests/support/testserver.h"
 #include "tests/support/ziptesting.h"
 #include "updater/Unit1.h"
 #include "updater/UnitTrelvoCrypto.h"

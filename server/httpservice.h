@@ -1,0 +1,118 @@
+#pragma once
+
+// The HTTP side of the maker's server, on libmicrohttpd in its event-driven mode: a few threads
+// each wait on epoll for all their connections, so that a slow or idle client costs a socket and
+// a bounded amount of memory, never a thread. The requests are given whole (head and body) to
+// one handler; its reply is sent in one piece.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+
+struct MHD_Daemon;
+struct MHD_Connection;
+
+class HttpServiceError : public std::runtime_error {
+public:
+    explicit HttpServiceError(const std::string& what) : std::runtime_error(what) {}
+};
+
+struct HttpRequest {
+    std::string method;
+    std::string path;  // percent-decoded, without the query
+    std::string remoteAddress;
+    std::string body;
+};
+
+struct HttpReply {
+    int status = 200;
+    std::string contentType = "text/plain";
+    std::string body;
+    // Served instead of body when given (a file that cannot be opened gives 404).
+    std::optional<std::filesystem::path> file;
+};
+
+struct HttpLimits {
+    // Bodies above this are refused with 413; every body up to it is taken.
+    size_t maxBody = 64 * 1024;
+    // A request head must have come whole within this time of the connection's start or of the
+    // previous reply; the connection is closed otherwise.
+    std::chrono::milliseconds headTime{10000};
+    // A connection on which nothing moves for this time is closed.
+    unsigned idleSeconds = 10;
+    // The memory of one connection: its buffers and its whole request head. A head that does
+    // not fit gets 431.
+    size_t connectionMemory = 32 * 1024;
+    // A head with more header lines gets 431.
+    size_t maxHeaderLines = 100;
+    unsigned maxConnections = 1000;
+    int backlog = 1024;
+    unsigned threads = 2;
+};
+
+class HttpService {
+public:
+    using Handler = std::function<HttpReply(const HttpRequest&)>;
+    using Log = std::function<void(const std::string&)>;
+
+    // log gets one line per request answered ("ADDRESS METHOD PATH STATUS", every control
+    // character escaped); without it the lines go to standard error.
+    explicit HttpService(Handler handler, Log log = {}, HttpLimits limits = {});
+    ~HttpService();
+    HttpService(const HttpService&) = delete;
+    HttpService& operator=(const HttpService&) = delete;
+
+    // Listens on host:port (port 0: any free port) and serves in threads of its own; gives the
+    // port. HttpServiceError when it cannot.
+    int Start(const std::string& host, int port);
+    // Closes every connection and ends the threads; also done by the destructor.
+    void Stop();
+
+    int Port() const { return port_; }
+
+    // For the connection callbacks of libmicrohttpd.
+    struct Exchange;
+    void Opened(MHD_Connection* connection);
+    void Closed(MHD_Connection* connection);
+    void HeadArrived(MHD_Connection* connection);
+    void ReplySent(MHD_Connection* connection);
+    bool Answer(MHD_Connection* connection, Exchange& exchange);
+    void Refuse(MHD_Connection* connection, Exchange& exchange, int status, const std::string& why);
+    void Dropped(Exchange& exchange, int status);
+
+    const HttpLimits& Limits() const { return limits_; }
+
+private:
+    void Reap();
+
+    Handler handler_;
+    Log log_;
+    HttpLimits limits_;
+    MHD_Daemon* daemon_ = nullptr;
+    int port_ = 0;
+
+    // The head deadline of each connection that waits for a head, by its socket.
+    using Clock = std::chrono::steady_clock;
+    struct Watched {
+        int socket = -1;
+        std::optional<Clock::time_point> deadline;
+    };
+    std::mutex watchMutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::unordered_map<MHD_Connection*, Watched> watched_;
+    std::thread reaper_;
+};
+
+// text with every control character, DEL, byte above 127 and backslash written as \xHH, so
+// that a logged value stays on its line and cannot pass for another.
+std::string EscapeForLog(std::string_view text);
