@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr std::chrono::milliseconds kDeadlineMargin{2000};
+
 // The page's lines, cut as the bytes arrive; it wants no more once the page is cut at the cap.
 class PageLinesSink : public ReceiveSink {
 public:
@@ -25,13 +27,11 @@ class FetchInProgress {
 public:
     FetchInProgress(QTimer& timer, HttpClient& client, ReceiveSink& page) : timer_(timer), client_(client) {
         client_.SetReceiveSink(&page);
-        client_.Deadline = std::chrono::steady_clock::now() + timer_.intervalAsDuration();
         timer_.start();
     }
     ~FetchInProgress() {
         timer_.stop();
         client_.SetReceiveSink(nullptr);
-        client_.Deadline.reset();
     }
     FetchInProgress(const FetchInProgress&) = delete;
     FetchInProgress& operator=(const FetchInProgress&) = delete;
@@ -43,15 +43,12 @@ private:
 
 }  // namespace
 
-TDatamoduleload::TDatamoduleload(AnalysisEngine& engine, const ProxyAddress& proxy,
+TDatamoduleload::TDatamoduleload(AnalysisEngine& engine, const ProxySettings& proxy,
                                  std::chrono::milliseconds watchdog, QObject* parent)
     : QObject(parent), engine_(engine), proxy_(proxy) {
     TimerALT.setInterval(watchdog);
     TimerALT.setSingleShot(false);
     connect(&TimerALT, &QTimer::timeout, this, &TDatamoduleload::TimerALTTimer);
-    // Under a flood of data the watchdog's timer may come late: the deadline is also checked
-    // where the data is read.
-    httpcli.OnDeadline = [this] { TimerALTTimer(); };
 }
 
 void TDatamoduleload::Charge(const std::string& url) {
@@ -63,15 +60,16 @@ void TDatamoduleload::Charge(const std::string& url) {
     PageLinesSink page(engine_.DocumentLines, FetchedChars);
     const FetchInProgress fetch(TimerALT, httpcli, page);
 
-    httpcli.Url = url;
-    httpcli.Agent = UserAgent;
-    httpcli.Accept = AcceptedTypes;
-    httpcli.ProxyHost = proxy_.Host;
-    httpcli.ProxyPort = proxy_.Port;
-    httpcli.ProxyUsername.clear();
-    httpcli.ProxyPassword.clear();
+    HttpRequest request;
+    request.Url = url;
+    request.Agent = UserAgent;
+    request.Accept = AcceptedTypes;
+    request.Proxy = {proxy_.Host, proxy_.Port, "", ""};
+    // The watchdog abandons the fetch; should its tick come late, the client's own deadline ends
+    // it a little later.
+    request.Limits.Total = TimerALT.intervalAsDuration() + kDeadlineMargin;
     try {
-        httpcli.Get();
+        httpcli.Get(request);
     } catch (...) {
         // A failed fetch leaves no text.
         engine_.DocumentLines.clear();

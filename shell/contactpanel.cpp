@@ -68,11 +68,11 @@ void ContactPanel::PCTCTenvoyerClick() {
     const std::string identifier = AskedUserIdentifier();
     if (identifier.empty()) return;
     try {
-        requests_.PostRequest(requests_.ServiceRoot + MessageScript, ContactMessageBody(identifier, text));
+        requests_.PostRequest(requests_.ServiceRoot() + MessageScript, ContactMessageBody(identifier, text));
     } catch (const std::exception&) {
         // The message is thanked for whether or not it reached the maker.
     }
     Memomsg->clear();
-    requests_.ResponseBytes.clear();
+    requests_.ClearResponse();
     ShowMessageDialog(messForm_, texts_[ThanksEntry], mkMessage);
 }

@@ -184,7 +184,6 @@ TForm1::TForm1(UpdaterTimings timings) : QWidget(nullptr), timings_(timings) {
                      [this] { RunGuarded([this] { CheckIdtfHTTPClick(); }); });
     IAeverButton1->OnClick = [this] { IAeverButton1Click(); };
 
-    for (HttpClient* client : {&httpcli1, &HttpClimAJ}) ConfigureClient(*client);
     HttpClimAJ.OnHeaderEnd = [this] { HttpClimAJHeaderEnd(); };
     HttpClimAJ.OnDocBegin = [this] { HttpClimAJDocBegin(); };
     HttpClimAJ.OnDocData = [this](size_t length) { HttpClimAJDocData(length); };
@@ -210,19 +209,15 @@ TForm1::TForm1(UpdaterTimings timings) : QWidget(nullptr), timings_(timings) {
 
 TForm1::~TForm1() = default;
 
-void TForm1::ConfigureClient(HttpClient& client) {
-    client.Agent = MakerClientAgent;
-    client.Accept = MakerClientAccept;
-    client.NoCache = true;
-    client.ContentTypePost = "application/x-www-form-urlencoded";
-    client.MaxBodyBytes = &client == &HttpClimAJ ? kLargestPackage : kLargestReply;
-}
-
-void TForm1::UseProxy(HttpClient& client) const {
-    client.ProxyHost = Proxy.Host;
-    client.ProxyPort = Proxy.Port;
-    client.ProxyUsername = Proxy.User;
-    client.ProxyPassword = Proxy.Password;
+HttpRequest TForm1::RequestTo(const std::string& address, uint64_t maxBodyBytes) const {
+    HttpRequest request;
+    request.Url = address;
+    request.Agent = MakerClientAgent;
+    request.Accept = MakerClientAccept;
+    request.NoCache = true;
+    request.Proxy = Proxy;
+    request.MaxBodyBytes = maxBodyBytes;
+    return request;
 }
 
 void TForm1::SetStatus(const char* utf8) {
@@ -314,11 +309,9 @@ void TForm1::SearchNewVersion() {
 }
 
 void TForm1::PostToUpdateServer(const std::string& address, const std::string& body) {
-    httpcli1.SendBody = body;
-    UseProxy(httpcli1);
-    httpcli1.Cookie.clear();
-    httpcli1.Url = address;
-    PostUnderGuard(httpcli1, TimerReady, ResponseBytes);
+    HttpRequest request = RequestTo(address, kLargestReply);
+    request.Body = body;
+    PostUnderGuard(httpcli1, request, TimerReady, ResponseBytes);
 }
 
 void TForm1::TimerReadyTimer() {
@@ -354,13 +347,11 @@ void TForm1::FetchPackage(const std::string& address) {
     DisplayMemo->clear();
     PackageFileName.clear();
     HttpClimAJ.SetReceiveSink(nullptr);
-    HttpClimAJ.Url = address;
-    UseProxy(HttpClimAJ);
     TimerStall.start();
     packageTooLarge_ = false;
     bool downloaded = true;
     try {
-        HttpClimAJ.Get();
+        HttpClimAJ.Get(RequestTo(address, kLargestPackage));
     } catch (const HttpError&) {
         downloaded = false;
         HttpClimAJDocEnd();
@@ -384,18 +375,14 @@ void TForm1::FetchPackage(const std::string& address) {
 bool TForm1::VerifyPackage(const std::string& address) {
     if (PublicKey.empty()) return true;
     MemorySink signature;
-    httpcli1.Url = address + ".sig";
-    UseProxy(httpcli1);
     httpcli1.SetReceiveSink(&signature);
-    httpcli1.MaxBodyBytes = kLargestSignature;
     TimerStall.start();
     try {
-        httpcli1.Get();
+        httpcli1.Get(RequestTo(address + ".sig", kLargestSignature));
     } catch (const HttpError&) {
         signature.bytes.clear();  // no signature: the package is not trusted
     }
     TimerStall.stop();
-    httpcli1.MaxBodyBytes = kLargestReply;
     httpcli1.SetReceiveSink(nullptr);
     const fs::path package = fs::path(ProgramFolder) / PackageFileName;
     if (signature.bytes.size() <= kLargestSignature && VerifyFile(package, signature.bytes, PublicKey))

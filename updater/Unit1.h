@@ -121,9 +121,8 @@ private:
     void SetStatus(const char* utf8);
     void ShowProxyPanel();
     void Terminate();
-    void ConfigureClient(HttpClient& client);
-    // The proxy settings of the panel, given to a client before each request.
-    void UseProxy(HttpClient& client) const;
+    // A request to the maker's server, with the proxy settings of the panel.
+    HttpRequest RequestTo(const std::string& address, uint64_t maxBodyBytes) const;
     void LoadProxySettings(bool mayRewrite);
     void ApplySettingsFields(const ProxySettingsRead& read);
     ProxyPanelValues PanelValues() const;

@@ -10,7 +10,7 @@ TEST(ProxyDetection, FromTheInternetSettings) {
     struct ProxyCase {
         std::optional<int> enable;
         std::optional<std::string> server;
-        ProxyAddress proxy;
+        ProxySettings proxy;
     };
     const ProxyCase cases[] = {
         {1, "http=gate:8080;https=gate:8443", {"gate", "8080"}},
@@ -39,11 +39,11 @@ TEST(ProxyDetection, FromTheEnvironment) {
     const Registry registry;
     unsetenv("http_proxy");
     unsetenv("HTTP_PROXY");
-    EXPECT_EQ(DetectProxy(registry), ProxyAddress{});
+    EXPECT_EQ(DetectProxy(registry), ProxySettings{});
     setenv("HTTP_PROXY", "http://relais:8080/", 1);
-    EXPECT_EQ(DetectProxy(registry), (ProxyAddress{"relais", "8080"}));
+    EXPECT_EQ(DetectProxy(registry), (ProxySettings{"relais", "8080", "", ""}));
     setenv("http_proxy", "http://gate:3128/", 1);
-    EXPECT_EQ(DetectProxy(registry), (ProxyAddress{"gate", "3128"}));
+    EXPECT_EQ(DetectProxy(registry), (ProxySettings{"gate", "3128", "", ""}));
     unsetenv("http_proxy");
     unsetenv("HTTP_PROXY");
 }
