@@ -10,7 +10,7 @@ TEST(ProxyDetection, FromTheInternetSettings) {
     struct ProxyCase {
         std::optional<int> enable;
         std::optional<std::string> server;
-        ProxySettings proxy;
+        std::pair<std::string, std::string> proxy;  // host and port
     };
     const ProxyCase cases[] = {
         {1, "http=gate:8080;https=gate:8443", {"gate", "8080"}},
@@ -26,7 +26,9 @@ TEST(ProxyDetection, FromTheInternetSettings) {
         {std::nullopt, "gate:3128", {}},
     };
     for (const ProxyCase& c : cases) {
-        EXPECT_EQ(ProxyFromSettings(c.enable, c.server), c.proxy) << c.server.value_or("(none)");
+        EXPECT_EQ(ProxyFromSettings(c.enable, c.server),
+                  (ProxySettings{c.proxy.first, c.proxy.second, "", ""}))
+            << c.server.value_or("(none)");
     }
 }
 
