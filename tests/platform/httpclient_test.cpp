@@ -336,6 +336,26 @@ TEST(HttpClientProxy, ProxyCredentialsAnswerTheProxysDemand) {
     }
 }
 
+TEST(HttpClientProxy, AProxyReachedOverTls) {
+    const std::string tls = QUENBY_FIXTURES "/tls/";
+    auto proxy = TestServer::Secure(tls + "cert.pem", tls + "key.pem");
+    std::string target;
+    proxy->Http().Get(".*", [&target](const httplib::Request& req, httplib::Response& res) {
+        target = req.target;
+        res.set_content("via proxy", "text/plain");
+    });
+    proxy->Start();
+    HttpClient client;
+    client.SetTrustedCertificates(tls + "cert.pem");
+    MemorySink body;
+    client.SetReceiveSink(&body);
+    HttpRequest request = RequestTo("http://pages.example/accueil.html");
+    request.Proxy = {"https://127.0.0.1", std::to_string(proxy->Port()), "", ""};
+    client.Get(request);
+    EXPECT_EQ(body.bytes, "via proxy");
+    EXPECT_EQ(target, "http://pages.example/accueil.html");
+}
+
 TEST(HttpClientTls, EachClientTrustsItsOwnCertificates) {
     const std::string tls = QUENBY_FIXTURES "/tls/";
     auto server = TestServer::Secure(tls + "cert.pem", tls + "key.pem");
