@@ -534,6 +534,10 @@ std::optional<std::pair<int, QUrl>> HttpClient::Exchange(const HttpRequest& requ
     if (t.next) return std::make_pair(t.status, *t.next);
     if (t.result != CURLE_OK)
         throw TransferFailure{status_, FailureText(t.result, easy, request, url, t.errors)};
+    // A connection that ends inside the head brings no answer.
+    if (!t.begun && !t.headComplete)
+        throw TransferFailure{0, Text("Transfert interrompu : ") + Authority(url) +
+                                     Text(" a fermé la connexion au milieu de l'en-tête de la réponse")};
     if (!t.begun) BeginDocument();
     if (aborted_) throw Aborted{};
     if (t.next) return std::make_pair(t.status, *t.next);

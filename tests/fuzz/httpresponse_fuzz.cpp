@@ -118,12 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(handedOn == body.bytes.size());
     FUZZ_CHECK(body.bytes.size() <= kMaxBody);
     FUZZ_CHECK(!client.Pending());
+    // The socket notifiers that the client let go, deleted as an event loop would.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (failed) return 0;
 
-    // An answer: a whole head with a status of three digits, and a body that the bytes sent
-    // hold as they are when nothing was coded.
+    // An answer: a whole head (libcurl ends it at a line that begins with CR) with a status of three digits,
+    // and a body that the bytes sent hold as they are when nothing was coded.
     FUZZ_CHECK(client.StatusCode() >= 100 && client.StatusCode() <= 399);
-    FUZZ_CHECK(answer.find("\n\n") != std::string::npos || answer.find("\n\r\n") != std::string::npos);
+    FUZZ_CHECK(answer.find("\n\n") != std::string::npos || answer.find("\n\r") != std::string::npos);
     if (!Contains(answer, "content-encoding") && !Contains(answer, "chunked"))
         FUZZ_CHECK(answer.find(body.bytes) != std::string::npos);
     if (!Contains(answer, "content-encoding")) FUZZ_CHECK(body.bytes.size() <= answer.size());
