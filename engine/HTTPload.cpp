@@ -1,5 +1,8 @@
 #include "engine/HTTPload.h"
 
+#include <functional>
+#include <utility>
+
 #include "engine/pagelines.h"
 
 namespace {
@@ -7,11 +10,16 @@ namespace {
 constexpr std::chrono::milliseconds kDeadlineMargin{2000};
 
 // The page's lines, cut as the bytes arrive; it wants no more once the page is cut at the cap.
+// Under a flood of data the watchdog's tick may come late: the sink also calls it once the
+// watchdog's time is past.
 class PageLinesSink : public ReceiveSink {
 public:
-    PageLinesSink(std::vector<std::string>& lines, int32_t& fetchedChars) : splitter_(lines, fetchedChars) {}
+    PageLinesSink(std::vector<std::string>& lines, int32_t& fetchedChars,
+                  std::chrono::steady_clock::time_point deadline, std::function<void()> late)
+        : splitter_(lines, fetchedChars), deadline_(deadline), late_(std::move(late)) {}
 
     bool Write(const char* data, size_t length) override {
+        if (late_ && std::chrono::steady_clock::now() >= deadline_) std::exchange(late_, nullptr)();
         return splitter_.Add(std::string_view(data, length));
     }
 
@@ -20,6 +28,8 @@ public:
 
 private:
     PageLineSplitter splitter_;
+    std::chrono::steady_clock::time_point deadline_;
+    std::function<void()> late_;
 };
 
 // Stops the watchdog and detaches the page however the fetch ends.
@@ -57,7 +67,9 @@ void TDatamoduleload::Charge(const std::string& url) {
     // as cut.
     engine_.PageTruncated = false;
     FetchedChars = 0;
-    PageLinesSink page(engine_.DocumentLines, FetchedChars);
+    PageLinesSink page(engine_.DocumentLines, FetchedChars,
+                       std::chrono::steady_clock::now() + TimerALT.intervalAsDuration(),
+                       [this] { TimerALTTimer(); });
     const FetchInProgress fetch(TimerALT, httpcli, page);
 
     HttpRequest request;
@@ -65,8 +77,9 @@ void TDatamoduleload::Charge(const std::string& url) {
     request.Agent = UserAgent;
     request.Accept = AcceptedTypes;
     request.Proxy = {proxy_.Host, proxy_.Port, "", ""};
-    // The watchdog abandons the fetch; should its tick come late, the client's own deadline ends
-    // it a little later.
+    // The watchdog abandons the fetch; should neither its tick nor the page's sink run in time
+    // (a server that goes silent while the event loop is held up), the client's own deadline
+    // ends it a little later.
     request.Limits.Total = TimerALT.intervalAsDuration() + kDeadlineMargin;
     try {
         httpcli.Get(request);
