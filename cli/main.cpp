@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     engine.RemoveAccents = !options->keepAccents;
 
     const Registry registry;
-    const ProxyAddress proxy = DetectProxy(registry);
+    const ProxySettings proxy = DetectProxy(registry);
     TDatamoduleload web(engine, proxy);
     LocalPages files(engine);
     PageRouter pages(web, files);

@@ -1,15 +1,25 @@
 #include "engine/HTTPload.h"
 
+#include <functional>
+#include <utility>
+
 #include "engine/pagelines.h"
 
 namespace {
 
+constexpr std::chrono::milliseconds kDeadlineMargin{2000};
+
 // The page's lines, cut as the bytes arrive; it wants no more once the page is cut at the cap.
+// Under a flood of data the watchdog's tick may come late: the sink also calls it once the
+// watchdog's time is past.
 class PageLinesSink : public ReceiveSink {
 public:
-    PageLinesSink(std::vector<std::string>& lines, int32_t& fetchedChars) : splitter_(lines, fetchedChars) {}
+    PageLinesSink(std::vector<std::string>& lines, int32_t& fetchedChars,
+                  std::chrono::steady_clock::time_point deadline, std::function<void()> late)
+        : splitter_(lines, fetchedChars), deadline_(deadline), late_(std::move(late)) {}
 
     bool Write(const char* data, size_t length) override {
+        if (late_ && std::chrono::steady_clock::now() >= deadline_) std::exchange(late_, nullptr)();
         return splitter_.Add(std::string_view(data, length));
     }
 
@@ -18,6 +28,8 @@ public:
 
 private:
     PageLineSplitter splitter_;
+    std::chrono::steady_clock::time_point deadline_;
+    std::function<void()> late_;
 };
 
 // Stops the watchdog and detaches the page however the fetch ends.
@@ -25,13 +37,11 @@ class FetchInProgress {
 public:
     FetchInProgress(QTimer& timer, HttpClient& client, ReceiveSink& page) : timer_(timer), client_(client) {
         client_.SetReceiveSink(&page);
-        client_.Deadline = std::chrono::steady_clock::now() + timer_.intervalAsDuration();
         timer_.start();
     }
     ~FetchInProgress() {
         timer_.stop();
         client_.SetReceiveSink(nullptr);
-        client_.Deadline.reset();
     }
     FetchInProgress(const FetchInProgress&) = delete;
     FetchInProgress& operator=(const FetchInProgress&) = delete;
@@ -43,15 +53,12 @@ private:
 
 }  // namespace
 
-TDatamoduleload::TDatamoduleload(AnalysisEngine& engine, const ProxyAddress& proxy,
+TDatamoduleload::TDatamoduleload(AnalysisEngine& engine, const ProxySettings& proxy,
                                  std::chrono::milliseconds watchdog, QObject* parent)
     : QObject(parent), engine_(engine), proxy_(proxy) {
     TimerALT.setInterval(watchdog);
     TimerALT.setSingleShot(false);
     connect(&TimerALT, &QTimer::timeout, this, &TDatamoduleload::TimerALTTimer);
-    // Under a flood of data the watchdog's timer may come late: the deadline is also checked
-    // where the data is read.
-    httpcli.OnDeadline = [this] { TimerALTTimer(); };
 }
 
 void TDatamoduleload::Charge(const std::string& url) {
@@ -60,18 +67,22 @@ void TDatamoduleload::Charge(const std::string& url) {
     // as cut.
     engine_.PageTruncated = false;
     FetchedChars = 0;
-    PageLinesSink page(engine_.DocumentLines, FetchedChars);
+    PageLinesSink page(engine_.DocumentLines, FetchedChars,
+                       std::chrono::steady_clock::now() + TimerALT.intervalAsDuration(),
+                       [this] { TimerALTTimer(); });
     const FetchInProgress fetch(TimerALT, httpcli, page);
 
-    httpcli.Url = url;
-    httpcli.Agent = UserAgent;
-    httpcli.Accept = AcceptedTypes;
-    httpcli.ProxyHost = proxy_.Host;
-    httpcli.ProxyPort = proxy_.Port;
-    httpcli.ProxyUsername.clear();
-    httpcli.ProxyPassword.clear();
+    HttpRequest request;
+    request.Url = url;
+    request.Agent = UserAgent;
+    request.Accept = AcceptedTypes;
+    request.Proxy = {proxy_.Host, proxy_.Port, "", ""};
+    // The watchdog abandons the fetch; should neither its tick nor the page's sink run in time
+    // (a server that goes silent while the event loop is held up), the client's own deadline
+    // ends it a little later.
+    request.Limits.Total = TimerALT.intervalAsDuration() + kDeadlineMargin;
     try {
-        httpcli.Get();
+        httpcli.Get(request);
     } catch (...) {
         // A failed fetch leaves no text.
         engine_.DocumentLines.clear();

@@ -20,7 +20,7 @@ public:
     static constexpr std::chrono::milliseconds DefaultWatchdog{20000};
 
     // proxy: the detected proxy, read at every fetch.
-    TDatamoduleload(AnalysisEngine& engine, const ProxyAddress& proxy,
+    TDatamoduleload(AnalysisEngine& engine, const ProxySettings& proxy,
                     std::chrono::milliseconds watchdog = DefaultWatchdog, QObject* parent = nullptr);
 
     // Fetches the page, cutting it into DocumentLines as it arrives and stopping once it is cut
@@ -43,5 +43,5 @@ public:
 
 private:
     AnalysisEngine& engine_;
-    const ProxyAddress& proxy_;
+    const ProxySettings& proxy_;
 };

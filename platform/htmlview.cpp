@@ -1,27 +1,22 @@
 #include "platform/htmlview.h"
 
 #include <QFile>
-#include <QNetworkProxy>
-#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
+#include "platform/httpclient.h"
 #include "platform/qtextconvert.h"
 #include "text/windows1252.h"
 
-HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent) {
+HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent), client_(std::make_shared<HttpClient>()) {
     setOpenLinks(false);
     setFrameShape(QFrame::NoFrame);
-    manager_.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
 }
 
-void HtmlView::SetProxy(const std::string& host, const std::string& port) {
-    bool ok = false;
-    const int number = ToQString(port).toInt(&ok);
-    if (host.empty() || !ok || number < 1 || number > 65535) {
-        manager_.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-        return;
-    }
-    manager_.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, ToQString(host), static_cast<quint16>(number)));
+HtmlView::~HtmlView() {
+    // A load in progress ends once control is back in its loop.
+    client_->Abort();
 }
 
 QString HtmlView::DecodePage(const QByteArray& bytes) {
@@ -32,19 +27,21 @@ QString HtmlView::DecodePage(const QByteArray& bytes) {
 
 void HtmlView::Navigate(const std::string& address) {
     location_ = address;
-    if (pending_) pending_->abort();
     const QString text = ToQString(address);
     const QUrl url(text);
     const QString scheme = url.scheme().toLower();
     if (scheme == "http" || scheme == "https") {
-        QNetworkReply* reply = manager_.get(QNetworkRequest(url));
-        reply->setReadBufferSize(1 << 20);
-        pending_ = reply;
-        body_.clear();
-        connect(reply, &QNetworkReply::readyRead, this, [this, reply] { Receive(reply); });
-        connect(reply, &QNetworkReply::finished, this, [this, reply] { ShowReply(reply); });
+        wanted_ = address;
+        if (loading_) {
+            client_->Abort();
+        } else {
+            loading_ = true;
+            QTimer::singleShot(0, this, [this] { Load(); });
+        }
         return;
     }
+    wanted_.reset();
+    client_->Abort();
     QFile file(url.isLocalFile() ? url.toLocalFile() : text);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxPageBytes) {
         clear();
@@ -53,21 +50,33 @@ void HtmlView::Navigate(const std::string& address) {
     setHtml(DecodePage(file.readAll()));
 }
 
-void HtmlView::Receive(QNetworkReply* reply) {
-    if (reply != pending_) return;
-    body_ += reply->read(MaxPageBytes + 1 - body_.size());
-    if (body_.size() > MaxPageBytes) reply->abort();
-}
-
-void HtmlView::ShowReply(QNetworkReply* reply) {
-    reply->deleteLater();
-    if (reply != pending_) return;
-    if (reply->error() == QNetworkReply::NoError) Receive(reply);
-    pending_ = nullptr;
-    const QByteArray body = std::exchange(body_, {});
-    if (reply->error() != QNetworkReply::NoError || body.size() > MaxPageBytes) {
-        clear();
-        return;
+void HtmlView::Load() {
+    const QPointer<HtmlView> alive(this);
+    const std::shared_ptr<HttpClient> client = client_;
+    while (wanted_) {
+        HttpRequest request;
+        request.Url = *std::exchange(wanted_, std::nullopt);
+        request.Proxy = proxy_;
+        request.MaxBodyBytes = MaxPageBytes;
+        request.Limits.Total = LoadLimit;
+        MemorySink body;
+        client->SetReceiveSink(&body);
+        bool loaded = false;
+        try {
+            client->Get(request);
+            loaded = true;
+        } catch (...) {
+            // Shown as an empty view.
+        }
+        if (!alive) return;
+        client->SetReceiveSink(nullptr);
+        // Asked for another page meanwhile, or for a local file.
+        if (wanted_ || location_ != request.Url) continue;
+        if (loaded) {
+            setHtml(DecodePage(QByteArray::fromStdString(body.bytes)));
+        } else {
+            clear();
+        }
     }
-    setHtml(DecodePage(body));
+    loading_ = false;
 }

@@ -1,27 +1,35 @@
 #pragma once
 
-// An embedded HTML view: shows a local file, or an http page that it loads on its own.
-// It keeps no history.
+// An embedded HTML view: shows a local file, or an http page that it loads on its own through
+// the programs' HTTP client. It keeps no history.
 
-#include <QNetworkAccessManager>
-#include <QPointer>
 #include <QTextBrowser>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
 
-class QNetworkReply;
+#include "platform/proxysettings.h"
+
+class HttpClient;
 
 class HtmlView : public QTextBrowser {
 public:
     // A larger page is not shown.
     static constexpr qint64 MaxPageBytes = 4 << 20;
+    // A page that takes longer is not shown.
+    static constexpr std::chrono::seconds LoadLimit{20};
 
     explicit HtmlView(QWidget* parent = nullptr);
+    ~HtmlView() override;
 
-    // A local file path, or an http or https address (Windows-1252 text). Errors show only in
-    // the view itself.
+    // A local file path, or an http or https address (Windows-1252 text), loaded once control is
+    // back in the event loop; a page still loading is given up. Errors show only in the view
+    // itself.
     void Navigate(const std::string& address);
 
     // The HTTP proxy of the pages it loads (an empty host: direct).
-    void SetProxy(const std::string& host, const std::string& port);
+    void SetProxy(const ProxySettings& proxy) { proxy_ = proxy; }
 
     // What the view was last asked to show.
     const std::string& LocationUrl() const { return location_; }
@@ -30,11 +38,13 @@ public:
     static QString DecodePage(const QByteArray& bytes);
 
 private:
-    void Receive(QNetworkReply* reply);
-    void ShowReply(QNetworkReply* reply);
+    // Loads the addresses asked for, the last one shown.
+    void Load();
 
-    QNetworkAccessManager manager_;
-    QPointer<QNetworkReply> pending_;
-    QByteArray body_;
+    // Shared with a load in progress, which may outlive the view.
+    std::shared_ptr<HttpClient> client_;
+    std::optional<std::string> wanted_;  // the address to load next
+    bool loading_ = false;
+    ProxySettings proxy_;
     std::string location_;
 };

@@ -1,42 +1,38 @@
 #include "platform/httpclient.h"
 
+#include <curl/curl.h>
+
 #include <QEventLoop>
-#include <QSslSocket>
-#include <QTcpSocket>
+#include <QSocketNotifier>
+#include <QUrl>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/qtextconvert.h"
+#include "text/asciitext.h"
+#include "text/windows1252.h"
 
 namespace {
 
 // Bounds of an answer's head.
 constexpr size_t kMaxHeadLine = 16 * 1024;
 constexpr size_t kMaxHeadBytes = 64 * 1024;
-constexpr int kMaxHeadLines = 200;
-constexpr size_t kMaxChunkLine = 1024;
-constexpr qint64 kBlock = 64 * 1024;
-// Qt keeps no more than this unread from the socket: a server sending faster than the body
-// is handed on waits.
-constexpr qint64 kSocketBuffer = 256 * 1024;
+constexpr size_t kMaxHeadLines = 200;
+// The body of a redirection that is followed is dropped; past this many bytes the connection is
+// dropped with it.
+constexpr uint64_t kMaxDroppedBody = 64 * 1024;
 
-QByteArray Bytes(const std::string& text) {
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+// A fixed text of the client, written here in UTF-8.
+std::string Text(const char* utf8) {
+    return Utf8ToWindows1252Lossy(utf8);
 }
 
-std::string Text(const QByteArray& bytes) {
+std::string Bytes(const QByteArray& bytes) {
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+bool IsTls(const QUrl& url) {
+    return url.scheme().toLower() == "https";
 }
 
 // The address as a URL, or an invalid URL when it is no http or https address.
@@ -49,21 +45,17 @@ QUrl UrlOf(const std::string& address) {
     return url;
 }
 
-bool IsTls(const QUrl& url) {
-    return url.scheme().toLower() == "https";
+// "host:port" as the texts name a server.
+std::string Authority(const QUrl& url) {
+    return FromQString(url.host()) + ":" + std::to_string(url.port(IsTls(url) ? 443 : 80));
 }
 
-int PortOf(const QUrl& url) {
-    return url.port(IsTls(url) ? 443 : 80);
-}
-
-// "host" or "host:port" as the Host header and CONNECT name it.
-QByteArray Authority(const QUrl& url) {
-    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':')) host = "[" + host + "]";
-    const int port = PortOf(url);
-    if (port != (IsTls(url) ? 443 : 80)) host += ":" + QByteArray::number(port);
-    return host;
+// A duration in seconds as the texts write it: "20", "1,5".
+std::string Seconds(long long milliseconds) {
+    std::string text = std::to_string(milliseconds / 1000);
+    if (const long long tenths = (milliseconds % 1000) / 100; tenths != 0)
+        text += "," + std::to_string(tenths);
+    return text;
 }
 
 // Why a request failed, with the status it leaves (0: no HTTP answer).
@@ -75,193 +67,101 @@ struct TransferFailure {
 // The request was aborted, or the application is ending.
 struct Aborted {};
 
+// libcurl's own set-up, once for the process.
+void InitialiseCurl() {
+    static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    if (!initialised) throw HttpError(0, Text("Client HTTP indisponible : libcurl ne s'initialise pas"));
+}
+
 }  // namespace
 
-// The parsed head of an answer.
-struct HttpClient::Head {
+// One exchange with a server (or the proxy), and what has come of it so far.
+struct HttpClient::Transfer {
+    QUrl url;
+    int hop = 0;
+    const HttpRequest* request = nullptr;
+    curl_slist* headers = nullptr;
+    char errors[CURL_ERROR_SIZE] = {};
+
+    // The head being received (after a 1xx or a 407 answered with credentials, the next one).
     int status = 0;
     std::string reason;
     std::vector<std::string> lines;
+    size_t headBytes = 0;
+    bool headComplete = false;
+    bool atHeadStart = true;  // the next line is a status line
+
+    bool begun = false;        // the head was taken as the answer's or as a redirection's
+    std::optional<QUrl> next;  // the redirection to follow; the body is dropped
+    uint64_t dropped = 0;
+    uint64_t delivered = 0;
+    bool stopped = false;                    // the sink wanted nothing more
+    std::optional<TransferFailure> failure;  // found here rather than by libcurl
+
+    bool done = false;
+    CURLcode result = CURLE_OK;
+
+    ~Transfer() { curl_slist_free_all(headers); }
 
     // The value of the last header of that name (letter case ignored), or nothing.
     std::optional<std::string> Value(const std::string& name) const {
         std::optional<std::string> value;
-        const std::string wanted = Lower(name);
+        const std::string wanted = LowerCaseAscii(name);
         for (const std::string& line : lines) {
             const size_t colon = line.find(':');
-            if (colon != std::string::npos && Lower(Trimmed(line.substr(0, colon))) == wanted)
+            if (colon != std::string::npos && LowerCaseAscii(Trimmed(line.substr(0, colon))) == wanted)
                 value = Trimmed(line.substr(colon + 1));
         }
         return value;
     }
 };
 
-// One connection, to the server or through the proxy, with what has been read and not yet
-// taken. Waiting runs a nested event loop that wakes on the socket's signals and on Abort.
-class HttpClient::Connection {
-public:
-    explicit Connection(HttpClient& client) : client_(client) {}
-    ~Connection() {
-        if (socket_) socket_->abort();
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    void Open(const QUrl& url, bool viaProxy) {
-        const bool tls = IsTls(url);
-        if (tls) {
-            socket_ = std::make_unique<QSslSocket>();
-        } else {
-            socket_ = std::make_unique<QTcpSocket>();
-        }
-        socket_->setReadBufferSize(kSocketBuffer);
-        const auto wake = [this] { Wake(); };
-        QObject::connect(socket_.get(), &QAbstractSocket::readyRead, wake);
-        QObject::connect(socket_.get(), &QAbstractSocket::connected, wake);
-        QObject::connect(socket_.get(), &QAbstractSocket::disconnected, wake);
-        QObject::connect(socket_.get(), &QAbstractSocket::errorOccurred, wake);
-        QObject::connect(socket_.get(), &QAbstractSocket::bytesWritten, wake);
-        if (tls) QObject::connect(static_cast<QSslSocket*>(socket_.get()), &QSslSocket::encrypted, wake);
-
-        if (viaProxy) {
-            socket_->connectToHost(ToQString(client_.ProxyHost), ToQString(client_.ProxyPort).toUShort());
-        } else {
-            socket_->connectToHost(url.host(), static_cast<quint16>(PortOf(url)));
-        }
-        while (socket_->state() != QAbstractSocket::ConnectedState) {
-            if (socket_->state() == QAbstractSocket::UnconnectedState) Fail(0);
-            Wait();
-        }
-        if (!tls) return;
-        if (viaProxy) Tunnel(url);
-        auto* ssl = static_cast<QSslSocket*>(socket_.get());
-        ssl->setPeerVerifyName(url.host());
-        ssl->startClientEncryption();
-        while (!ssl->isEncrypted()) {
-            if (ssl->state() != QAbstractSocket::ConnectedState) Fail(0);
-            Wait();
-        }
-    }
-
-    void Write(const QByteArray& bytes) { socket_->write(bytes); }
-
-    // The next line (LF or CR LF taken off); TransferFailure when it runs past max or the
-    // connection ends first.
-    std::string ReadLine(size_t max, int status, const char* what) {
-        while (true) {
-            const size_t end = buffer_.find('\n', taken_);
-            if (end != std::string::npos) {
-                std::string line = buffer_.substr(taken_, end - taken_);
-                taken_ = end + 1;
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (line.size() > max) throw TransferFailure{status, std::string(what) + " too long"};
-                return line;
-            }
-            if (buffer_.size() - taken_ > max) throw TransferFailure{status, std::string(what) + " too long"};
-            if (!Fill()) throw TransferFailure{status, std::string("Connection closed in the ") + what};
-        }
-    }
-
-    // Up to max bytes that have arrived (waiting for some); empty at the end of the stream.
-    std::string_view Take(size_t max) {
-        if (taken_ == buffer_.size() && !Fill()) return {};
-        const size_t length = std::min(max, buffer_.size() - taken_);
-        const std::string_view bytes(buffer_.data() + taken_, length);
-        taken_ += length;
-        return bytes;
-    }
-
-    void Wake() {
-        woken_ = true;
-        if (loop_ != nullptr) loop_->quit();
-    }
-
-private:
-    // Reads what the socket holds; false at the end of the stream.
-    bool Fill() {
-        if (taken_ == buffer_.size()) {
-            buffer_.clear();
-            taken_ = 0;
-        }
-        while (true) {
-            if (socket_->bytesAvailable() > 0) {
-                buffer_ += Text(socket_->read(kBlock));
-                return true;
-            }
-            if (socket_->state() != QAbstractSocket::ConnectedState) {
-                if (socket_->error() == QAbstractSocket::RemoteHostClosedError ||
-                    socket_->error() == QAbstractSocket::UnknownSocketError) {
-                    return false;
-                }
-                Fail(client_.status_);
-            }
-            Wait();
-        }
-    }
-
-    // The way through the proxy to a TLS server.
-    void Tunnel(const QUrl& url) {
-        const QByteArray request = "CONNECT " + Authority(url) + " HTTP/1.1\r\nHost: " + Authority(url) +
-                                   "\r\n" + client_.ProxyCredentials();
-        Write(request + "\r\n");
-        const std::string status = ReadLine(kMaxHeadLine, 0, "proxy's answer");
-        while (!ReadLine(kMaxHeadLine, 0, "proxy's answer").empty()) {
-        }
-        if (status.rfind("HTTP/1.", 0) != 0 || status.size() < 12 || status[9] != '2')
-            throw TransferFailure{0, "The proxy refused the connection: " + status};
-    }
-
-    [[noreturn]] void Fail(int status) { throw TransferFailure{status, FromQString(socket_->errorString())}; }
-
-    void Wait() {
-        client_.CheckDeadline();
-        if (client_.aborted_) throw Aborted{};
-        QEventLoop loop;
-        loop_ = &loop;
-        woken_ = false;
-        loop.exec();
-        loop_ = nullptr;
-        // Woken by nothing of ours: the application is ending, and the request is abandoned.
-        if (!woken_) client_.aborted_ = true;
-        if (client_.aborted_) throw Aborted{};
-        client_.CheckDeadline();
-        if (client_.aborted_) throw Aborted{};
-    }
-
-    HttpClient& client_;
-    std::unique_ptr<QAbstractSocket> socket_;
-    QEventLoop* loop_ = nullptr;
-    bool woken_ = false;
-    std::string buffer_;
-    size_t taken_ = 0;
+// The notifiers of one socket that libcurl watches.
+struct HttpClient::Watch {
+    std::unique_ptr<QSocketNotifier> read;
+    std::unique_ptr<QSocketNotifier> write;
 };
 
-HttpClient::HttpClient(QObject* parent) : QObject(parent) {}
-
-HttpClient::~HttpClient() = default;
-
-void HttpClient::Get() {
-    Run(false);
+HttpClient::HttpClient(QObject* parent) : QObject(parent) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] { Act(CURL_SOCKET_TIMEOUT, 0); });
 }
 
-void HttpClient::Post() {
-    Run(true);
+void HttpClient::Start() {
+    if (multi_ != nullptr) return;
+    InitialiseCurl();
+    multi_ = curl_multi_init();
+    easy_ = curl_easy_init();
+    if (multi_ == nullptr || easy_ == nullptr)
+        throw HttpError(0, Text("Client HTTP indisponible : libcurl ne s'initialise pas"));
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &HttpClient::SocketCallback);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &HttpClient::TimerCallback);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 4L);
+}
+
+HttpClient::~HttpClient() {
+    if (multi_ == nullptr) return;
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, nullptr);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, nullptr);
+    if (transfer_) curl_multi_remove_handle(multi_, easy_);
+    curl_easy_cleanup(easy_);
+    curl_multi_cleanup(multi_);
+}
+
+void HttpClient::Get(const HttpRequest& request) {
+    Run(request, false);
+}
+
+void HttpClient::Post(const HttpRequest& request) {
+    Run(request, true);
 }
 
 void HttpClient::Abort() {
     if (!running_) return;
     aborted_ = true;
-    if (connection_) connection_->Wake();
-}
-
-void HttpClient::CheckDeadline() {
-    if (!Deadline || aborted_ || std::chrono::steady_clock::now() < *Deadline) return;
-    Deadline.reset();
-    if (OnDeadline) {
-        OnDeadline();
-    } else {
-        Abort();
-    }
+    if (loop_ != nullptr) loop_->quit();
 }
 
 std::string HttpClient::DocumentNameOf(const std::string& address) {
@@ -277,203 +177,404 @@ std::string HttpClient::DocumentNameOf(const std::string& address) {
     return path.substr(path.rfind('/') + 1);
 }
 
-QByteArray HttpClient::ProxyCredentials() const {
-    if (ProxyUsername.empty()) return {};
-    return "Proxy-Authorization: Basic " + Bytes(ProxyUsername + ":" + ProxyPassword).toBase64() + "\r\n";
+int HttpClient::SocketCallback(void*, int socket, int what, void* client, void*) {
+    auto& self = *static_cast<HttpClient*>(client);
+    if (what == CURL_POLL_REMOVE) {
+        const auto found = self.watches_.find(socket);
+        if (found == self.watches_.end()) return 0;
+        // Called while one of these notifiers signals: they go once control is back in the loop.
+        for (std::unique_ptr<QSocketNotifier>* notifier : {&found->second->read, &found->second->write}) {
+            if (*notifier == nullptr) continue;
+            (*notifier)->setEnabled(false);
+            notifier->release()->deleteLater();
+        }
+        self.watches_.erase(found);
+        return 0;
+    }
+    std::unique_ptr<Watch>& watch = self.watches_[socket];
+    if (!watch) watch = std::make_unique<Watch>();
+    const auto use = [&self, socket](std::unique_ptr<QSocketNotifier>& notifier, QSocketNotifier::Type type,
+                                     int events, bool wanted) {
+        if (!notifier && wanted) {
+            notifier = std::make_unique<QSocketNotifier>(socket, type);
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, &self,
+                             [&self, socket, events] { self.Act(socket, events); });
+        }
+        if (notifier) notifier->setEnabled(wanted);
+    };
+    use(watch->read, QSocketNotifier::Read, CURL_CSELECT_IN, what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+    use(watch->write, QSocketNotifier::Write, CURL_CSELECT_OUT,
+        what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+    return 0;
 }
 
-void HttpClient::CheckProxy() const {
-    if (ProxyHost.empty()) return;
-    bool ok = false;
-    const int port = ToQString(ProxyPort).toInt(&ok);
-    if (!ok || port < 1 || port > 65535) throw HttpError(0, "Invalid proxy port '" + ProxyPort + "'");
+int HttpClient::TimerCallback(void*, long milliseconds, void* client) {
+    auto& self = *static_cast<HttpClient*>(client);
+    if (milliseconds < 0) {
+        self.timer_.stop();
+    } else {
+        self.timer_.start(static_cast<int>(std::min<long>(milliseconds, 24L * 3600 * 1000)));
+    }
+    return 0;
 }
 
-int HttpClient::Exchange(const QUrl& url, bool post, int hop, QUrl& next) {
-    const bool viaProxy = !ProxyHost.empty();
-    connection_ = std::make_unique<Connection>(*this);
-    connection_->Open(url, viaProxy);
-
-    // Plain http through a proxy names the whole address; the proxy's credentials go with it.
-    const bool proxied = viaProxy && !IsTls(url);
-    QByteArray target =
-        proxied ? url.toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-                : url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (target.isEmpty()) target = "/";
-    QByteArray request = (post ? "POST " : "GET ") + target + " HTTP/1.1\r\nHost: " + Authority(url) + "\r\n";
-    if (!Agent.empty()) request += "User-Agent: " + Bytes(Agent) + "\r\n";
-    if (!Accept.empty()) request += "Accept: " + Bytes(Accept) + "\r\n";
-    if (NoCache) request += "Pragma: no-cache\r\n";
-    if (!Cookie.empty()) request += "Cookie: " + Bytes(Cookie) + "\r\n";
-    if (proxied) request += ProxyCredentials();
-    request += "Accept-Encoding: identity\r\nConnection: close\r\n";
-    if (post) {
-        if (!ContentTypePost.empty()) request += "Content-Type: " + Bytes(ContentTypePost) + "\r\n";
-        request += "Content-Length: " + QByteArray::number(static_cast<qulonglong>(SendBody.size())) + "\r\n";
+void HttpClient::Act(int socket, int events) {
+    if (multi_ == nullptr) return;
+    // libcurl is not entered again from one of its own calls (a handler running an event loop).
+    if (acting_) return;
+    acting_ = true;
+    int running = 0;
+    curl_multi_socket_action(multi_, socket, events, &running);
+    acting_ = false;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        if (message->msg != CURLMSG_DONE || !transfer_ || message->easy_handle != easy_) continue;
+        transfer_->done = true;
+        transfer_->result = message->data.result;
+        if (loop_ != nullptr) loop_->quit();
     }
-    connection_->Write(request + "\r\n" + (post ? Bytes(SendBody) : QByteArray()));
+}
 
-    // The head, informational answers skipped.
-    Head head;
-    for (int informational = 0; informational < 10; ++informational) {
-        const std::string line = connection_->ReadLine(kMaxHeadLine, 0, "answer's status line");
-        if (line.rfind("HTTP/1.", 0) != 0 || line.size() < 9 || line[8] != ' ')
-            throw TransferFailure{0, "Not an HTTP answer"};
-        const size_t codeStart = line.find_first_not_of(' ', 8);
-        const size_t codeEnd = line.find(' ', codeStart == std::string::npos ? line.size() : codeStart);
-        const std::string code =
-            codeStart == std::string::npos ? std::string() : line.substr(codeStart, codeEnd - codeStart);
-        // A status outside 100 to 999 is no HTTP answer.
-        if (code.empty() || code.size() > 3 || code.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(code) < 100) {
-            throw TransferFailure{0, "Invalid HTTP status " + code};
-        }
-        head.status = std::stoi(code);
-        head.reason = codeEnd == std::string::npos ? std::string() : line.substr(codeEnd + 1);
-        head.lines.clear();
-        size_t headBytes = line.size();
-        for (std::string header = connection_->ReadLine(kMaxHeadLine, head.status, "answer's head");
-             !header.empty(); header = connection_->ReadLine(kMaxHeadLine, head.status, "answer's head")) {
-            headBytes += header.size();
-            head.lines.push_back(header);
-            if (head.lines.size() > kMaxHeadLines || headBytes > kMaxHeadBytes)
-                throw TransferFailure{head.status, "The answer's head is too large"};
-        }
-        if (head.status >= 200) break;
+size_t HttpClient::HeaderCallback(char* data, size_t size, size_t count, void* client) {
+    return static_cast<HttpClient*>(client)->ReceiveHeader(data, size * count);
+}
+
+size_t HttpClient::WriteCallback(char* data, size_t size, size_t count, void* client) {
+    return static_cast<HttpClient*>(client)->Receive(data, size * count);
+}
+
+size_t HttpClient::ReceiveHeader(const char* data, size_t length) {
+    Transfer& t = *transfer_;
+    // Trailers of a chunked body are not part of the head.
+    if (t.begun) return length;
+    std::string line(data, length);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (line.size() > kMaxHeadLine) {
+        t.failure = TransferFailure{t.status, Text("En-tête de la réponse trop grand")};
+        return 0;
     }
-    if (head.status < 200) throw TransferFailure{0, "No final answer"};
+    if (t.atHeadStart) {
+        // A status line: "HTTP/1.1 200 OK", "HTTP/2 200". A status outside 100 to 999 is no
+        // HTTP answer.
+        const size_t space = line.find(' ');
+        const std::string code = space == std::string::npos ? std::string() : line.substr(space + 1, 3);
+        const bool valid = code.size() == 3 && code.find_first_not_of("0123456789") == std::string::npos &&
+                           code[0] != '0' && (line.size() == space + 4 || line[space + 4] == ' ');
+        if (!valid) {
+            t.failure = TransferFailure{0, Text("Statut HTTP invalide : ") + line.substr(0, 40)};
+            return 0;
+        }
+        t.status = std::stoi(code);
+        t.reason = line.size() > space + 5 ? line.substr(space + 5) : std::string();
+        t.lines.clear();
+        t.headBytes = line.size();
+        t.headComplete = false;
+        t.atHeadStart = false;
+        return length;
+    }
+    if (line.empty()) {
+        t.atHeadStart = true;
+        t.headComplete = t.status >= 200;
+        return length;
+    }
+    t.headBytes += line.size();
+    t.lines.push_back(std::move(line));
+    if (t.lines.size() > kMaxHeadLines || t.headBytes > kMaxHeadBytes) {
+        t.failure = TransferFailure{t.status, Text("En-tête de la réponse trop grand")};
+        return 0;
+    }
+    return length;
+}
 
+void HttpClient::BeginDocument() {
+    Transfer& t = *transfer_;
+    t.begun = true;
     // A redirection is followed when it keeps the same safety: never from https to http.
-    const std::optional<std::string> location = head.Value("Location");
-    const bool redirection = head.status == 301 || head.status == 302 || head.status == 303 ||
-                             head.status == 307 || head.status == 308;
-    if (redirection && location && hop < MaxRedirects) {
-        next = url.resolved(QUrl(ToQString(*location), QUrl::TolerantMode));
+    const std::optional<std::string> location = t.Value("Location");
+    const bool redirection =
+        t.status == 301 || t.status == 302 || t.status == 303 || t.status == 307 || t.status == 308;
+    if (redirection && location && t.hop < MaxRedirects) {
+        const QUrl next = t.url.resolved(QUrl(ToQString(*location), QUrl::TolerantMode));
         const QString scheme = next.scheme().toLower();
-        const bool lessSafe = IsTls(url) && scheme == "http";
-        if (next.isValid() && !next.host().isEmpty() && (scheme == "http" || scheme == "https") && !lessSafe)
-            return head.status;
+        const bool lessSafe = IsTls(t.url) && scheme == "http";
+        if (next.isValid() && !next.host().isEmpty() && (scheme == "http" || scheme == "https") &&
+            !lessSafe) {
+            t.next = next;
+            return;
+        }
     }
-
     documentBegun_ = true;
-    status_ = head.status;
-    reason_ = head.reason;
-    headerLines_ = head.lines;
-    contentType_ = head.Value("Content-Type").value_or("");
+    status_ = t.status;
+    reason_ = t.reason;
+    headerLines_ = t.lines;
+    contentType_ = t.Value("Content-Type").value_or("");
     if (OnHeaderEnd) OnHeaderEnd();
-    if (aborted_) throw Aborted{};
+    if (aborted_) return;
     if (OnDocBegin) OnDocBegin();
-    if (aborted_) throw Aborted{};
-    ReadBody(head);
+}
+
+size_t HttpClient::Receive(const char* data, size_t length) {
+    Transfer& t = *transfer_;
+    try {
+        if (!t.begun) BeginDocument();
+        if (aborted_) return 0;
+        if (t.next) {
+            t.dropped += length;
+            return t.dropped > kMaxDroppedBody ? 0 : length;
+        }
+        if (length == 0) return 0;
+        t.delivered += length;
+        const uint64_t limit = t.request->MaxBodyBytes;
+        if (limit != 0 && t.delivered > limit) {
+            t.failure =
+                TransferFailure{status_, Text("La réponse dépasse ") + std::to_string(limit) + " octets"};
+            return 0;
+        }
+        if (sink_ && !sink_->Write(data, length)) {
+            t.stopped = true;
+            return 0;
+        }
+        if (OnDocData) OnDocData(length);
+        // An abort asked for while the body was handed on ends the request there, even when
+        // every byte has arrived already.
+        if (aborted_) return 0;
+        return length;
+    } catch (const std::exception& e) {
+        // A handler's failure, a full memory: the request's failure.
+        t.failure = TransferFailure{status_, e.what()};
+    } catch (...) {
+        t.failure = TransferFailure{status_, Text("Erreur inconnue pendant la réception")};
+    }
     return 0;
 }
 
-void HttpClient::Deliver(const char* data, size_t length) {
-    if (length == 0 || stopped_) return;
-    received_ += length;
-    if (MaxBodyBytes != 0 && received_ > MaxBodyBytes)
-        throw TransferFailure{status_,
-                              "The answer is larger than " + std::to_string(MaxBodyBytes) + " bytes"};
-    if (sink_ && !sink_->Write(data, length)) {
-        stopped_ = true;
-        return;
+void HttpClient::Wait() {
+    QEventLoop loop;
+    loop_ = &loop;
+    while (!transfer_->done && !aborted_) {
+        loop.exec();
+        // Left for nothing of ours: the application is ending, and the request is abandoned.
+        if (!transfer_->done) aborted_ = true;
     }
-    if (OnDocData) OnDocData(length);
-    // An abort asked for while the body was handed on ends the request there, even when every
-    // byte has arrived already.
-    CheckDeadline();
+    loop_ = nullptr;
+}
+
+namespace {
+
+// The text of a failure that libcurl found.
+std::string FailureText(CURLcode code, CURL* easy, const HttpRequest& request, const QUrl& url,
+                        const char* details) {
+    const std::string detail = details;
+    const bool viaProxy = !request.Proxy.Host.empty();
+    const std::string proxy = request.Proxy.Host + ":" + request.Proxy.Port;
+    const std::string server = Authority(url);
+    const std::string host = FromQString(url.host());
+    long connectCode = 0;
+    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    curl_off_t connectTime = 0;
+    curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime);
+    const bool connected = connectTime > 0;
+    if (viaProxy && connectCode >= 300)
+        return Text("Le proxy ") + proxy + Text(" a refusé la connexion à ") + server + " (code " +
+               std::to_string(connectCode) + ")";
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return Text("Nom d'hôte introuvable : ") + host;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return Text("Nom du proxy introuvable : ") + request.Proxy.Host;
+        case CURLE_COULDNT_CONNECT: {
+            long error = 0;
+            curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &error);
+            const std::string where = viaProxy ? Text("le proxy ") + proxy : server;
+            if (error == ECONNREFUSED) return Text("Connexion refusée par ") + where;
+            if (error == ENETUNREACH || error == EHOSTUNREACH) return Text("Hôte injoignable : ") + where;
+            return Text("Connexion impossible à ") + where;
+        }
+        case CURLE_OPERATION_TIMEDOUT:
+            if (detail.find("too slow") != std::string::npos)
+                return Text("Transfert trop lent : moins de ") + std::to_string(request.Limits.MinimumRate) +
+                       Text(" octets par seconde pendant ") +
+                       std::to_string(request.Limits.StallPeriod.count()) + " s (" + server + ")";
+            if (!connected &&
+                (request.Limits.Total.count() == 0 || request.Limits.Connect < request.Limits.Total))
+                return Text("Délai de connexion dépassé : pas de connexion à ") +
+                       (viaProxy ? Text("le proxy ") + proxy : server) + " en " +
+                       Seconds(request.Limits.Connect.count()) + " s";
+            return Text("Délai dépassé : pas de réponse complète de ") + server + " en " +
+                   Seconds(request.Limits.Total.count()) + " s";
+        case CURLE_PARTIAL_FILE: {
+            curl_off_t announced = -1;
+            curl_off_t received = 0;
+            curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+            if (announced >= 0)
+                return Text("Transfert interrompu : ") + server + Text(" a fermé la connexion après ") +
+                       std::to_string(received) + " des " + std::to_string(announced) +
+                       Text(" octets annoncés");
+            return Text("Transfert interrompu : ") + server +
+                   Text(" a fermé la connexion avant la fin de la réponse");
+        }
+        case CURLE_RECV_ERROR:
+            if (detail.find("chunk") != std::string::npos)
+                return Text("Transfert interrompu : corps découpé (chunked) invalide de ") + server;
+            return Text("Transfert interrompu : erreur de réception depuis ") + server;
+        case CURLE_SEND_ERROR:
+            return Text("Transfert interrompu : erreur d'envoi vers ") + server;
+        case CURLE_GOT_NOTHING:
+            return Text("Aucune réponse de ") + server + Text(" : connexion fermée");
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return Text("Réponse qui n'est pas du HTTP de ") + server;
+        case CURLE_BAD_CONTENT_ENCODING:
+            return Text("Réponse compressée illisible de ") + server;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return Text("Certificat de ") + host + Text(" non reconnu : connexion sécurisée refusée");
+        case CURLE_SSL_CONNECT_ERROR:
+            return Text("Connexion sécurisée impossible avec ") + server;
+        case CURLE_SSL_CACERT_BADFILE:
+            return Text("Certificats de confiance illisibles");
+        case CURLE_URL_MALFORMAT:
+            return Text("Adresse invalide : ") + FromQString(url.toString());
+        case CURLE_OUT_OF_MEMORY:
+            return Text("Mémoire insuffisante pour la requête vers ") + server;
+        default:
+            return Text("Échec de la requête vers ") + server + " : " +
+                   (detail.empty() ? std::string(curl_easy_strerror(code)) : detail);
+    }
+}
+
+}  // namespace
+
+std::optional<std::pair<int, QUrl>> HttpClient::Exchange(const HttpRequest& request, const QUrl& url,
+                                                         bool post, int hop,
+                                                         std::chrono::steady_clock::time_point end) {
+    transfer_ = std::make_unique<Transfer>();
+    Transfer& t = *transfer_;
+    t.url = url;
+    t.hop = hop;
+    t.request = &request;
+
+    CURL* easy = easy_;
+    curl_easy_reset(easy);
+    const std::string address = Bytes(url.toEncoded(QUrl::RemoveFragment));
+    curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errors);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpClient::HeaderCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpClient::WriteCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // Every coding libcurl knows is asked for and decoded.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    if (!request.Agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, request.Agent.c_str());
+    if (!request.Cookie.empty()) curl_easy_setopt(easy, CURLOPT_COOKIE, request.Cookie.c_str());
+    const std::string accept = "Accept:" + (request.Accept.empty() ? std::string() : " " + request.Accept);
+    const std::string bodyType = "Content-Type: " + request.BodyType;
+    t.headers = curl_slist_append(t.headers, accept.c_str());
+    t.headers = curl_slist_append(t.headers, "Expect:");
+    if (request.NoCache) t.headers = curl_slist_append(t.headers, "Pragma: no-cache");
+    if (post && !request.BodyType.empty()) t.headers = curl_slist_append(t.headers, bodyType.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
+    if (post) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.Body.c_str());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+
+    // The proxy of the request, and none from the environment.
+    const ProxySettings& proxy = request.Proxy;
+    std::string proxyAddress;
+    if (!proxy.Host.empty()) {
+        proxyAddress = proxy.Host.find("://") == std::string::npos ? "http://" + proxy.Host : proxy.Host;
+        proxyAddress += ":" + proxy.Port;
+    }
+    curl_easy_setopt(easy, CURLOPT_PROXY, proxyAddress.c_str());
+    if (!proxy.Host.empty() && !proxy.User.empty()) {
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.User.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.Password.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+    }
+    if (!trustedCertificates_.empty()) {
+        curl_easy_setopt(easy, CURLOPT_CAINFO, trustedCertificates_.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO, trustedCertificates_.c_str());
+    }
+
+    const HttpTimeLimits& limits = request.Limits;
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.Connect.count()));
+    if (limits.MinimumRate > 0 && limits.StallPeriod.count() > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.MinimumRate));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.StallPeriod.count()));
+    }
+    if (limits.Total.count() > 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(left.count(), 1)));
+    }
+
+    if (curl_multi_add_handle(multi_, easy) != CURLM_OK)
+        throw TransferFailure{0, Text("Échec de la requête vers ") + Authority(url)};
+    struct Removal {
+        HttpClient& client;
+        ~Removal() { curl_multi_remove_handle(client.multi_, client.easy_); }
+    } removal{*this};
+    Wait();
+
     if (aborted_) throw Aborted{};
+    if (t.failure) throw *t.failure;
+    if (t.stopped) {
+        stoppedBySink_ = true;
+        return std::nullopt;
+    }
+    if (t.result != CURLE_OK && !t.begun && t.headComplete) BeginDocument();
+    if (aborted_) throw Aborted{};
+    if (t.next) return std::make_pair(t.status, *t.next);
+    if (t.result != CURLE_OK)
+        throw TransferFailure{status_, FailureText(t.result, easy, request, url, t.errors)};
+    // A connection that ends inside the head brings no answer.
+    if (!t.begun && !t.headComplete)
+        throw TransferFailure{0, Text("Transfert interrompu : ") + Authority(url) +
+                                     Text(" a fermé la connexion au milieu de l'en-tête de la réponse")};
+    if (!t.begun) BeginDocument();
+    if (aborted_) throw Aborted{};
+    if (t.next) return std::make_pair(t.status, *t.next);
+    return std::nullopt;
 }
 
-uint64_t HttpClient::Relay(uint64_t count) {
-    while (count > 0 && !stopped_) {
-        const std::string_view bytes =
-            connection_->Take(static_cast<size_t>(std::min<uint64_t>(count, kBlock)));
-        if (bytes.empty()) return count;
-        count -= bytes.size();
-        Deliver(bytes.data(), bytes.size());
-    }
-    return 0;
-}
-
-void HttpClient::ReadBody(const Head& head) {
-    Connection& in = *connection_;
-    const std::string coding = Lower(head.Value("Content-Encoding").value_or(""));
-    if (!coding.empty() && coding != "identity")
-        throw TransferFailure{status_, "Unsupported content encoding '" + coding + "'"};
-    if (head.status == 204 || head.status == 304) return;
-
-    const std::string transfer = Lower(head.Value("Transfer-Encoding").value_or(""));
-    if (!transfer.empty()) {
-        if (transfer != "chunked")
-            throw TransferFailure{status_, "Unsupported transfer encoding '" + transfer + "'"};
-        while (!stopped_) {
-            const std::string line = in.ReadLine(kMaxChunkLine, status_, "chunk size");
-            const std::string size = Trimmed(line.substr(0, line.find(';')));
-            if (size.empty() || size.size() > 15 ||
-                size.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-                throw TransferFailure{status_,
-                                      "Broken chunked body: chunk size '" + line.substr(0, 40) + "'"};
-            uint64_t left = std::stoull(size, nullptr, 16);
-            if (left == 0) {
-                while (!in.ReadLine(kMaxHeadLine, status_, "answer's trailer").empty()) {
-                }
-                return;
-            }
-            if (Relay(left) != 0)
-                throw TransferFailure{status_, "Connection closed in the middle of a chunk"};
-            if (!stopped_ && !in.ReadLine(2, status_, "chunk end").empty())
-                throw TransferFailure{status_, "Broken chunked body: no line end after a chunk"};
-        }
-        return;
-    }
-
-    if (const std::optional<std::string> length = head.Value("Content-Length")) {
-        if (length->empty() || length->size() > 18 ||
-            length->find_first_not_of("0123456789") != std::string::npos)
-            throw TransferFailure{status_, "Invalid Content-Length '" + *length + "'"};
-        const uint64_t announced = std::stoull(*length);
-        if (const uint64_t missing = Relay(announced); missing != 0) {
-            throw TransferFailure{status_, "The answer ended after " + std::to_string(announced - missing) +
-                                               " of its " + std::to_string(announced) + " bytes"};
-        }
-        return;
-    }
-
-    // Without a length, the body runs to the end of the connection.
-    while (!stopped_) {
-        const std::string_view bytes = in.Take(kBlock);
-        if (bytes.empty()) return;
-        Deliver(bytes.data(), bytes.size());
-    }
-}
-
-void HttpClient::Run(bool post) {
+void HttpClient::Run(const HttpRequest& request, bool post) {
     if (running_) throw HttpError(0, BusyReason);
     status_ = 0;
     reason_.clear();
     headerLines_.clear();
     contentType_.clear();
     aborted_ = false;
-    stopped_ = false;
     documentBegun_ = false;
-    received_ = 0;
-    docName_ = DocumentNameOf(Url);
+    stoppedBySink_ = false;
+    docName_ = DocumentNameOf(request.Url);
 
-    QUrl url = UrlOf(Url);
-    if (url.isEmpty()) throw HttpError(0, "Invalid address '" + Url + "'");
-    CheckProxy();
+    QUrl url = UrlOf(request.Url);
+    if (url.isEmpty()) throw HttpError(0, Text("Adresse invalide : '") + request.Url + "'");
+    if (!request.Proxy.Host.empty()) {
+        bool ok = false;
+        const int port = ToQString(request.Proxy.Port).toInt(&ok);
+        if (!ok || port < 1 || port > 65535)
+            throw HttpError(0, Text("Port du proxy invalide : '") + request.Proxy.Port + "'");
+    }
 
+    Start();
     running_ = true;
+    const auto end = std::chrono::steady_clock::now() + request.Limits.Total;
     std::optional<TransferFailure> failure;
     try {
         for (int hop = 0;; ++hop) {
-            QUrl next;
-            const int redirection = Exchange(url, post, hop, next);
-            if (redirection == 0) break;
+            const std::optional<std::pair<int, QUrl>> next = Exchange(request, url, post, hop, end);
+            if (!next) break;
             // As browsers do: a redirected POST becomes a GET, but for 307 and 308.
-            post = post && (redirection == 307 || redirection == 308);
-            url = next;
+            post = post && (next->first == 307 || next->first == 308);
+            url = next->second;
         }
     } catch (const TransferFailure& e) {
         failure = e;
@@ -483,7 +584,7 @@ void HttpClient::Run(bool post) {
         // A handler's failure, a full memory: the request's failure.
         failure = TransferFailure{status_, e.what()};
     }
-    connection_.reset();
+    transfer_.reset();
     running_ = false;
     if (documentBegun_ && OnDocEnd) OnDocEnd();
 
@@ -497,8 +598,7 @@ void HttpClient::Run(bool post) {
         reason_ = failure->reason;
         throw HttpError(status_, reason_);
     }
-    if (stopped_) return;
-    if (status_ >= 400) throw HttpError(status_, std::to_string(status_) + " " + reason_);
+    if (status_ >= 400 && !stoppedBySink_) throw HttpError(status_, std::to_string(status_) + " " + reason_);
 }
 
 namespace {
@@ -528,7 +628,7 @@ private:
 
 }  // namespace
 
-void PostUnderGuard(HttpClient& client, QTimer& guard, std::string& response) {
-    const GuardedRequest request(client, guard, response);
-    client.Post();
+void PostUnderGuard(HttpClient& client, const HttpRequest& request, QTimer& guard, std::string& response) {
+    const GuardedRequest guarded(client, guard, response);
+    client.Post(request);
 }

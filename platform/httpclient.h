@@ -1,10 +1,10 @@
 #pragma once
 
-// The HTTP client of both programs: HTTP/1.1 of our own on Qt's sockets (TLS through
-// QSslSocket), one connection per request, so that every byte of an answer is checked and
-// bounded here. Requests are synchronous: Get and Post return when the request has ended,
-// running a nested event loop meanwhile, so timers fire and windows repaint; a timer handler may
-// call Abort during the wait. One request at a time.
+// The HTTP client of both programs, on libcurl. Requests are synchronous: Get and Post return
+// when the request has ended, running a nested event loop meanwhile (libcurl's multi interface
+// driven by socket notifiers and a timer), so timers fire and windows repaint; a timer handler
+// may call Abort during the wait. One request at a time per client; a client keeps its
+// connections open between requests, for the next one to the same server.
 
 #include <QObject>
 #include <QTimer>
@@ -12,16 +12,21 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/httpproxy.h"
+#include "platform/proxysettings.h"
+
+class QEventLoop;
+class QSocketNotifier;
 
 // Every failure of a request: no connection, a name that does not resolve, an invalid address,
-// an abort, or an answer of status 400 or more. what() is the client's text.
+// a time limit, a transfer cut short or garbled, an abort, or an answer of status 400 or more.
+// what() is the client's text.
 class HttpError : public std::runtime_error {
 public:
     HttpError(int status, const std::string& text) : std::runtime_error(text), status_(status) {}
@@ -48,6 +53,33 @@ public:
     std::string bytes;
 };
 
+// How long a request may take. A zero duration or rate sets no limit.
+struct HttpTimeLimits {
+    // Until the connection (and its TLS handshake) is made.
+    std::chrono::milliseconds Connect{30000};
+    // A transfer receiving fewer than MinimumRate bytes a second over StallPeriod ends.
+    uint32_t MinimumRate = 0;
+    std::chrono::seconds StallPeriod{30};
+    // The whole request, redirections included.
+    std::chrono::milliseconds Total{0};
+};
+
+// One request. Texts are Windows-1252; an address without a scheme is taken as http.
+struct HttpRequest {
+    std::string Url;
+    std::string Agent;
+    std::string Accept;    // empty: no Accept line
+    bool NoCache = false;  // sends "Pragma: no-cache"
+    std::string Cookie;
+    std::string Body;  // of a POST
+    std::string BodyType = "application/x-www-form-urlencoded";
+    ProxySettings Proxy;
+    // The largest body accepted, counted as the sink receives it (decoded); 0: no limit. A
+    // larger one fails the request.
+    uint64_t MaxBodyBytes = 0;
+    HttpTimeLimits Limits;
+};
+
 class HttpClient : public QObject {
 public:
     static constexpr const char* AbortReason = "Connection aborted on request";
@@ -57,40 +89,29 @@ public:
 
     explicit HttpClient(QObject* parent = nullptr);
     ~HttpClient() override;
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
 
-    // Request settings. Texts are Windows-1252; an address without a scheme is taken as http.
-    std::string Url;
-    std::string Agent;
-    std::string Accept;
-    bool NoCache = false;  // sends "Pragma: no-cache"
-    std::string ContentTypePost = "application/x-www-form-urlencoded";
-    std::string SendBody;  // body of a POST
-    std::string Cookie;
-    std::string ProxyHost;  // empty: direct connection
-    std::string ProxyPort;
-    std::string ProxyUsername;  // with a proxy host, sent as Basic proxy credentials
-    std::string ProxyPassword;
-
-    // The largest body accepted (0: no limit); a larger one fails the request.
-    uint64_t MaxBodyBytes = 0;
-
-    // Past this moment the request is ended by OnDeadline (Abort when unset), also when the
-    // event loop is too busy with arriving data to run a watchdog timer in time.
-    std::optional<std::chrono::steady_clock::time_point> Deadline;
-    std::function<void()> OnDeadline;
-
-    // The body goes to the sink set at the time each block arrives (none: it is dropped);
-    // the document-begin handler may set it.
-    void SetReceiveSink(ReceiveSink* sink) { sink_ = sink; }
-
-    void Get();
-    void Post();
+    // Sends the request and returns once its answer has been handed on. Raises HttpError when the
+    // request fails or the answer's status is 400 or more (its body handed on first). A
+    // redirection is followed up to MaxRedirects times, never from https to http; one not
+    // followed is the answer.
+    void Get(const HttpRequest& request);
+    void Post(const HttpRequest& request);
 
     // Ends the pending request (status 404, "Connection aborted on request"), also when its last
     // byte has arrived but not been handed on yet; nothing when idle.
     void Abort();
 
     bool Pending() const { return running_; }
+
+    // The certificates (a PEM file) that this client trusts for https instead of the system's;
+    // empty: the system's.
+    void SetTrustedCertificates(const std::string& pemFile) { trustedCertificates_ = pemFile; }
+
+    // The body goes to the sink set at the time each block arrives (none: it is dropped);
+    // the document-begin handler may set it.
+    void SetReceiveSink(ReceiveSink* sink) { sink_ = sink; }
 
     // Results of the last request.
     int StatusCode() const { return status_; }
@@ -111,29 +132,45 @@ public:
     static std::string DocumentNameOf(const std::string& address);
 
 private:
-    struct Head;
-    class Connection;
+    struct Transfer;
+    struct Watch;
 
-    void Run(bool post);
-    // One request and its answer; the status of a redirection to follow to next, else 0.
-    int Exchange(const QUrl& url, bool post, int hop, QUrl& next);
-    void ReadBody(const Head& head);
-    // Hands on the next count bytes of the body as they arrive; the bytes still missing when
-    // the connection ended first (0 also when the sink wanted nothing more).
-    uint64_t Relay(uint64_t count);
-    void Deliver(const char* data, size_t length);
-    void CheckDeadline();
-    void CheckProxy() const;
-    // The Proxy-Authorization header line, when the proxy has a user.
-    QByteArray ProxyCredentials() const;
+    // libcurl's handles, made for the first request.
+    void Start();
+    void Run(const HttpRequest& request, bool post);
+    // One exchange with the server; the redirection's status and the address to go on to when
+    // the answer is a redirection to follow.
+    std::optional<std::pair<int, QUrl>> Exchange(const HttpRequest& request, const QUrl& url, bool post,
+                                                 int hop, std::chrono::steady_clock::time_point end);
+    // Waits in a nested event loop until the transfer has ended or is abandoned.
+    void Wait();
 
-    std::unique_ptr<Connection> connection_;
+    // libcurl's calls.
+    static size_t HeaderCallback(char* data, size_t size, size_t count, void* client);
+    static size_t WriteCallback(char* data, size_t size, size_t count, void* client);
+    static int SocketCallback(void* easy, int socket, int what, void* client, void* socketData);
+    static int TimerCallback(void* multi, long milliseconds, void* client);
+    size_t ReceiveHeader(const char* data, size_t length);
+    size_t Receive(const char* data, size_t length);
+    // The head of the answer is complete: events, or the decision to follow it.
+    void BeginDocument();
+    void Act(int socket, int events);
+    void CheckDone();
+
+    void* multi_ = nullptr;
+    void* easy_ = nullptr;
+    std::map<int, std::unique_ptr<Watch>> watches_;
+    QTimer timer_;
+    std::string trustedCertificates_;
+
+    std::unique_ptr<Transfer> transfer_;
     ReceiveSink* sink_ = nullptr;
+    QEventLoop* loop_ = nullptr;
+    bool acting_ = false;
     bool running_ = false;
     bool aborted_ = false;
-    bool stopped_ = false;  // the sink wanted nothing more
     bool documentBegun_ = false;
-    uint64_t received_ = 0;
+    bool stoppedBySink_ = false;  // the sink wanted nothing more
 
     int status_ = 0;
     std::string reason_;
@@ -142,6 +179,6 @@ private:
     std::string docName_;
 };
 
-// Posts the client's request with a guard timer switched on for its duration, and keeps the whole
-// body of the answer in response, also when the request fails (the HttpError then goes on).
-void PostUnderGuard(HttpClient& client, QTimer& guard, std::string& response);
+// Posts the request with a guard timer switched on for its duration, and keeps the whole body of
+// the answer in response, also when the request fails (the HttpError then goes on).
+void PostUnderGuard(HttpClient& client, const HttpRequest& request, QTimer& guard, std::string& response);

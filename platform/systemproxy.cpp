@@ -28,8 +28,8 @@ std::optional<std::string> ProxyServerFromEnvironment(const std::string& value) 
     return server;
 }
 
-ProxyAddress ProxyFromSettings(std::optional<int> proxyEnable,
-                               const std::optional<std::string>& proxyServer) {
+ProxySettings ProxyFromSettings(std::optional<int> proxyEnable,
+                                const std::optional<std::string>& proxyServer) {
     if (proxyEnable != 1 || !proxyServer) return {};
     std::string server = *proxyServer;
     constexpr std::string_view kHttp = "http=";
@@ -40,11 +40,11 @@ ProxyAddress ProxyFromSettings(std::optional<int> proxyEnable,
     if (server.empty()) return {};
     const size_t colon = server.find(':');
     // A host without a port: the usual HTTP port.
-    if (colon == std::string::npos) return {server, "80"};
-    return {server.substr(0, colon), server.substr(colon + 1)};
+    if (colon == std::string::npos) return {server, "80", "", ""};
+    return {server.substr(0, colon), server.substr(colon + 1), "", ""};
 }
 
-ProxyAddress DetectProxy(const Registry& registry) {
+ProxySettings DetectProxy(const Registry& registry) {
     const InternetProxySettings settings = ReadInternetProxySettings(registry);
     return ProxyFromSettings(settings.ProxyEnable, settings.ProxyServer);
 }

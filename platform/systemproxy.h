@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/httpproxy.h"
+#include "platform/proxysettings.h"
 #include "platform/registry.h"
 
 inline constexpr const char* InternetSettingsKey =
@@ -30,8 +30,9 @@ std::optional<std::string> ProxyServerFromEnvironment(const std::string& value);
 
 // The proxy that the two Internet settings "ProxyEnable" and "ProxyServer" describe; empty
 // host and port for a direct connection.
-ProxyAddress ProxyFromSettings(std::optional<int> proxyEnable, const std::optional<std::string>& proxyServer);
+ProxySettings ProxyFromSettings(std::optional<int> proxyEnable,
+                                const std::optional<std::string>& proxyServer);
 
 // The user's HTTP proxy, from the Internet settings of the current user (on systems without
 // them, from the http_proxy environment variable).
-ProxyAddress DetectProxy(const Registry& registry);
+ProxySettings DetectProxy(const Registry& registry);

@@ -16,7 +16,7 @@
 
 // What the service keeps of one request while its body arrives.
 struct HttpService::Exchange {
-    HttpRequest request;
+    IncomingRequest request;
     bool refused = false;
 };
 

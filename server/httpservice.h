@@ -26,7 +26,7 @@ public:
     explicit HttpServiceError(const std::string& what) : std::runtime_error(what) {}
 };
 
-struct HttpRequest {
+struct IncomingRequest {
     std::string method;
     std::string path;  // percent-decoded, without the query
     std::string remoteAddress;
@@ -61,7 +61,7 @@ struct HttpLimits {
 
 class HttpService {
 public:
-    using Handler = std::function<HttpReply(const HttpRequest&)>;
+    using Handler = std::function<HttpReply(const IncomingRequest&)>;
     using Log = std::function<void(const std::string&)>;
 
     // log gets one line per request answered ("ADDRESS METHOD PATH STATUS", every control

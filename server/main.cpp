@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
         pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
         MakerServer maker(config, data, messages);
-        HttpService service([&maker](const HttpRequest& request) { return maker.Handle(request); }, {},
+        HttpService service([&maker](const IncomingRequest& request) { return maker.Handle(request); }, {},
                             MakerServer::Limits());
         // Port 0 takes any free port; the line below tells which.
         const int port = service.Start(options->host, options->port);

@@ -31,7 +31,7 @@ struct CheckRequest {
 };
 
 // produit and version of an update check, or the reply 400 that says what is wrong.
-std::optional<CheckRequest> ReadCheck(const HttpRequest& request, HttpReply& refused) {
+std::optional<CheckRequest> ReadCheck(const IncomingRequest& request, HttpReply& refused) {
     const auto form = DecodeForm(request.body);
     const auto produit = form.find("produit");
     const auto version = form.find("version");
@@ -77,7 +77,7 @@ HttpLimits MakerServer::Limits() {
     return limits;
 }
 
-HttpReply MakerServer::Handle(const HttpRequest& request) {
+HttpReply MakerServer::Handle(const IncomingRequest& request) {
     const std::string packages = std::string("/") + UpdatePath;
     if (request.method == "POST") {
         if (request.path == "/update/updateproduit.php") return ProductUpdate(request);
@@ -92,7 +92,7 @@ HttpReply MakerServer::Handle(const HttpRequest& request) {
     return Refused(404, "not found");
 }
 
-HttpReply MakerServer::ProductUpdate(const HttpRequest& request) {
+HttpReply MakerServer::ProductUpdate(const IncomingRequest& request) {
     HttpReply refused;
     const std::optional<CheckRequest> check = ReadCheck(request, refused);
     if (!check) return refused;
@@ -100,7 +100,7 @@ HttpReply MakerServer::ProductUpdate(const HttpRequest& request) {
                      std::nullopt};
 }
 
-HttpReply MakerServer::UpdateInfo(const HttpRequest& request) {
+HttpReply MakerServer::UpdateInfo(const IncomingRequest& request) {
     HttpReply refused;
     const std::optional<CheckRequest> check = ReadCheck(request, refused);
     if (!check) return refused;
@@ -109,7 +109,7 @@ HttpReply MakerServer::UpdateInfo(const HttpRequest& request) {
     return HttpReply{200, kBinary, *reply, std::nullopt};
 }
 
-HttpReply MakerServer::Message(const HttpRequest& request) {
+HttpReply MakerServer::Message(const IncomingRequest& request) {
     const auto form = DecodeForm(request.body);
     const auto user = form.find("Usr");
     const auto text = form.find("Msg");

@@ -25,7 +25,7 @@ public:
     static HttpLimits Limits();
 
     // The reply to a request: 404 for an unknown address.
-    HttpReply Handle(const HttpRequest& request);
+    HttpReply Handle(const IncomingRequest& request);
 
     // The file of packages/ that a package path names ("FOLDER/NAME.zip" or its ".sig"), or
     // nothing when the path would leave packages/ or names no such file.
@@ -33,9 +33,9 @@ public:
 
 private:
     ReplyKeys Keys();
-    HttpReply ProductUpdate(const HttpRequest& request);
-    HttpReply UpdateInfo(const HttpRequest& request);
-    HttpReply Message(const HttpRequest& request);
+    HttpReply ProductUpdate(const IncomingRequest& request);
+    HttpReply UpdateInfo(const IncomingRequest& request);
+    HttpReply Message(const IncomingRequest& request);
     HttpReply Package(const std::string& relative) const;
 
     ServerConfig config_;

@@ -466,13 +466,13 @@ void TInterf::EnterStartState() {
 }
 
 std::string TInterf::InformationAddress() const {
-    return requests_.ServiceRoot + InformationScript + "?IdS=" + InfoSessionId + "&PT2=" + InfoSessionCode;
+    return requests_.ServiceRoot() + InformationScript + "?IdS=" + InfoSessionId + "&PT2=" + InfoSessionCode;
 }
 
 void TInterf::TimerWebTimer() {
     TimerWeb.setInterval(InformationReload);
     try {
-        WebPUB->SetProxy(requests_.Proxy().Host, requests_.Proxy().Port);
+        WebPUB->SetProxy(requests_.Proxy());
         WebPUB->Navigate(InformationAddress());
     } catch (const std::exception&) {
         // The view shows its own failures; nothing else is told.

@@ -165,22 +165,21 @@ void TFormLaucher::Timer1Timer() {
 
 void TFormLaucher::CheckForUpdate() {
     ServerRequests& requests = program_.requests;
-    requests.ResponseBytes.clear();
-    requests.RequestTimedOut = false;
+    requests.ClearResponse();
     try {
-        requests.PostRequest(requests.SiteRoot + UpdateCheckScript, UpdateCheckBody());
+        requests.PostRequest(requests.SiteRoot() + UpdateCheckScript, UpdateCheckBody());
     } catch (const HttpError& e) {
         if (ending_) return;
         // A server that cannot be reached must not keep the user from the analysis: the
         // failure is told, then the program goes on as without an update.
-        if (!requests.RequestTimedOut) ReportUnhandled(e.what());
-        requests.ResponseBytes.clear();
+        if (!requests.TimedOut()) ReportUnhandled(e.what());
+        requests.ClearResponse();
         LaunchMainWindow();
         return;
     }
     if (ending_) return;
-    const UpdateOffer offer = ReadUpdateOffer(requests.ResponseBytes);
-    requests.ResponseBytes.clear();
+    const UpdateOffer offer = ReadUpdateOffer(requests.Response());
+    requests.ClearResponse();
     if (!offer.offered) {
         LaunchMainWindow();
         return;
@@ -234,6 +233,6 @@ void TFormLaucher::IAeverButton2Click() {
 
 void TFormLaucher::Terminate() {
     ending_ = true;
-    program_.requests.httpcli1.Abort();
+    program_.requests.Abort();
     if (OnTerminate) OnTerminate();
 }

@@ -39,7 +39,7 @@ public:
     void RestoreInputs();
 
     Registry registry;
-    ProxyAddress proxy;
+    ProxySettings proxy;
     ServerRequests requests;
     VariableText texts;  // built when the launcher is created
     TFormLaucher FormLaucher;

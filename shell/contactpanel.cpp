@@ -104,14 +104,11 @@ void ContactPanel::Send(const std::string& body) {
         return;
     }
     std::string failure;
-    requests_.RequestTimedOut = false;
     try {
-        requests_.PostRequest(requests_.ServiceRoot + MessageScript, body);
-        if (requests_.httpcli1.StatusCode() >= 400)
-            failure = "le serveur l'a refusé (code " + std::to_string(requests_.httpcli1.StatusCode()) + ")";
+        requests_.PostRequest(requests_.ServiceRoot() + MessageScript, body);
     } catch (const HttpError& e) {
         const std::string reason = e.what();
-        if (requests_.RequestTimedOut) {
+        if (requests_.TimedOut()) {
             failure = "le serveur n'a pas répondu à temps";
         } else if (e.Status() >= 400 && reason.rfind(std::to_string(e.Status()), 0) == 0) {
             failure = "le serveur l'a refusé (code " + std::to_string(e.Status()) + ")";
@@ -121,7 +118,7 @@ void ContactPanel::Send(const std::string& body) {
     } catch (const std::exception& e) {
         failure = e.what();
     }
-    requests_.ResponseBytes.clear();
+    requests_.ClearResponse();
     if (!failure.empty()) {
         ShowMessageDialog(messForm_, Utf8ToWindows1252Lossy(kNotSent + failure + kKept), mkMessage);
         return;

@@ -2,37 +2,34 @@
 
 #include "protocol/serveraddress.h"
 
-ServerRequests::ServerRequests(const ProxyAddress& proxy, std::chrono::milliseconds guard, QObject* parent)
+ServerRequests::ServerRequests(const ProxySettings& proxy, std::chrono::milliseconds guard, QObject* parent)
     : QObject(parent), proxy_(proxy) {
-    httpcli1.Agent = MakerClientAgent;
-    httpcli1.Accept = MakerClientAccept;
-    httpcli1.NoCache = true;
-    httpcli1.ContentTypePost = "application/x-www-form-urlencoded";
-    httpcli1.MaxBodyBytes = MaxReplyBytes;
     TimerHttpReady.setInterval(guard);
     TimerHttpReady.setSingleShot(true);
     connect(&TimerHttpReady, &QTimer::timeout, this, &ServerRequests::TimerHttpReadyTimer);
 }
 
 void ServerRequests::SetRoots(const std::string& siteRoot) {
-    SiteRoot = siteRoot;
-    ServiceRoot = SiteRoot + ServicePath;
+    siteRoot_ = siteRoot;
+    serviceRoot_ = siteRoot_ + ServicePath;
 }
 
 void ServerRequests::PostRequest(const std::string& url, const std::string& body) {
-    if (httpcli1.Pending()) throw HttpError(0, HttpClient::BusyReason);
-    httpcli1.SendBody = body;
-    httpcli1.ProxyHost = proxy_.Host;
-    httpcli1.ProxyPort = proxy_.Port;
-    httpcli1.ProxyUsername.clear();
-    httpcli1.ProxyPassword.clear();
-    httpcli1.Cookie.clear();
-    httpcli1.Url = url;
-    PostUnderGuard(httpcli1, TimerHttpReady, ResponseBytes);
+    if (client_.Pending()) throw HttpError(0, HttpClient::BusyReason);
+    timedOut_ = false;
+    HttpRequest request;
+    request.Url = url;
+    request.Agent = MakerClientAgent;
+    request.Accept = MakerClientAccept;
+    request.NoCache = true;
+    request.Body = body;
+    request.Proxy = {proxy_.Host, proxy_.Port, "", ""};
+    request.MaxBodyBytes = MaxReplyBytes;
+    PostUnderGuard(client_, request, TimerHttpReady, response_);
 }
 
 void ServerRequests::TimerHttpReadyTimer() {
     TimerHttpReady.stop();
-    httpcli1.Abort();
-    RequestTimedOut = true;
+    client_.Abort();
+    timedOut_ = true;
 }

@@ -18,34 +18,47 @@ public:
     static constexpr uint64_t MaxReplyBytes = 1 << 20;
 
     // proxy: the detected proxy, read at every request.
-    explicit ServerRequests(const ProxyAddress& proxy, std::chrono::milliseconds guard = DefaultGuard,
+    explicit ServerRequests(const ProxySettings& proxy, std::chrono::milliseconds guard = DefaultGuard,
                             QObject* parent = nullptr);
 
-    // Sets SiteRoot and ServiceRoot from the base address of the server.
+    // Sets the site's and the services' roots from the base address of the server.
     void SetRoots(const std::string& siteRoot);
+    const std::string& SiteRoot() const { return siteRoot_; }
+    const std::string& ServiceRoot() const { return serviceRoot_; }
 
-    // Posts body to url and keeps the reply body in ResponseBytes, also when the request ends
-    // in an error, which then goes on as an HttpError. While a request is pending, a second one
-    // is refused with an HttpError and leaves the first untouched.
+    // Posts body to url and keeps the reply body (Response), also when the request ends in an
+    // error, which then goes on as an HttpError. While a request is pending, a second one is
+    // refused with an HttpError and leaves the first untouched.
     void PostRequest(const std::string& url, const std::string& body);
 
-    // The guard's tick: abandons the pending request and sets RequestTimedOut.
+    // Abandons the pending request; nothing when idle.
+    void Abort() { client_.Abort(); }
+
+    // The guard's tick: abandons the pending request and notes that it timed out.
     void TimerHttpReadyTimer();
 
-    // A reader of the last reply (ShortReply when it holds fewer than 2 bytes).
-    ReplyReader Reply() const { return ReplyReader(ResponseBytes); }
+    // The body of the last reply, and a reader of it (ShortReply when it holds fewer than 2
+    // bytes).
+    const std::string& Response() const { return response_; }
+    void ClearResponse() { response_.clear(); }
+    ReplyReader Reply() const { return ReplyReader(response_); }
 
-    bool Pending() const { return httpcli1.Pending(); }
-    const ProxyAddress& Proxy() const { return proxy_; }
+    // Whether the last request was abandoned by the guard.
+    bool TimedOut() const { return timedOut_; }
 
-    std::string SiteRoot;
-    std::string ServiceRoot;
-    std::string ResponseBytes;
-    bool RequestTimedOut = false;
+    bool Pending() const { return client_.Pending(); }
+    const ProxySettings& Proxy() const { return proxy_; }
 
-    HttpClient httpcli1;
-    QTimer TimerHttpReady;
+    // How long the guard waits, and whether it is waiting.
+    void SetGuard(std::chrono::milliseconds guard) { TimerHttpReady.setInterval(guard); }
+    bool GuardActive() const { return TimerHttpReady.isActive(); }
 
 private:
-    const ProxyAddress& proxy_;
+    const ProxySettings& proxy_;
+    std::string siteRoot_;
+    std::string serviceRoot_;
+    std::string response_;
+    bool timedOut_ = false;
+    HttpClient client_;
+    QTimer TimerHttpReady;
 };

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/proxysettings.h"
+
 inline constexpr const char* ProxySettingsFileName = "ProxyUPD.prm";
 
 // What the proxy panel shows and the file holds.
@@ -17,14 +19,6 @@ struct ProxyPanelValues {
     std::string port;
     std::string user;
     std::string password;
-};
-
-// What the HTTP clients are given before every request.
-struct ProxySettings {
-    std::string Host;  // empty: direct connections
-    std::string Port;
-    std::string User;
-    std::string Password;
 };
 
 // The file's bytes for the values.

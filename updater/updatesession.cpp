@@ -159,12 +159,6 @@ UpdateSession::UpdateSession(UpdateView& view, UpdaterTimings timings, QObject* 
         if (selfUpdate_) return std::string(UpdaterVersion);
         return StatedVersion(programPath_);
     };
-    for (HttpClient* client : {&httpcli1, &HttpClimAJ}) {
-        client->Agent = MakerClientAgent;
-        client->Accept = MakerClientAccept;
-        client->NoCache = true;
-        client->ContentTypePost = "application/x-www-form-urlencoded";
-    }
     HttpClimAJ.OnHeaderEnd = [this] { HttpClimAJHeaderEnd(); };
     HttpClimAJ.OnDocBegin = [this] { HttpClimAJDocBegin(); };
     HttpClimAJ.OnDocData = [this](size_t length) { HttpClimAJDocData(length); };
@@ -195,15 +189,17 @@ fs::path UpdateSession::InFolder(const std::string& name) const {
     return fs::path(programFolder_) / name;
 }
 
-void UpdateSession::Prepare(HttpClient& client, const std::string& address) const {
+HttpRequest UpdateSession::RequestTo(const std::string& address, uint64_t maxBodyBytes) const {
     // Once the window has closed, no request starts.
     if (cancelled_) throw HttpError(HttpClient::AbortStatus, HttpClient::AbortReason);
-    client.Url = address;
-    client.ProxyHost = proxy_.Host;
-    client.ProxyPort = proxy_.Port;
-    client.ProxyUsername = proxy_.User;
-    client.ProxyPassword = proxy_.Password;
-    client.Cookie.clear();
+    HttpRequest request;
+    request.Url = address;
+    request.Agent = MakerClientAgent;
+    request.Accept = MakerClientAccept;
+    request.NoCache = true;
+    request.Proxy = proxy_;
+    request.MaxBodyBytes = maxBodyBytes;
+    return request;
 }
 
 void UpdateSession::Begin(const UpdaterCommand& command, const std::string& baseUrl) {
@@ -325,10 +321,9 @@ void UpdateSession::SearchNewVersion() {
 }
 
 void UpdateSession::PostToUpdateServer(const std::string& address, const std::string& body) {
-    Prepare(httpcli1, address);
-    httpcli1.SendBody = body;
-    httpcli1.MaxBodyBytes = kLargestReply;
-    PostUnderGuard(httpcli1, TimerReady, responseBytes_);
+    HttpRequest request = RequestTo(address, kLargestReply);
+    request.Body = body;
+    PostUnderGuard(httpcli1, request, TimerReady, responseBytes_);
 }
 
 void UpdateSession::TimerReadyTimer() {
@@ -387,13 +382,11 @@ bool UpdateSession::FetchPackage(const std::string& address) {
         Fail({kUnwritable});
         return false;
     }
-    HttpClimAJ.MaxBodyBytes = kLargestPackage;
     HttpClimAJ.SetReceiveSink(packageFile_.get());
     TimerStall.start();
     bool failed = false;
     try {
-        Prepare(HttpClimAJ, address);
-        HttpClimAJ.Get();
+        HttpClimAJ.Get(RequestTo(address, kLargestPackage));
     } catch (const HttpError&) {
         failed = true;
     }
@@ -423,7 +416,6 @@ bool UpdateSession::FetchPackage(const std::string& address) {
 
 bool UpdateSession::VerifyPackage(const std::string& address) {
     MemorySink signature;
-    HttpClimAJ.MaxBodyBytes = MaxSignatureFileBytes;
     HttpClimAJ.SetReceiveSink(&signature);
     bytesAtLastStallCheck_ = bytesReceived_;
     stalled_ = false;
@@ -431,8 +423,7 @@ bool UpdateSession::VerifyPackage(const std::string& address) {
     bool fetched = true;
     bool connectionLost = false;
     try {
-        Prepare(HttpClimAJ, address + ".sig");
-        HttpClimAJ.Get();
+        HttpClimAJ.Get(RequestTo(address + ".sig", MaxSignatureFileBytes));
     } catch (const HttpError& e) {
         fetched = false;
         // An answer that refuses (no signature there) is told as unsigned; a transfer that did

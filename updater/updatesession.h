@@ -147,8 +147,8 @@ private:
     void Fail(const std::vector<std::string>& messages);
     void DiscardPackage();
     void EndSession();
-    // The client set for a request to address through the proxy.
-    void Prepare(HttpClient& client, const std::string& address) const;
+    // A request to address through the proxy, taking at most maxBodyBytes.
+    HttpRequest RequestTo(const std::string& address, uint64_t maxBodyBytes) const;
     std::filesystem::path InFolder(const std::string& name) const;
 
     UpdateView& view_;

@@ -154,7 +154,8 @@ TEST(Analyser, CsvLinesForSpreadsheetsAndTheErrorOfAPage) {
     EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1 + 3 * 11);
 
     const Outcome text = Analyse(QUENBY_FIXTURES, {"--keyword", "café", "http://127.0.0.1:1/"});
-    EXPECT_NE(text.out.find("Code retour  : 0\nErreur : Connection refused\n"), std::string::npos)
+    EXPECT_NE(text.out.find("Code retour  : 0\nErreur : Connexion refusée par 127.0.0.1:1\n"),
+              std::string::npos)
         << text.out;
     EXPECT_EQ(Analyse(QUENBY_FIXTURES, {"--csv", "--json", "--keyword", "x", "cafe.html"}).status, 2);
 }

@@ -63,7 +63,7 @@ protected:
         return chars;
     }
 
-    ProxyAddress proxy;
+    ProxySettings proxy;
     TDatamoduleload loader{engine, proxy};
     std::string error;
     qint64 elapsed = 0;
@@ -149,48 +149,5 @@ TEST_F(Hostile, BrokenAnswersFailWithTheClientsText) {
         RunAnalysisPages(engine, loader, store, "hotel");
         EXPECT_EQ(store.Pages[0].Error, error) << c.what;
         EXPECT_EQ(store.Pages[0].Figures.Summary.SignificantWords, 0) << c.what;
-    }
-}
-
-TEST(HostileClient, AFailureInsideAHandlerBecomesTheRequestsFailure) {
-    HostileServer server(std::string(kOk) + "Content-Length: 300000\r\n\r\n",
-                         HostileServer::Repeat(std::string(1000, 'a')));
-    HttpClient client;
-    client.Url = server.Address();
-    client.OnDocData = [](size_t) { throw std::bad_alloc(); };
-    try {
-        client.Get();
-        FAIL() << "no error raised";
-    } catch (const HttpError& e) {
-        EXPECT_STREQ(e.what(), "std::bad_alloc");
-    }
-    EXPECT_FALSE(client.Pending());
-}
-
-TEST(HostileClient, AnAbortEndsTheRequestAlsoAfterItsLastByte) {
-    const std::string body(600 * 1024, 'b');
-    HostileServer server(std::string(kOk) + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n",
-                         [&body](uint64_t sent) { return sent == 0 ? body : std::string(); });
-    HttpClient client;
-    MemorySink received;
-    client.SetReceiveSink(&received);
-    client.Url = server.Address();
-    client.OnDocData = [&client](size_t) { client.Abort(); };
-    EXPECT_THROW(client.Get(), HttpError);
-    EXPECT_EQ(client.StatusCode(), HttpClient::AbortStatus);
-    EXPECT_LE(received.bytes.size(), 64u * 1024);
-}
-
-TEST(HostileClient, ABodyOverItsLimitFailsTheRequest) {
-    HostileServer server(std::string(kOk) + "\r\n", HostileServer::Repeat(std::string(4096, 'x')), 0ms,
-                         1 << 20);
-    HttpClient client;
-    client.Url = server.Address();
-    client.MaxBodyBytes = 64 * 1024;
-    try {
-        client.Get();
-        FAIL() << "no error raised";
-    } catch (const HttpError& e) {
-        EXPECT_STREQ(e.what(), "The answer is larger than 65536 bytes");
     }
 }

@@ -51,7 +51,7 @@ protected:
     }
 
     TestServer server;
-    ProxyAddress proxy;
+    ProxySettings proxy;
     TDatamoduleload loader{engine, proxy};
 };
 
@@ -86,7 +86,7 @@ TEST_F(Fetcher, StatusesAndWhatIsAnalysed) {
 
 TEST_F(Fetcher, SendsItsAgentAndAcceptListThroughTheDetectedProxy) {
     RawRequestServer proxyServer("HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: close\r\n\r\nrelayed");
-    proxy = {"127.0.0.1", std::to_string(proxyServer.Port())};
+    proxy = {"127.0.0.1", std::to_string(proxyServer.Port()), "", ""};
 
     EXPECT_EQ(Fetch(loader, "http://www.concurrent.example/"), 200);
     EXPECT_EQ(engine.DocumentLines, (std::vector<std::string>{"relayed"}));

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 
 #include "tests/support/testserver.h"
 
@@ -47,4 +49,44 @@ TEST(HtmlView, LoadsAnHttpPageItself) {
 
     view.Navigate("http://127.0.0.1:1/");  // refused: the view stays empty, nothing is reported
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.toPlainText().isEmpty(); }, 5000));
+}
+
+TEST(HtmlView, TheLastPageAskedForWinsAndAClosedViewEndsItsLoad) {
+    TestServer server;
+    server.Delayed("/lent.htm", std::chrono::milliseconds(400), "<p>lent</p>");
+    server.Delayed("/vite.htm", std::chrono::milliseconds(0), "<p>vite</p>");
+    server.Start();
+
+    // A page asked for while another loads replaces it; the first never shows.
+    HtmlView view;
+    std::vector<QString> shown;
+    QObject::connect(&view, &QTextEdit::textChanged, [&] { shown.push_back(view.toPlainText()); });
+    view.Navigate(server.Address("/lent.htm"));
+    QTimer::singleShot(100, [&] { view.Navigate(server.Address("/vite.htm")); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.toPlainText() == "vite"; }, 5000));
+    QTest::qWait(500);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), QString("lent")), 0);
+    EXPECT_EQ(view.toPlainText(), "vite");
+
+    // A local file asked for while a page loads stays shown.
+    QTemporaryDir folder;
+    QFile local(folder.filePath("maj.htm"));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write("<p>local</p>");
+    local.close();
+    view.Navigate(server.Address("/lent.htm"));
+    QTimer::singleShot(100, [&] { view.Navigate(local.fileName().toStdString()); });
+    QTest::qWait(800);
+    EXPECT_EQ(view.toPlainText(), "local");
+
+    // A view closed while its page loads goes at once; the load ends with it.
+    auto* closing = new HtmlView;
+    closing->Navigate(server.Address("/lent.htm"));
+    bool deleted = false;
+    QTimer::singleShot(100, [&] {
+        delete closing;
+        deleted = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return deleted; }, 5000));
+    QTest::qWait(500);
 }

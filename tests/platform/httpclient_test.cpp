@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QSslCertificate>
-#include <QSslConfiguration>
+#include <QCryptographicHash>
 #include <QTimer>
 
 #include "tests/support/testserver.h"
+#include "text/windows1252.h"
 
 namespace {
+
+HttpRequest RequestTo(const std::string& address) {
+    HttpRequest request;
+    request.Url = address;
+    return request;
+}
 
 class HttpClientTest : public ::testing::Test {
 protected:
@@ -44,6 +49,8 @@ protected:
         client.SetReceiveSink(&body);
     }
 
+    HttpRequest At(const std::string& path) const { return RequestTo(server.Address(path)); }
+
     TestServer server;
     HttpClient client;
     MemorySink body;
@@ -58,8 +65,7 @@ TEST_F(HttpClientTest, GetDeliversBodyHeadersAndEventsInOrder) {
     size_t received = 0;
     client.OnDocData = [&](size_t n) { received += n; };
     client.OnDocEnd = [&] { events.push_back("end"); };
-    client.Url = server.Address("/page.html?x=1");
-    client.Get();
+    client.Get(At("/page.html?x=1"));
 
     EXPECT_EQ(client.StatusCode(), 200);
     EXPECT_EQ(client.ReasonPhrase(), "OK");
@@ -72,24 +78,29 @@ TEST_F(HttpClientTest, GetDeliversBodyHeadersAndEventsInOrder) {
               client.RcvdHeader().end());
 }
 
-TEST_F(HttpClientTest, PostSendsTheSettings) {
-    client.Url = server.Address("/echo");
-    client.SendBody = "produit=41&version=0.6";
-    client.Agent = "Mozilla/3.0 (compatible)";
-    client.Accept = "image/gif, */*";
-    client.NoCache = true;
-    client.Cookie = "session=1";
-    client.Post();
+TEST_F(HttpClientTest, PostSendsTheRequestsSettings) {
+    HttpRequest request = At("/echo");
+    request.Body = "produit=41&version=0.6";
+    request.Agent = "Mozilla/3.0 (compatible)";
+    request.Accept = "image/gif, */*";
+    request.NoCache = true;
+    request.Cookie = "session=1";
+    client.Post(request);
     EXPECT_EQ(
         body.bytes,
         "produit=41&version=0.6\nContent-Type=application/x-www-form-urlencoded\n"
         "User-Agent=Mozilla/3.0 (compatible)\nAccept=image/gif, */*\nPragma=no-cache\nCookie=session=1");
+
+    // The next request carries only its own settings.
+    body.bytes.clear();
+    client.Post(At("/echo"));
+    EXPECT_EQ(body.bytes,
+              "\nContent-Type=application/x-www-form-urlencoded\nUser-Agent=\nAccept=\nPragma=\nCookie=");
 }
 
 TEST_F(HttpClientTest, AnErrorStatusDeliversItsBodyThenRaises) {
-    client.Url = server.Address("/missing");
     try {
-        client.Get();
+        client.Get(At("/missing"));
         FAIL() << "no error raised";
     } catch (const HttpError& e) {
         EXPECT_EQ(e.Status(), 404);
@@ -100,28 +111,47 @@ TEST_F(HttpClientTest, AnErrorStatusDeliversItsBodyThenRaises) {
 }
 
 TEST_F(HttpClientTest, FollowsTenRedirectionsButNotEleven) {
-    client.Url = server.Address("/hop/10");
-    client.Get();
+    client.Get(At("/hop/10"));
     EXPECT_EQ(client.StatusCode(), 200);
     EXPECT_EQ(body.bytes, "arrived");
 
     body.bytes.clear();
-    client.Url = server.Address("/hop/11");
-    client.Get();  // a redirection not followed raises nothing
+    client.Get(At("/hop/11"));  // a redirection not followed raises nothing
     EXPECT_EQ(client.StatusCode(), 302);
 }
 
+TEST(HttpClientConnections, RequestsToOneServerShareAConnection) {
+    TestServer server;
+    server.Http().set_keep_alive_max_count(10);
+    server.Http().set_keep_alive_timeout(1);
+    std::vector<int> ports;  // the client's port of each request, in order
+    server.Http().Get(R"(/hop/(\d+))", [&ports](const httplib::Request& req, httplib::Response& res) {
+        ports.push_back(req.remote_port);
+        const int left = std::stoi(req.matches[1]);
+        if (left == 0) {
+            res.set_content("arrived", "text/plain");
+        } else {
+            res.set_redirect("/hop/" + std::to_string(left - 1));
+        }
+    });
+    server.Start();
+    HttpClient client;
+    client.Get(RequestTo(server.Address("/hop/0")));
+    client.Get(RequestTo(server.Address("/hop/2")));
+    client.Get(RequestTo(server.Address("/hop/0")));
+    ASSERT_EQ(ports.size(), 5u);
+    for (const int port : ports) EXPECT_EQ(port, ports.front());
+}
+
 TEST_F(HttpClientTest, AnAddressWithoutSchemeIsHttp) {
-    client.Url = "127.0.0.1:" + std::to_string(server.Port()) + "/page.html";
-    client.Get();
+    client.Get(RequestTo("127.0.0.1:" + std::to_string(server.Port()) + "/page.html"));
     EXPECT_EQ(client.StatusCode(), 200);
 }
 
 TEST_F(HttpClientTest, AbortFromATimerEndsTheWait) {
-    client.Url = server.Address("/stall");
     QTimer::singleShot(100, [&] { client.Abort(); });
     try {
-        client.Get();
+        client.Get(At("/stall"));
         FAIL() << "no error raised";
     } catch (const HttpError& e) {
         EXPECT_STREQ(e.what(), "Connection aborted on request");
@@ -129,20 +159,21 @@ TEST_F(HttpClientTest, AbortFromATimerEndsTheWait) {
     EXPECT_EQ(client.StatusCode(), 404);
     EXPECT_EQ(client.ReasonPhrase(), "Connection aborted on request");
     EXPECT_FALSE(client.Pending());
-    client.Abort();  // idle: nothing happens
+    client.Abort();                // idle: nothing happens
+    client.Get(At("/page.html"));  // and the client serves again
+    EXPECT_EQ(client.StatusCode(), 200);
 }
 
 TEST_F(HttpClientTest, ASecondRequestWhilePendingIsRefused) {
-    client.Url = server.Address("/page.html");
     std::string refusal;
     client.OnDocBegin = [&] {
         try {
-            client.Get();
+            client.Get(At("/page.html"));
         } catch (const HttpError& e) {
             refusal = e.what();
         }
     };
-    client.Get();
+    client.Get(At("/page.html"));
     EXPECT_EQ(refusal, "A request is already pending on this client");
     EXPECT_EQ(client.StatusCode(), 200);
     EXPECT_EQ(body.bytes, "<TITLE>Bonjour</TITLE>");
@@ -153,12 +184,16 @@ TEST_F(HttpClientTest, BadAddressesAndRefusedConnectionsGiveStatusZero) {
     for (const std::string& address :
          {std::string(), std::string("htp://x"), std::string("http://exa mple.com/"),
           std::string("http://127.0.0.1:99999/"), std::string("file:///etc/hostname"), closed}) {
-        client.Url = address;
-        EXPECT_THROW(client.Get(), HttpError) << address;
+        EXPECT_THROW(client.Get(RequestTo(address)), HttpError) << address;
         EXPECT_EQ(client.StatusCode(), 0) << address;
         EXPECT_FALSE(client.Pending());
     }
     EXPECT_EQ(body.bytes, "");
+    try {
+        client.Get(RequestTo(closed));
+    } catch (const HttpError& e) {
+        EXPECT_EQ(Windows1252ToUtf8(e.what()), "Connexion refusée par 127.0.0.1:1");
+    }
 }
 
 TEST(HttpClientNames, DocumentNameOfAnAddress) {
@@ -174,69 +209,177 @@ TEST(HttpClientNames, DocumentNameOfAnAddress) {
     for (const auto& [address, name] : cases) EXPECT_EQ(HttpClient::DocumentNameOf(address), name) << address;
 }
 
-TEST(HttpClientProxy, RequestsGoThroughTheProxyWithCredentialsOnlyWithAUser) {
-    TestServer proxy;
-    std::string seenTarget;
-    std::string seenAuthorization;
-    proxy.Http().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
-        seenTarget = req.target;
-        seenAuthorization = req.get_header_value("Proxy-Authorization");
-        res.set_content("via proxy", "text/plain");
-    });
-    proxy.Start();
+namespace {
 
+// A proxy on 127.0.0.1 that answers every request itself, after asking for credentials in the
+// given scheme ("Basic", "Digest", or none) when it has a user.
+class AskingProxy {
+public:
+    AskingProxy(std::string scheme, std::string user, std::string password)
+        : scheme_(std::move(scheme)), user_(std::move(user)), password_(std::move(password)) {
+        proxy_.Http().Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            targets.push_back(req.target);
+            authorizations.push_back(req.get_header_value("Proxy-Authorization"));
+            if (!scheme_.empty() && !Accepts(req)) {
+                res.status = 407;
+                res.set_header("Proxy-Authenticate", scheme_ == "Basic"
+                                                         ? "Basic realm=\"relais\""
+                                                         : "Digest realm=\"relais\", nonce=\"" + nonce_ +
+                                                               "\", qop=\"auth\", algorithm=MD5");
+                return;
+            }
+            res.set_content("via proxy", "text/plain");
+        });
+        proxy_.Start();
+    }
+
+    std::string Address(const std::string& path) const { return proxy_.Address(path); }
+
+    ProxySettings Settings(const std::string& user, const std::string& password) const {
+        return {"127.0.0.1", std::to_string(proxy_.Port()), user, password};
+    }
+
+    std::vector<std::string> targets;
+    std::vector<std::string> authorizations;
+
+private:
+    static std::string Md5(const std::string& text) {
+        return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5)
+            .toHex()
+            .toStdString();
+    }
+
+    // The value of a field of a Digest answer, quoted or not.
+    static std::string Field(const std::string& answer, const std::string& name) {
+        const size_t at = answer.find(name + "=");
+        if (at == std::string::npos) return {};
+        size_t start = at + name.size() + 1;
+        const bool quoted = answer[start] == '"';
+        if (quoted) ++start;
+        const size_t end = answer.find(quoted ? '"' : ',', start);
+        return answer.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    }
+
+    bool Accepts(const httplib::Request& req) const {
+        const std::string answer = req.get_header_value("Proxy-Authorization");
+        if (scheme_ == "Basic") {
+            const QByteArray pair = QByteArray::fromStdString(user_ + ":" + password_).toBase64();
+            return answer == "Basic " + pair.toStdString();
+        }
+        if (answer.rfind("Digest ", 0) != 0 || Field(answer, "username") != user_ ||
+            Field(answer, "nonce") != nonce_)
+            return false;
+        const std::string ha1 = Md5(user_ + ":relais:" + password_);
+        const std::string ha2 = Md5(req.method + ":" + Field(answer, "uri"));
+        const std::string expected = Md5(ha1 + ":" + nonce_ + ":" + Field(answer, "nc") + ":" +
+                                         Field(answer, "cnonce") + ":" + Field(answer, "qop") + ":" + ha2);
+        return Field(answer, "response") == expected;
+    }
+
+    TestServer proxy_;
+    std::string scheme_;
+    std::string user_;
+    std::string password_;
+    std::string nonce_ = "dcd98b7102dd2f0e8b11d0f600bfb0c093";
+};
+
+}  // namespace
+
+TEST(HttpClientProxy, RequestsGoThroughTheProxyWithoutCredentialsUnlessAsked) {
+    AskingProxy proxy("", "", "");
     HttpClient client;
     MemorySink body;
     client.SetReceiveSink(&body);
-    client.Url = "http://pages.example/accueil.html";
-    client.ProxyHost = "127.0.0.1";
-    client.ProxyPort = std::to_string(proxy.Port());
-    client.Get();
+    HttpRequest request = RequestTo("http://pages.example/accueil.html");
+    request.Proxy = proxy.Settings("marie", "s3cret");
+    client.Get(request);
     EXPECT_EQ(body.bytes, "via proxy");
-    EXPECT_EQ(seenTarget, "http://pages.example/accueil.html");
-    EXPECT_EQ(seenAuthorization, "");
+    EXPECT_EQ(proxy.targets, std::vector<std::string>{"http://pages.example/accueil.html"});
+    EXPECT_EQ(proxy.authorizations, std::vector<std::string>{""});  // not asked: not sent
 
-    client.ProxyUsername = "marie";
-    client.ProxyPassword = "s3cret";
-    client.Get();
-    EXPECT_EQ(seenAuthorization, "Basic bWFyaWU6czNjcmV0");
+    // A user without a proxy host sends nothing to anyone.
+    request.Url = proxy.Address("/direct");
+    request.Proxy.Host.clear();
+    client.Get(request);
+    EXPECT_EQ(proxy.targets.back(), "/direct");
+    EXPECT_EQ(proxy.authorizations.back(), "");
 
-    client.ProxyHost.clear();  // a user without a proxy host sends nothing to anyone
-    client.Url = proxy.Address("/direct");
-    client.Get();
-    EXPECT_EQ(seenTarget, "/direct");
-    EXPECT_EQ(seenAuthorization, "");
-
-    client.ProxyHost = "127.0.0.1";
-    client.ProxyPort = "";
-    EXPECT_THROW(client.Get(), HttpError);
+    request.Proxy = proxy.Settings("marie", "s3cret");
+    request.Proxy.Port = "";
+    EXPECT_THROW(client.Get(request), HttpError);
     EXPECT_EQ(client.StatusCode(), 0);
 }
 
-TEST(HttpClientTls, HttpsWorksWithATrustedCertificate) {
+TEST(HttpClientProxy, ProxyCredentialsAnswerTheProxysDemand) {
+    for (const std::string scheme : {"Basic", "Digest"}) {
+        AskingProxy proxy(scheme, "marie", "s3cret");
+        HttpClient client;
+        MemorySink body;
+        client.SetReceiveSink(&body);
+        HttpRequest request = RequestTo("http://pages.example/accueil.html");
+        request.Proxy = proxy.Settings("marie", "s3cret");
+        client.Get(request);
+        EXPECT_EQ(client.StatusCode(), 200) << scheme;
+        EXPECT_EQ(body.bytes, "via proxy") << scheme;
+        ASSERT_EQ(proxy.authorizations.size(), 2u) << scheme;
+        EXPECT_EQ(proxy.authorizations[1].rfind(scheme + " ", 0), 0u) << proxy.authorizations[1];
+
+        // Wrong credentials: the proxy's refusal is the answer.
+        body.bytes.clear();
+        request.Proxy.Password = "faux";
+        try {
+            client.Get(request);
+            FAIL() << "no error raised";
+        } catch (const HttpError& e) {
+            EXPECT_EQ(e.Status(), 407) << scheme;
+        }
+    }
+}
+
+TEST(HttpClientProxy, AProxyReachedOverTls) {
+    const std::string tls = QUENBY_FIXTURES "/tls/";
+    auto proxy = TestServer::Secure(tls + "cert.pem", tls + "key.pem");
+    std::string target;
+    proxy->Http().Get(".*", [&target](const httplib::Request& req, httplib::Response& res) {
+        target = req.target;
+        res.set_content("via proxy", "text/plain");
+    });
+    proxy->Start();
+    HttpClient client;
+    client.SetTrustedCertificates(tls + "cert.pem");
+    MemorySink body;
+    client.SetReceiveSink(&body);
+    HttpRequest request = RequestTo("http://pages.example/accueil.html");
+    request.Proxy = {"https://127.0.0.1", std::to_string(proxy->Port()), "", ""};
+    client.Get(request);
+    EXPECT_EQ(body.bytes, "via proxy");
+    EXPECT_EQ(target, "http://pages.example/accueil.html");
+}
+
+TEST(HttpClientTls, EachClientTrustsItsOwnCertificates) {
     const std::string tls = QUENBY_FIXTURES "/tls/";
     auto server = TestServer::Secure(tls + "cert.pem", tls + "key.pem");
     server->Http().Get("/secure", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("chiffre", "text/plain");
     });
     server->Start();
-    const std::string address = "https://127.0.0.1:" + std::to_string(server->Port()) + "/secure";
+    const HttpRequest request = RequestTo("https://127.0.0.1:" + std::to_string(server->Port()) + "/secure");
 
-    HttpClient client;
     MemorySink body;
-    client.SetReceiveSink(&body);
-    client.Url = address;
-    EXPECT_THROW(client.Get(), HttpError);  // not trusted yet
-
-    QFile file(QString::fromStdString(tls + "cert.pem"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.addCaCertificates(QSslCertificate::fromData(file.readAll()));
-    QSslConfiguration::setDefaultConfiguration(config);
     HttpClient trusting;
+    trusting.SetTrustedCertificates(tls + "cert.pem");
     trusting.SetReceiveSink(&body);
-    trusting.Url = address;
-    trusting.Get();
+    trusting.Get(request);
     EXPECT_EQ(trusting.StatusCode(), 200);
     EXPECT_EQ(body.bytes, "chiffre");
+
+    HttpClient other;  // trusts the system's certificates only
+    try {
+        other.Get(request);
+        FAIL() << "no error raised";
+    } catch (const HttpError& e) {
+        EXPECT_EQ(e.Status(), 0);
+        EXPECT_EQ(Windows1252ToUtf8(e.what()),
+                  "Certificat de 127.0.0.1 non reconnu : connexion sécurisée refusée");
+    }
 }

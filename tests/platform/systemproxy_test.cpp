@@ -10,7 +10,7 @@ TEST(ProxyDetection, FromTheInternetSettings) {
     struct ProxyCase {
         std::optional<int> enable;
         std::optional<std::string> server;
-        ProxyAddress proxy;
+        std::pair<std::string, std::string> proxy;  // host and port
     };
     const ProxyCase cases[] = {
         {1, "http=gate:8080;https=gate:8443", {"gate", "8080"}},
@@ -26,7 +26,9 @@ TEST(ProxyDetection, FromTheInternetSettings) {
         {std::nullopt, "gate:3128", {}},
     };
     for (const ProxyCase& c : cases) {
-        EXPECT_EQ(ProxyFromSettings(c.enable, c.server), c.proxy) << c.server.value_or("(none)");
+        EXPECT_EQ(ProxyFromSettings(c.enable, c.server),
+                  (ProxySettings{c.proxy.first, c.proxy.second, "", ""}))
+            << c.server.value_or("(none)");
     }
 }
 
@@ -39,11 +41,11 @@ TEST(ProxyDetection, FromTheEnvironment) {
     const Registry registry;
     unsetenv("http_proxy");
     unsetenv("HTTP_PROXY");
-    EXPECT_EQ(DetectProxy(registry), ProxyAddress{});
+    EXPECT_EQ(DetectProxy(registry), ProxySettings{});
     setenv("HTTP_PROXY", "http://relais:8080/", 1);
-    EXPECT_EQ(DetectProxy(registry), (ProxyAddress{"relais", "8080"}));
+    EXPECT_EQ(DetectProxy(registry), (ProxySettings{"relais", "8080", "", ""}));
     setenv("http_proxy", "http://gate:3128/", 1);
-    EXPECT_EQ(DetectProxy(registry), (ProxyAddress{"gate", "3128"}));
+    EXPECT_EQ(DetectProxy(registry), (ProxySettings{"gate", "3128", "", ""}));
     unsetenv("http_proxy");
     unsetenv("HTTP_PROXY");
 }

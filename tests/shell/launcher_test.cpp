@@ -97,7 +97,7 @@ TEST_F(Launcher, NoUpdateOpensTheMainWindowWithTheLastInputs) {
     EXPECT_EQ(analysis.PAGE->text(), "http://www.plage.example/");
     EXPECT_EQ(analysis.PAGE2->text(), "");  // absent: the field is emptied
     EXPECT_EQ(analysis.MC->text(), QString::fromLatin1("h\xf4tel"));
-    EXPECT_EQ(program.requests.ServiceRoot, server.Root() + "Liaison/ZVQEL/");
+    EXPECT_EQ(program.requests.ServiceRoot(), server.Root() + "Liaison/ZVQEL/");
     EXPECT_TRUE(program.Interf->TimerWeb.isActive());
     EXPECT_EQ(program.Interf->TimerWeb.interval(), 50000);
     EXPECT_TRUE(server.Logged("127.0.0.1 POST /update/updateproduit.php 200"));
@@ -185,7 +185,7 @@ TEST_F(Launcher, AnUnreachableServerIsToldThenTheMainWindowOpens) {
     StartAgainst("http://127.0.0.1:1/");
     EXPECT_TRUE(QTest::qWaitFor([this] { return MainWindowShown(); }, 5000));
     EXPECT_EQ(box.title, "Quenby Ardentis");
-    EXPECT_EQ(box.text, "Connection refused");
+    EXPECT_EQ(box.text, QString::fromUtf8("Connexion refusée par 127.0.0.1:1"));
 }
 
 TEST_F(Launcher, AnErrorStatusIsToldLikeAnyFailure) {
@@ -214,7 +214,7 @@ TEST_F(Launcher, TheGuardOpensTheMainWindowSilently) {
     });
     StartAgainst(server.Address("/"));
     EXPECT_TRUE(MainWindowShown());
-    EXPECT_TRUE(program.requests.RequestTimedOut);
+    EXPECT_TRUE(program.requests.TimedOut());
     EXPECT_FALSE(boxShown);
 }
 
@@ -266,7 +266,7 @@ TEST_F(Launcher, QuittingDuringTheCheckEndsAtOnce) {
         res.set_content(std::string("\0\0\0\0", 4), "application/octet-stream");
     });
     server.Start();
-    program.requests.TimerHttpReady.setInterval(10000);
+    program.requests.SetGuard(std::chrono::milliseconds(10000));
     bool boxShown = false;
     const auto watch = WhenModal([&](QWidget* modal) {
         boxShown = true;

@@ -40,7 +40,7 @@ protected:
     }
 
     TestServer server;  // outlives the client's open connection
-    ProxyAddress proxy;
+    ProxySettings proxy;
     ServerRequests requests{proxy, std::chrono::milliseconds(300)};
     httplib::Request seen;
     std::mutex mutex;
@@ -52,14 +52,13 @@ protected:
 }  // namespace
 
 TEST_F(ServerRequestTest, TheRootsOfTheServer) {
-    EXPECT_EQ(requests.SiteRoot, server.Address("/"));
-    EXPECT_EQ(requests.ServiceRoot, server.Address("/Liaison/ZVQEL/"));
+    EXPECT_EQ(requests.SiteRoot(), server.Address("/"));
+    EXPECT_EQ(requests.ServiceRoot(), server.Address("/Liaison/ZVQEL/"));
     EXPECT_EQ(std::string(UpdatePath), "Liaison/MajLogIcieL/");
 }
 
 TEST_F(ServerRequestTest, APostSendsTheFormWithTheClientSettings) {
-    requests.httpcli1.Cookie = "reste=1";  // cleared before every request
-    requests.PostRequest(requests.SiteRoot + "update/updateproduit.php", "produit=41&version=0.6");
+    requests.PostRequest(requests.SiteRoot() + "update/updateproduit.php", "produit=41&version=0.6");
     EXPECT_EQ(seen.body, "produit=41&version=0.6");
     EXPECT_EQ(seen.get_header_value("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(seen.get_header_value("User-Agent"), "Mozilla/3.0 (compatible)");
@@ -67,29 +66,29 @@ TEST_F(ServerRequestTest, APostSendsTheFormWithTheClientSettings) {
     EXPECT_EQ(seen.get_header_value("Pragma"), "no-cache");
     EXPECT_FALSE(seen.has_header("Cookie"));
     EXPECT_FALSE(seen.has_header("Proxy-Authorization"));
-    EXPECT_EQ(requests.ResponseBytes, std::string("\x11\x2a\0\0", 4));
+    EXPECT_EQ(requests.Response(), std::string("\x11\x2a\0\0", 4));
     EXPECT_EQ(requests.Reply().ReadNumber(), 0);
-    EXPECT_FALSE(requests.RequestTimedOut);
-    EXPECT_FALSE(requests.TimerHttpReady.isActive());
+    EXPECT_FALSE(requests.TimedOut());
+    EXPECT_FALSE(requests.GuardActive());
 }
 
 TEST_F(ServerRequestTest, TheGuardAbandonsASilentServer) {
     try {
-        requests.PostRequest(requests.SiteRoot + "lent.php", "a=1");
+        requests.PostRequest(requests.SiteRoot() + "lent.php", "a=1");
         FAIL() << "no error raised";
     } catch (const HttpError& e) {
         EXPECT_STREQ(e.what(), "Connection aborted on request");
     }
-    EXPECT_TRUE(requests.RequestTimedOut);
-    EXPECT_EQ(requests.ResponseBytes, "");
-    EXPECT_FALSE(requests.TimerHttpReady.isActive());
+    EXPECT_TRUE(requests.TimedOut());
+    EXPECT_EQ(requests.Response(), "");
+    EXPECT_FALSE(requests.GuardActive());
 }
 
 TEST_F(ServerRequestTest, FailuresRaiseAndKeepTheReplyBody) {
-    requests.ResponseBytes = "ancienne réponse";
-    EXPECT_THROW(requests.PostRequest(requests.SiteRoot + "absent.php", "a=1"), HttpError);
-    EXPECT_EQ(requests.ResponseBytes, "page absente");
-    EXPECT_FALSE(requests.RequestTimedOut);
+    requests.PostRequest(requests.SiteRoot() + "update/updateproduit.php", "a=1");  // an earlier reply
+    EXPECT_THROW(requests.PostRequest(requests.SiteRoot() + "absent.php", "a=1"), HttpError);
+    EXPECT_EQ(requests.Response(), "page absente");
+    EXPECT_FALSE(requests.TimedOut());
 
     try {
         requests.PostRequest("http://127.0.0.1:1/update/updateproduit.php", "a=1");
@@ -98,23 +97,23 @@ TEST_F(ServerRequestTest, FailuresRaiseAndKeepTheReplyBody) {
         EXPECT_EQ(e.Status(), 0);
         EXPECT_STRNE(e.what(), "");
     }
-    EXPECT_EQ(requests.ResponseBytes, "");
-    EXPECT_FALSE(requests.RequestTimedOut);
+    EXPECT_EQ(requests.Response(), "");
+    EXPECT_FALSE(requests.TimedOut());
 }
 
 TEST_F(ServerRequestTest, ASecondRequestWhileOneIsPendingIsRefused) {
     slowMs = 200;
-    requests.TimerHttpReady.setInterval(5000);
+    requests.SetGuard(std::chrono::milliseconds(5000));
     std::string refusal;
     QTimer::singleShot(50, [&] {
         try {
-            requests.PostRequest(requests.SiteRoot + "update/updateproduit.php", "b=2");
+            requests.PostRequest(requests.SiteRoot() + "update/updateproduit.php", "b=2");
         } catch (const HttpError& e) {
             refusal = e.what();
         }
     });
-    requests.PostRequest(requests.SiteRoot + "lent.php", "a=1");
+    requests.PostRequest(requests.SiteRoot() + "lent.php", "a=1");
     EXPECT_EQ(refusal, "A request is already pending on this client");
-    EXPECT_EQ(requests.ResponseBytes, "lent");
-    EXPECT_FALSE(requests.RequestTimedOut);
+    EXPECT_EQ(requests.Response(), "lent");
+    EXPECT_FALSE(requests.TimedOut());
 }

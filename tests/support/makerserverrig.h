@@ -43,7 +43,7 @@ public:
         : messages(data / "messages.sqlite"),
           maker(LoadServerConfig(data), data, messages),
           service(
-              [this](const HttpRequest& request) {
+              [this](const IncomingRequest& request) {
                   std::this_thread::sleep_for(std::chrono::milliseconds(delayMilliseconds.load()));
                   return maker.Handle(request);
               },

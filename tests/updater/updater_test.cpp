@@ -357,7 +357,9 @@ TEST_F(Updater, ProxyCredentialsGoWithAUserEvenWithoutIdentification) {
     TestServer proxy;
     proxy.Http().Post(".*", [&](const httplib::Request& req, httplib::Response& res) {
         authorization = req.get_header_value("Proxy-Authorization");
-        res.status = 503;
+        // Credentials are given when the proxy asks for them.
+        res.status = authorization.empty() ? 407 : 503;
+        if (authorization.empty()) res.set_header("Proxy-Authenticate", "Basic realm=\"relais\"");
     });
     proxy.Start();
     Write(app / "ProxyUPD.prm",
