@@ -179,7 +179,8 @@ std::vector<PageCheck> CheckPage(const PageTags& tags, const PageFigures& figure
     std::vector<PageCheck> checks;
     const auto titleLength = static_cast<int32_t>(tags.TitleText.size());
     if (titleLength == 0) checks.push_back({CheckId::TitleMissing, CheckSeverity::Error, 0});
-    if (titleLength > LongestTitle) checks.push_back({CheckId::TitleTooLong, CheckSeverity::Warning, titleLength});
+    if (titleLength > LongestTitle)
+        checks.push_back({CheckId::TitleTooLong, CheckSeverity::Warning, titleLength});
     if (tags.H1Count == 0) checks.push_back({CheckId::H1Missing, CheckSeverity::Warning, 0});
     if (tags.H1Count > 1) checks.push_back({CheckId::H1Multiple, CheckSeverity::Info, tags.H1Count});
     if (tags.ImagesWithoutAlt > 0)
@@ -189,7 +190,8 @@ std::vector<PageCheck> CheckPage(const PageTags& tags, const PageFigures& figure
         // Rows 1 and 2 are TITLE and H1.
         if (figures.Rows[1].Occurrences == 0)
             checks.push_back({CheckId::KeywordMissingTitle, CheckSeverity::Warning, 0});
-        if (figures.Rows[2].Occurrences == 0) checks.push_back({CheckId::KeywordMissingH1, CheckSeverity::Warning, 0});
+        if (figures.Rows[2].Occurrences == 0)
+            checks.push_back({CheckId::KeywordMissingH1, CheckSeverity::Warning, 0});
     }
     return checks;
 }

@@ -137,8 +137,8 @@ int32_t DensityTenthsOf(int64_t count, int64_t words) {
     return Clamped(tenths);
 }
 
-std::vector<Term> FrequentTerms(const TermCounts& counts, const AnalysisEngine& engine, int32_t significantWords,
-                                size_t n) {
+std::vector<Term> FrequentTerms(const TermCounts& counts, const AnalysisEngine& engine,
+                                int32_t significantWords, size_t n) {
     const std::vector<TermTally>& tallies = counts.Tallies();
     std::vector<const TermTally*> order;
     order.reserve(tallies.size());
@@ -153,8 +153,8 @@ std::vector<Term> FrequentTerms(const TermCounts& counts, const AnalysisEngine& 
     terms.reserve(kept);
     for (size_t i = 0; i < kept; ++i) {
         const TermTally& tally = *order[i];
-        terms.push_back(
-            {TermText(tally.Key, engine), tally.Count, DensityTenthsOf(tally.Count, significantWords), tally.Rows});
+        terms.push_back({TermText(tally.Key, engine), tally.Count,
+                         DensityTenthsOf(tally.Count, significantWords), tally.Rows});
     }
     return terms;
 }

@@ -65,8 +65,8 @@ std::string TermText(const TermKey& key, const AnalysisEngine& engine);
 int32_t DensityTenthsOf(int64_t count, int64_t words);
 
 // The n first terms by count, ties by text.
-std::vector<Term> FrequentTerms(const TermCounts& counts, const AnalysisEngine& engine, int32_t significantWords,
-                                size_t n);
+std::vector<Term> FrequentTerms(const TermCounts& counts, const AnalysisEngine& engine,
+                                int32_t significantWords, size_t n);
 
 struct GapTerm {
     std::string Text;

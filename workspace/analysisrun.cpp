@@ -39,10 +39,12 @@ void RunAnalysisPages(AnalysisEngine& engine, PageFetcher& fetcher, RunStore& st
         if (!page.Analysed) continue;
         if (store.TermLimit > 0) {
             TermCounts counts = TermCounts::Of(engine);
-            page.Terms = FrequentTerms(counts, engine, page.Figures.Summary.SignificantWords, store.TermLimit);
+            page.Terms =
+                FrequentTerms(counts, engine, page.Figures.Summary.SignificantWords, store.TermLimit);
             if (p < firstCounts.size()) firstCounts[p] = std::move(counts);
         }
-        if (store.WithChecks) page.Checks = CheckPage(LookAtTags(engine.DocumentLines), page.Figures, keywordGiven);
+        if (store.WithChecks)
+            page.Checks = CheckPage(LookAtTags(engine.DocumentLines), page.Figures, keywordGiven);
     }
     if (store.TermLimit > 0 && store.Pages.size() >= 2) {
         store.Pages[0].Gap = TermGap(firstCounts[0], firstCounts[1], engine, store.TermLimit);

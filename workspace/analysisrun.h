@@ -16,8 +16,8 @@
 struct PageResult {
     PageFigures Figures;
     bool Truncated = false;
-    bool Skipped = false;  // the run was stopped before this page was fetched
-    std::string Error;     // why the fetch failed, as the fetcher tells it; empty when it did not
+    bool Skipped = false;   // the run was stopped before this page was fetched
+    std::string Error;      // why the fetch failed, as the fetcher tells it; empty when it did not
     bool Analysed = false;  // the page was scanned
 
     // When the run asks for them, and only for a page that was scanned:

@@ -82,7 +82,8 @@ std::string TextTerms(const std::vector<Term>& terms) {
 std::string TextChecks(const std::vector<PageCheck>& checks) {
     std::string out = "\nContrôles :\n";
     for (const PageCheck& check : checks) {
-        out += "  " + SeverityText(check.Severity) + " (" + CheckName(check.Id) + ") : " + CheckText(check) + "\n";
+        out += "  " + SeverityText(check.Severity) + " (" + CheckName(check.Id) + ") : " + CheckText(check) +
+               "\n";
     }
     return out;
 }
@@ -123,7 +124,8 @@ std::string JsonChecks(const std::vector<PageCheck>& checks) {
     for (size_t i = 0; i < checks.size(); ++i) {
         if (i > 0) out += ", ";
         out += "{\"id\": \"" + std::string(CheckName(checks[i].Id)) + "\", \"severity\": \"" +
-               SeverityName(checks[i].Severity) + "\", \"text\": " + JsonUtf8String(CheckText(checks[i])) + "}";
+               SeverityName(checks[i].Severity) + "\", \"text\": " + JsonUtf8String(CheckText(checks[i])) +
+               "}";
     }
     return out + "]";
 }
@@ -230,8 +232,8 @@ std::string CsvReport(const RunStore& store) {
         for (int p = 0; p < store.UrlCount(); ++p) {
             const std::string address = CsvField(Windows1252ToUtf8(store.RunUrls[p]));
             for (const Term& term : store.Pages[p].Terms) {
-                out += address + "," + CsvField(Windows1252ToUtf8(term.Text)) + "," + std::to_string(term.Count) +
-                       "," + TenthsText(term.DensityTenths);
+                out += address + "," + CsvField(Windows1252ToUtf8(term.Text)) + "," +
+                       std::to_string(term.Count) + "," + TenthsText(term.DensityTenths);
                 for (int row = 1; row <= DisplayRowCount; ++row) out += "," + std::to_string(term.Rows[row]);
                 out += "\r\n";
             }

@@ -55,8 +55,8 @@ TEST_F(Terms, WordsAndPhrasesOfOneBlockByCountThenText) {
                                      "<a href=x.html>Reserver hotel</a>"});
     const std::vector<Term> terms = FrequentTerms(counts, engine, engine.SignificantWordCount, 6);
     EXPECT_EQ(engine.SignificantWordCount, 13);
-    EXPECT_EQ(Texts(terms),
-              (std::vector<std::string>{"hotel", "hotel plage", "plage", "bord", "bord mer", "bord mer hotel"}));
+    EXPECT_EQ(Texts(terms), (std::vector<std::string>{"hotel", "hotel plage", "plage", "bord", "bord mer",
+                                                      "bord mer hotel"}));
     EXPECT_EQ(terms[0].Count, 5);
     EXPECT_EQ(terms[0].DensityTenths, 385);  // 38.46
     EXPECT_EQ(terms[0].Rows[Row("TITLE")], 1);
@@ -85,7 +85,8 @@ TEST_F(Terms, AWordCountsWhatTheSameWordFindsAsKeyword) {
         size_t words = 0;
         for (const TermTally& tally : counts.Tallies()) {
             const std::string& word = engine.Word(tally.Key.Ids[0]);
-            if (tally.Key.Ids[1] != 0 || word.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos)
+            if (tally.Key.Ids[1] != 0 ||
+                word.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos)
                 continue;
             ++words;
             const PageFigures figures = engine.SummarisePage(engine.Word(tally.Key.Ids[0]), 200);
@@ -132,15 +133,16 @@ TEST_F(Terms, TiesByTextByteByByteAcrossWordBoundaries) {
 TEST(DensityTenths, RoundsHalvesToEven) {
     EXPECT_EQ(DensityTenthsOf(5, 13), 385);
     EXPECT_EQ(DensityTenthsOf(1, 8), 125);
-    EXPECT_EQ(DensityTenthsOf(1, 16), 62);  // 6.25
+    EXPECT_EQ(DensityTenthsOf(1, 16), 62);   // 6.25
     EXPECT_EQ(DensityTenthsOf(3, 16), 188);  // 18.75
     EXPECT_EQ(DensityTenthsOf(0, 10), 0);
     EXPECT_EQ(DensityTenthsOf(1, 0), 0);
 }
 
 TEST_F(Terms, TypographicPunctuationSplitsOnlyWhenAsked) {
-    const std::vector<std::string> page = {"<p>l\x92h\xF4tel \xABh\xF4tel\xBB h\xF4tel\x85 \x96 h\xF4tel\x97plage "
-                                           "\x93h\xF4tel\x94 \x91h\xF4tel\x92<br>"};
+    const std::vector<std::string> page = {
+        "<p>l\x92h\xF4tel \xABh\xF4tel\xBB h\xF4tel\x85 \x96 h\xF4tel\x97plage "
+        "\x93h\xF4tel\x94 \x91h\xF4tel\x92<br>"};
     const auto hotels = [&] {
         Scan(page, true);
         return engine.SummarisePage("hotel", 200).Rows[7].Occurrences;  // BODY
@@ -205,8 +207,8 @@ TEST(PageChecks, EachOnlyWhenItApplies) {
         {{"", 0, 3, 2, false},
          &missing,
          true,
-         {"title-missing", "h1-missing", "img-alt-missing", "meta-description-missing", "keyword-missing-title",
-          "keyword-missing-h1"}},
+         {"title-missing", "h1-missing", "img-alt-missing", "meta-description-missing",
+          "keyword-missing-title", "keyword-missing-h1"}},
         {{"", 0, 3, 2, false},
          &missing,
          false,
@@ -215,7 +217,8 @@ TEST(PageChecks, EachOnlyWhenItApplies) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> ids;
-        for (const PageCheck& check : CheckPage(c.tags, *c.figures, c.keyword)) ids.push_back(CheckName(check.Id));
+        for (const PageCheck& check : CheckPage(c.tags, *c.figures, c.keyword))
+            ids.push_back(CheckName(check.Id));
         EXPECT_EQ(ids, c.ids);
     }
     const std::vector<PageCheck> checks = CheckPage({sixty + "yz", 3, 5, 4, true}, found, true);
