@@ -20,9 +20,8 @@ public:
         last_->Charge(url);
     }
     int32_t StatusCode() const override { return last_ == nullptr ? 0 : last_->StatusCode(); }
-    void Abort() override {
-        if (last_ != nullptr) last_->Abort();
-    }
+    // Local files are read at once; only a web fetch has something to abort.
+    void Abort() override { web_.Abort(); }
 
 private:
     PageFetcher& web_;

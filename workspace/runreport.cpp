@@ -66,12 +66,19 @@ std::string RowsText(const std::array<int32_t, DisplayRowCount + 1>& rows, const
     return out;
 }
 
+// A term as the text report shows it: at most 60 characters, a longer one cut with "…".
+std::string ShownTerm(const std::string& text) {
+    constexpr size_t kLongest = 60;
+    if (text.size() <= kLongest) return Windows1252ToUtf8(text);
+    return Windows1252ToUtf8(std::string_view(text).substr(0, kLongest - 1)) + "…";
+}
+
 std::string TextTerms(const std::vector<Term>& terms) {
     constexpr size_t kTermWidth = 40;
     constexpr size_t kNumberWidth = 8;
     std::string out = "\nMots fréquents :\n";
     for (const Term& term : terms) {
-        out += "  " + PadRight(Windows1252ToUtf8(term.Text), kTermWidth);
+        out += "  " + PadRight(ShownTerm(term.Text), kTermWidth);
         out += PadLeft(std::to_string(term.Count), kNumberWidth);
         out += PadLeft(TenthsText(term.DensityTenths) + "%", kNumberWidth + 2);
         out += "   " + RowsText(term.Rows, " ", ", ") + "\n";
@@ -93,7 +100,7 @@ std::string TextGap(const std::vector<GapTerm>& gap) {
     constexpr size_t kNumberWidth = 8;
     std::string out = "\nMots que la page 2 emploie plus que la page 1 :\n";
     for (const GapTerm& term : gap) {
-        out += "  " + PadRight(Windows1252ToUtf8(term.Text), kTermWidth);
+        out += "  " + PadRight(ShownTerm(term.Text), kTermWidth);
         out += PadLeft(std::to_string(term.Count[0]), kNumberWidth);
         out += PadLeft(std::to_string(term.Count[1]), kNumberWidth) + "\n";
     }

@@ -8,7 +8,8 @@
 
 #include "workspace/analysisrun.h"
 
-// keyword: the text the run passed to the summary (after folding), Windows-1252.
+// keyword: the text the run passed to the summary (after folding), Windows-1252. The text report
+// shows at most 60 characters of a term; the JSON and the CSV give it whole.
 std::string TextReport(const RunStore& store, const std::string& keyword);
 std::string JsonReport(const RunStore& store, const std::string& keyword, bool removeAccents);
 
