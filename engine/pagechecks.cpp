@@ -52,10 +52,11 @@ public:
             skipping_ = !IsTag(tag, "SCRIPT", true) && !IsTag(tag, "STYLE", true);
             return;
         }
-        if (!utf8_ && FindBeforeEquals(tag, "CHARSET") != std::string_view::npos &&
-            UpperCaseAscii(tag).find("UTF-8") != std::string::npos) {
-            utf8_ = true;
-        }
+        // Only the tags the checks read are looked into further.
+        if (tag.size() < 2) return;
+        const char first = static_cast<char>(tag[1] & ~0x20);
+        if (first != 'S' && first != 'T' && first != 'H' && first != 'I' && first != 'M' && tag[1] != '/')
+            return;
         if (IsTag(tag, "SCRIPT") || IsTag(tag, "STYLE")) {
             skipping_ = tag.back() != '>' || tag.size() < 2 || tag[tag.size() - 2] != '/';
         } else if (IsTag(tag, "TITLE")) {
@@ -69,6 +70,10 @@ public:
             ++tags_.Images;
             if (!HasText(GetAttribute("alt", tag))) ++tags_.ImagesWithoutAlt;
         } else if (IsTag(tag, "META")) {
+            if (!utf8_ && FindBeforeEquals(tag, "CHARSET") != std::string_view::npos &&
+                UpperCaseAscii(tag).find("UTF-8") != std::string::npos) {
+                utf8_ = true;
+            }
             if (LowerCaseAscii(TrimControls(GetAttribute("name", tag))) == "description" &&
                 HasText(GetAttribute("content", tag))) {
                 tags_.MetaDescription = true;

@@ -8,11 +8,16 @@
 namespace {
 
 TableCell Text(std::string text) {
-    return {std::move(text), 0, false};
+    return {std::move(text), 0, false, false};
 }
 
 TableCell Figure(int64_t value, std::string text) {
-    return {std::move(text), static_cast<double>(value), true};
+    return {std::move(text), static_cast<double>(value), true, true};
+}
+
+// A text that sorts by a rank.
+TableCell Ranked(int64_t rank, std::string text) {
+    return {std::move(text), static_cast<double>(rank), true, false};
 }
 
 TableCell Figure(int64_t value) {
@@ -52,7 +57,7 @@ TextTable ChecksTable(const PageResult& page) {
     table.Headers = {"Gravité", "Contrôle"};
     for (const PageCheck& check : page.Checks) {
         // Errors first when sorted up.
-        table.Rows.push_back({Figure(static_cast<int64_t>(check.Severity), SeverityText(check.Severity)),
+        table.Rows.push_back({Ranked(static_cast<int64_t>(check.Severity), SeverityText(check.Severity)),
                               Text(CheckText(check))});
     }
     return table;

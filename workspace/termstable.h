@@ -10,9 +10,10 @@
 #include "workspace/analysisrun.h"
 
 struct TableCell {
-    std::string Text;  // UTF-8
-    double Key = 0;    // the sort key of a figure
-    bool IsFigure = false;
+    std::string Text;       // UTF-8
+    double Key = 0;         // the sort key of a figure
+    bool IsFigure = false;  // sorted by Key rather than by Text
+    bool RightAligned = false;
 };
 
 struct TextTable {

@@ -1,6 +1,8 @@
 #include "workspace/termsview.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "platform/application.h"
 #include "workspace/viewstyle.h"
@@ -51,7 +53,7 @@ QVariant TextTableModel::data(const QModelIndex& index, int role) const {
         table_.Rows[static_cast<size_t>(index.row())][static_cast<size_t>(index.column())];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString::fromStdString(cell.Text);
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::AlignVCenter | (cell.IsFigure ? Qt::AlignRight : Qt::AlignLeft));
+        return QVariant::fromValue(Qt::AlignVCenter | (cell.RightAligned ? Qt::AlignRight : Qt::AlignLeft));
     return {};
 }
 
@@ -103,17 +105,19 @@ void TermsView::Layout() {
     LabelControles->move(half + kGap, lowerTop);
     TableControles->setGeometry(half + kGap, lowerTop + kCaptionHeight, w - half - kGap, lowerHeight);
 
-    QHeaderView* terms = TableMots->horizontalHeader();
-    terms->setSectionResizeMode(QHeaderView::Fixed);
-    const int figureWidth = 62;
-    const int figures = TableMots->model()->columnCount() - 1;
-    terms->resizeSection(0, std::max(120, w - 4 - figures * figureWidth));
-    for (int c = 1; c <= figures; ++c) terms->resizeSection(c, figureWidth);
-    TableEcart->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    TableEcart->horizontalHeader()->resizeSection(0, std::max(100, half - 4 - 3 * 72));
-    for (int c = 1; c <= 3; ++c) TableEcart->horizontalHeader()->resizeSection(c, 72);
-    TableControles->horizontalHeader()->resizeSection(0, 100);
-    TableControles->horizontalHeader()->setStretchLastSection(true);
+    // The columns fill the width of each table, beside its vertical scroll bar.
+    const int scrollBar = TableMots->verticalScrollBar()->sizeHint().width() + 4;
+    const auto fill = [scrollBar](QTableView* view, int width, int figureWidth) {
+        QHeaderView* header = view->horizontalHeader();
+        const int figures = view->model()->columnCount() - 1;
+        if (figures < 0) return;
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->resizeSection(0, std::max(100, width - scrollBar - figures * figureWidth));
+        for (int c = 1; c <= figures; ++c) header->resizeSection(c, figureWidth);
+    };
+    fill(TableMots, w, std::clamp((w - 200) / 13, 40, 62));
+    fill(TableEcart, half, 72);
+    fill(TableControles, w - half - kGap, std::max(100, w - half - kGap - scrollBar - 110));
 }
 
 void TermsView::CombolisteURLMotsChange() {
