@@ -1,5 +1,6 @@
 #include "workspace/UinterfAnalysis.h"
 
+#include <QDir>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -57,8 +58,19 @@ protected:
     }
 };
 
+// The save dialog of the export, in French where it is Qt's own, opening in the home folder.
 QString SaveFileDialog(QWidget* parent, const QString& title, const QString& filters, QString* chosenFilter) {
-    return QFileDialog::getSaveFileName(parent, title, QString(), filters, chosenFilter);
+    QFileDialog dialog(parent, title, QDir::homePath(), filters);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Dossier :"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Nom du fichier :"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Type :"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Enregistrer"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
+    if (chosenFilter != nullptr && !chosenFilter->isEmpty()) dialog.selectNameFilter(*chosenFilter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (chosenFilter != nullptr) *chosenFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().front();
 }
 
 }  // namespace
