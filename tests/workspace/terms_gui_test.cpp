@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
 #include <QMimeData>
@@ -270,4 +271,22 @@ TEST_F(TermsScreen, ExportedDocumentsAreTheHeadlessAnalysersAndThePictureTheView
     const auto before = QDir(scratch.path()).entryList(QDir::Files).size();
     Export(QString(), QString::fromUtf8(ExportFilters[1]));
     EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files).size(), before);
+}
+
+TEST_F(TermsScreen, TheFileDialogGivesTheFileAndItsType) {
+    Run(kPlage, kPins, QStringLiteral("hôtel"));
+    const QString target = scratch.filePath(QStringLiteral("par-dialogue"));
+    QString filters;
+    const auto watch = WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr) return;
+        filters = dialog->nameFilters().join(QStringLiteral(";;"));
+        dialog->selectNameFilter(QString::fromUtf8(ExportFilters[1]));
+        dialog->selectFile(target);
+        QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+    });
+    ClickAt(window->ImageBas, window->BottomEntryRects.at(1).Rect.center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(target + ".json"); }));
+    EXPECT_EQ(filters, "Tableur CSV (*.csv);;Données JSON (*.json);;Image PNG de la vue (*.png)");
+    EXPECT_EQ(ReadFile(target + ".json").rfind("{\"keyword\": \"hotel\", ", 0), 0u);
 }
