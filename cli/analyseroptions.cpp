@@ -2,6 +2,24 @@
 
 #include "text/windows1252.h"
 
+namespace {
+
+constexpr size_t kMostTerms = 100000;
+
+bool ParseTermCount(const std::string& text, size_t& count) {
+    if (text.empty() || text.size() > 6) return false;
+    size_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<size_t>(c - '0');
+    }
+    if (value < 1 || value > kMostTerms) return false;
+    count = value;
+    return true;
+}
+
+}  // namespace
+
 std::optional<AnalyserOptions> ParseAnalyserOptions(const std::vector<std::string>& args,
                                                     std::string& error) {
     AnalyserOptions options;
@@ -19,6 +37,25 @@ std::optional<AnalyserOptions> ParseAnalyserOptions(const std::vector<std::strin
             options.json = true;
         } else if (arg == "--csv") {
             options.csv = true;
+        } else if (arg == "--checks") {
+            options.checks = true;
+        } else if (arg == "--split-typographic") {
+            options.splitTypographic = true;
+        } else if (arg == "--terms" || arg.rfind("--terms=", 0) == 0) {
+            std::string value;
+            if (arg == "--terms") {
+                if (i + 1 >= args.size()) {
+                    error = "the option --terms needs a number";
+                    return std::nullopt;
+                }
+                value = args[++i];
+            } else {
+                value = arg.substr(std::string("--terms=").size());
+            }
+            if (!ParseTermCount(value, options.terms)) {
+                error = "the option --terms needs a number from 1 to " + std::to_string(kMostTerms);
+                return std::nullopt;
+            }
         } else if (arg == "--keyword" || arg.rfind("--keyword=", 0) == 0) {
             std::string value;
             if (arg == "--keyword") {

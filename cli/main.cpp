@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "cli/analyseroptions.h"
-#include "cli/analyserreport.h"
-#include "cli/localpages.h"
-#include "cli/pagerouter.h"
 #include "engine/HTTPload.h"
 #include "engine/datamodule.h"
 #include "engine/procedureanalyse.h"
 #include "platform/systemproxy.h"
 #include "text/windows1252.h"
 #include "workspace/analysisrun.h"
+#include "workspace/localpages.h"
+#include "workspace/pagerouter.h"
+#include "workspace/runreport.h"
 
 namespace {
 
@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     const TdataM dataM;
     AnalysisEngine engine(dataM);
     engine.RemoveAccents = !options->keepAccents;
+    engine.SplitTypographic = options->splitTypographic;
 
     const Registry registry;
     const ProxySettings proxy = DetectProxy(registry);
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     LocalPages files(engine);
     PageRouter pages(web, files);
     RunStore store;
+    store.TermLimit = options->terms;
+    store.WithChecks = options->checks;
     for (const std::string& page : options->pages) {
         const std::string address = Utf8ToWindows1252Lossy(page);
         if (!PageRouter::IsWebAddress(address) && !files.Load(address, page)) {

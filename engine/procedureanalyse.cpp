@@ -178,7 +178,7 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind) {
     }
     // Lower case, punctuation to spaces and, when asked, accents folded, in one pass: each step
     // turns one character into at most one.
-    const NormalTable& table = RemoveAccents ? FoldingTable() : PlainTable();
+    const NormalTable& table = TableFor(RemoveAccents, SplitTypographic);
     normal_.resize(source.size());
     size_t length = 0;
     for (const char c : source) {
@@ -365,6 +365,17 @@ const AnalysisEngine::NormalTable& AnalysisEngine::FoldingTable() {
         return t;
     }();
     return table;
+}
+
+const AnalysisEngine::NormalTable& AnalysisEngine::TableFor(bool removeAccents, bool splitTypographic) {
+    if (!splitTypographic) return removeAccents ? FoldingTable() : PlainTable();
+    const auto splitting = [](NormalTable t) {
+        for (const char c : TypographicPunctuation) t[static_cast<unsigned char>(c)] = ' ';
+        return t;
+    };
+    static const NormalTable plain = splitting(PlainTable());
+    static const NormalTable folding = splitting(FoldingTable());
+    return removeAccents ? folding : plain;
 }
 
 std::string SplitPunctuation(std::string_view text) {

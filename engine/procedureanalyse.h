@@ -114,6 +114,8 @@ public:
     int32_t MinWordLength = 3;
     bool RemoveAccents = true;
     bool PageTruncated = false;
+    // Also split words at the typographic apostrophes and quotes, dashes and ellipsis.
+    bool SplitTypographic = false;
 
     // Page text, one entry per non-empty line, as the fetcher received it.
     std::vector<std::string> DocumentLines;
@@ -136,6 +138,7 @@ private:
     using NormalTable = std::array<int16_t, 256>;
     static const NormalTable& PlainTable();
     static const NormalTable& FoldingTable();
+    static const NormalTable& TableFor(bool removeAccents, bool splitTypographic);
 
     int32_t AddWord(std::string_view word, uint64_t hash);
 
@@ -150,6 +153,10 @@ private:
 
 // Every one of these characters becomes a space.
 std::string SplitPunctuation(std::string_view text);
+
+// The typographic characters that SplitTypographic also turns into spaces (Windows-1252):
+// ’ ‘ “ ” « » – — …
+inline constexpr std::string_view TypographicPunctuation = "\x92\x91\x93\x94\xAB\xBB\x96\x97\x85";
 
 // Splits a text into its pieces the way the engine does: up to the first space, or 999
 // characters when no space is left (the 1000th is dropped), each piece trimmed of characters

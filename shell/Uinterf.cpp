@@ -121,17 +121,22 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
     ImageGB = Picture("bouton-fond.png");
     ImageLogo = Picture("logo.png");
 
-    TopMenu = {
-        Node(StartState, {QStringLiteral("Lancer"), QStringLiteral("Nous contacter")}), Node(RunningState),
-        Node(FinishedState, {QStringLiteral("Tableau detaillé"), QStringLiteral("Tableau comparatif")})};
-    TopMenuHelp = {Node(StartState, {QStringLiteral("Lancer une analyse"), QStringLiteral("Nous contacter")}),
-                   Node(RunningState),
-                   Node(FinishedState, {QStringLiteral("Analyser en détail une page Web."),
-                                        QStringLiteral("Comparer deux pages web")})};
+    TopMenu = {Node(StartState, {QStringLiteral("Lancer"), QStringLiteral("Nous contacter")}),
+               Node(RunningState),
+               Node(FinishedState, {QStringLiteral("Tableau detaillé"), QStringLiteral("Tableau comparatif"),
+                                    QStringLiteral("Mots fréquents")})};
+    TopMenuHelp = {
+        Node(StartState, {QStringLiteral("Lancer une analyse"), QStringLiteral("Nous contacter")}),
+        Node(RunningState),
+        Node(FinishedState,
+             {QStringLiteral("Analyser en détail une page Web."), QStringLiteral("Comparer deux pages web"),
+              QStringLiteral("Voir les mots fréquents et les contrôles d'une page web")})};
     BottomMenu = {Node(RunningState, {QStringLiteral("Arrêter")}),
-                  Node(FinishedState, {QStringLiteral("Nouvelle analyse")})};
-    BottomMenuHelp = {Node(RunningState, {QStringLiteral("Arrêter la recherche en cours")}),
-                      Node(FinishedState, {QStringLiteral("Lancer une nouvelle recherche")})};
+                  Node(FinishedState, {QStringLiteral("Nouvelle analyse"), QStringLiteral("Exporter")})};
+    BottomMenuHelp = {
+        Node(RunningState, {QStringLiteral("Arrêter la recherche en cours")}),
+        Node(FinishedState, {QStringLiteral("Lancer une nouvelle recherche"),
+                             QStringLiteral("Enregistrer les résultats (CSV, JSON) ou la vue (PNG)")})};
 
     const auto windowButton = [this](const char* glyph) {
         auto* button = new ShapedButton(this);
@@ -415,6 +420,7 @@ void TInterf::MenuHautClick() {
                 HideAllPanels();
                 if (HoveredTopEntry == 1) Analysis->ShowDetailedView();
                 if (HoveredTopEntry == 2) Analysis->ShowComparison();
+                if (HoveredTopEntry == 3) Analysis->ShowTermsView();
             }
         } catch (const std::exception&) {
             // A failed switch leaves the window as it is.
@@ -441,6 +447,12 @@ void TInterf::RunEnded() {
 
 void TInterf::ImageBasClick() {
     if (HoveredBottomEntry == -1) return;
+    if (CurrentState == FinishedState && HoveredBottomEntry == 2) {
+        // The file dialog is a window of its own: the main window stays as it is meanwhile.
+        DefaultBeep();
+        Analysis->Export();
+        return;
+    }
     const DisabledWhile disabled(*this);
     DefaultBeep();
     if (CurrentState == FinishedState && HoveredBottomEntry == 1) {

@@ -19,8 +19,8 @@ TInterf& AnalysisProgram::CreateMainWindow(PageFetcher* fetcher) {
     const StoreInput store = [this](const std::string& name, const std::string& value) {
         WriteSetting(registry, name, value);
     };
-    Interf = std::make_unique<TInterf>(AnalysisParts{engine, fetcher != nullptr ? *fetcher : Datamoduleload,
-                                                     FormURL, texts, store, SiteRoot()},
+    pages = std::make_unique<PageRouter>(fetcher != nullptr ? *fetcher : Datamoduleload, localPages);
+    Interf = std::make_unique<TInterf>(AnalysisParts{engine, *pages, FormURL, texts, store, SiteRoot()},
                                        ShellParts{requests, registry}, MessForm.get());
     return *Interf;
 }

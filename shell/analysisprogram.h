@@ -16,6 +16,8 @@
 #include "shell/serverrequest.h"
 #include "workspace/UlisteURL.h"
 #include "workspace/VariableText.h"
+#include "workspace/localpages.h"
+#include "workspace/pagerouter.h"
 
 // The waits of the program; tests shorten them.
 struct ProgramTimings {
@@ -47,6 +49,9 @@ public:
     AnalysisEngine engine{dataM};
     TDatamoduleload Datamoduleload;
     TFormURL FormURL;
+    // Local files typed or dropped in URL 1 and URL 2, beside the fetcher of web pages.
+    LocalPages localPages{engine};
+    std::unique_ptr<PageRouter> pages;
     std::unique_ptr<TMessForm> MessForm;
     std::unique_ptr<TInterf> Interf;
 };

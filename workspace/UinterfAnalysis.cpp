@@ -1,22 +1,86 @@
 #include "workspace/UinterfAnalysis.h"
 
+#include <QDir>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QFont>
+#include <QMimeData>
+#include <QUrl>
 #include <cmath>
 
 #include "engine/procedureanalyse.h"
 #include "platform/application.h"
 #include "platform/qtextconvert.h"
+#include "platform/systemshell.h"
 #include "workspace/UlisteURL.h"
+#include "workspace/exportfile.h"
 
 namespace {
 
 // URL 2 starts as another site's home page.
 constexpr const char* kOtherSite = "http://www.example.org/";
 
+// The local file a drag brings, or nothing.
+QString DroppedFile(const QMimeData* data) {
+    if (data == nullptr) return {};
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) return url.toLocalFile();
+    }
+    return {};
+}
+
+// A file dropped on an address field fills it with the file's path.
+class FileDrops : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* field = qobject_cast<QLineEdit*>(watched);
+        if (field == nullptr) return false;
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (DroppedFile(drag->mimeData()).isEmpty()) return false;
+            drag->acceptProposedAction();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString file = DroppedFile(drop->mimeData());
+            if (file.isEmpty()) return false;
+            field->setText(file);
+            field->setFocus();
+            drop->acceptProposedAction();
+            return true;
+        }
+        return false;
+    }
+};
+
+// The save dialog of the export, in French where it is Qt's own, opening in the home folder.
+QString SaveFileDialog(QWidget* parent, const QString& title, const QString& filters, QString* chosenFilter) {
+    QFileDialog dialog(parent, title, QDir::homePath(), filters);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Dossier :"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Nom du fichier :"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Type :"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Enregistrer"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
+    if (chosenFilter != nullptr && !chosenFilter->isEmpty()) dialog.selectNameFilter(*chosenFilter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (chosenFilter != nullptr) *chosenFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().front();
+}
+
 }  // namespace
 
 AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const AnalysisParts& parts)
-    : frame_(frame), parts_(parts) {
+    : AskExportFile(SaveFileDialog),
+      window_(window),
+      fileDrops_(new FileDrops(window)),
+      frame_(frame),
+      parts_(parts) {
     Panelanalyse1 = new TransparentPanel(window);
     Panelanalyse1->setObjectName(QStringLiteral("Panelanalyse1"));
     PanelTitle(Panelanalyse1, QStringLiteral("Lancer une analyse"));
@@ -40,6 +104,15 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     CheckAccent->setChecked(true);
     CheckAccent->move(450, 148);
     CheckAccent->adjustSize();
+    CheckTypo = new QCheckBox(QStringLiteral("Couper aux apostrophes, guillemets et tirets typographiques"),
+                              Panelanalyse1);
+    CheckTypo->setObjectName(QStringLiteral("CheckTypo"));
+    CheckTypo->setAccessibleName(CheckTypo->text());
+    CheckTypo->setToolTip(QStringLiteral("Compter l’hôtel, «hôtel» et hôtel… comme le mot hôtel"));
+    CheckTypo->setFont(ArialPixels(12));
+    CheckTypo->setChecked(false);
+    CheckTypo->move(170, 174);
+    CheckTypo->adjustSize();
     ButtonLancer = new ShapedButton(Panelanalyse1);
     ButtonLancer->setObjectName(QStringLiteral("ButtonLancer"));
     ButtonLancer->SetPicture(QImage(QStringLiteral(":/pictures/lancer.png")));
@@ -49,6 +122,13 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     ButtonLancer->setFont(ArialPixels(14, true));
     ButtonLancer->setGeometry(0, 200, 180, 38);
     ButtonLancer->OnClick = [this] { ButtonLancerClick(); };
+    // A page file dropped on an address field fills it.
+    for (QLineEdit* field : {PAGE, PAGE2}) {
+        field->setAcceptDrops(true);
+        field->installEventFilter(fileDrops_);
+    }
+    PAGE->setAccessibleName(QStringLiteral("URL 1"));
+    PAGE2->setAccessibleName(QStringLiteral("URL 2"));
     // Enter in any field starts the analysis, as the button does.
     for (QLineEdit* field : {PAGE, PAGE2, MC}) {
         QObject::connect(field, &QLineEdit::returnPressed, field, [this] {
@@ -80,6 +160,15 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     Comparison = std::make_unique<ComparisonView>(panelcomparatif, TPCTG, TPCTD, State,
                                                   *Detail->CombolisteURL, parts.formURL);
 
+    PanelMotsFrequents = new TransparentPanel(window);
+    PanelMotsFrequents->setObjectName(QStringLiteral("PanelMotsFrequents"));
+    PanelTitle(PanelMotsFrequents, QStringLiteral("Mots fréquents"));
+    Terms = std::make_unique<TermsView>(PanelMotsFrequents, State);
+    QObject::connect(Terms->CombolisteURLMots, &QComboBox::activated, Guarded([this](int index) {
+                         // One page chosen for the detailed view and this one.
+                         Detail->CombolisteURL->setCurrentIndex(index);
+                     }));
+
     State.OnHighlightedRowChanged = [this] {
         Detail->AdvResult->repaint();
         Comparison->AdvComparatif->repaint();
@@ -104,10 +193,11 @@ void AnalysisWorkspace::Layout(int w, int, int webWidth) {
     halves(panelcomparatif, TPCTG, TPCTD);
     Detail->Layout();
     Comparison->Layout();
+    Terms->Layout();
 }
 
 std::vector<QWidget*> AnalysisWorkspace::ContentPanels() const {
-    return {Panelanalyse1, PanelAttente, PanelTableauSimple, panelcomparatif};
+    return {Panelanalyse1, PanelAttente, PanelTableauSimple, panelcomparatif, PanelMotsFrequents};
 }
 
 void AnalysisWorkspace::HidePanels() {
@@ -140,6 +230,55 @@ void AnalysisWorkspace::ShowComparison() {
     parts_.formURL.show();
 }
 
+void AnalysisWorkspace::ShowTermsView() {
+    QComboBox* urls = Terms->CombolisteURLMots;
+    const QSignalBlocker quiet(urls);
+    urls->clear();
+    for (int i = 0; i < Detail->CombolisteURL->count(); ++i) {
+        urls->addItem(Detail->CombolisteURL->itemText(i));
+        urls->setItemData(i, Detail->CombolisteURL->itemText(i), Qt::ToolTipRole);
+    }
+    urls->setCurrentIndex(std::max(0, Detail->CombolisteURL->currentIndex()));
+    PanelMotsFrequents->show();
+    Terms->CombolisteURLMotsChange();
+}
+
+QWidget* AnalysisWorkspace::CurrentView() const {
+    for (QWidget* panel : {PanelTableauSimple, panelcomparatif, PanelMotsFrequents}) {
+        if (panel->isVisible()) return panel;
+    }
+    return nullptr;
+}
+
+void AnalysisWorkspace::Export() {
+    if (!AskExportFile) return;
+    QStringList filters;
+    for (const char* filter : ExportFilters) filters << QString::fromUtf8(filter);
+    QString filter = filters.front();
+    const QString chosen =
+        AskExportFile(window_, QStringLiteral("Exporter"), filters.join(QStringLiteral(";;")), &filter);
+    if (chosen.isEmpty()) return;
+    const ExportFormat format = ExportFormatOf(chosen.toStdString(), filter.toStdString());
+    const QString path = QString::fromStdString(ExportPath(chosen.toStdString(), format));
+    std::string error;
+    bool saved = false;
+    if (format == ExportFormat::Png) {
+        QWidget* view = CurrentView();
+        saved = view != nullptr && view->grab().save(path, "PNG");
+        if (!saved) error = "image impossible à écrire";
+    } else {
+        saved = WriteExportFile(path.toStdString(),
+                                ExportDocument(State.Store, runKeyword_, parts_.engine.RemoveAccents, format),
+                                error);
+    }
+    if (!saved) {
+        PlainMessageBox("Quenby Ardentis",
+                        FromQString(QStringLiteral("Le fichier %1 n'a pas pu être enregistré (%2).")
+                                        .arg(path, QString::fromStdString(error))),
+                        window_);
+    }
+}
+
 void AnalysisWorkspace::StopRun() {
     stopRequested_ = true;
     parts_.fetcher.Abort();
@@ -156,6 +295,9 @@ void AnalysisWorkspace::ButtonLancerClick() {
     }
     urls->setCurrentIndex(-1);
     parts_.engine.RemoveAccents = CheckAccent->isChecked();
+    parts_.engine.SplitTypographic = CheckTypo->isChecked();
+    State.Store.TermLimit = WindowTermLimit;
+    State.Store.WithChecks = true;
 
     frame_.RunBegins();
     if (parts_.storeInput) {
@@ -177,6 +319,7 @@ void AnalysisWorkspace::RunAnalysis() {
     Detail->LabelMC1->adjustSize();
     Comparison->LabelMC2->adjustSize();
     stopRequested_ = false;
-    RunAnalysisPages(parts_.engine, parts_.fetcher, State.Store, FromQString(MC->text()),
+    runKeyword_ = FromQString(MC->text());
+    RunAnalysisPages(parts_.engine, parts_.fetcher, State.Store, runKeyword_,
                      [this] { return stopRequested_; });
 }

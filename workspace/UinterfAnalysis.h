@@ -21,6 +21,7 @@
 #include "workspace/analysisstate.h"
 #include "workspace/comparisonview.h"
 #include "workspace/detailview.h"
+#include "workspace/termsview.h"
 
 class AnalysisEngine;
 class TFormURL;
@@ -70,6 +71,20 @@ public:
     void FocusInput();
     void ShowDetailedView();
     void ShowComparison();
+    void ShowTermsView();
+
+    // "Exporter": asks for a file, then saves the figures, terms and checks of both pages as
+    // CSV or JSON, or the view on show as a PNG picture.
+    void Export();
+
+    // The file dialog of the export: the chosen file (empty when cancelled), chosenFilter set
+    // to the filter chosen. Tests put their own.
+    using SaveFileAsker = std::function<QString(QWidget* parent, const QString& title, const QString& filters,
+                                                QString* chosenFilter)>;
+    SaveFileAsker AskExportFile;
+
+    // Frequent terms kept per page in the window.
+    static constexpr size_t WindowTermLimit = 200;
 
     // "Arrêter" during a run: the pending fetch is abandoned and the pages not yet fetched
     // are skipped.
@@ -86,6 +101,7 @@ public:
     QLineEdit* PAGE2;
     QLineEdit* MC;
     QCheckBox* CheckAccent;
+    QCheckBox* CheckTypo;
     ShapedButton* ButtonLancer;
     ImageView* ImageFD2;
 
@@ -99,12 +115,20 @@ public:
     TransparentPanel* panelcomparatif;
     TransparentPanel* TPCTG;
     TransparentPanel* TPCTD;
+    TransparentPanel* PanelMotsFrequents;
 
     AnalysisState State;
     std::unique_ptr<DetailedView> Detail;
     std::unique_ptr<ComparisonView> Comparison;
+    std::unique_ptr<TermsView> Terms;
 
 private:
+    // The content panel on show after a run.
+    QWidget* CurrentView() const;
+
+    QWidget* window_;
+    QObject* fileDrops_;
+    std::string runKeyword_;
     FrameHost& frame_;
     AnalysisParts parts_;
     bool stopRequested_ = false;

@@ -11,6 +11,9 @@ std::string RunKeyword(const AnalysisEngine& engine, const std::string& typed) {
 void RunAnalysisPages(AnalysisEngine& engine, PageFetcher& fetcher, RunStore& store,
                       const std::string& keyword, const std::function<bool()>& stopRequested) {
     store.Pages.assign(store.RunUrls.size(), PageResult{});
+    // The terms of the first two pages, kept for their gap.
+    std::array<TermCounts, 2> firstCounts;
+    const bool keywordGiven = !TrimControls(keyword).empty();
     bool stopped = false;
     for (size_t p = 0; p < store.RunUrls.size(); ++p) {
         PageResult& page = store.Pages[p];
@@ -29,8 +32,22 @@ void RunAnalysisPages(AnalysisEngine& engine, PageFetcher& fetcher, RunStore& st
             }
             status = fetcher.StatusCode();
             page.Truncated = engine.PageTruncated;
-            if (status == 200 || engine.PageTruncated) engine.AnalysePage(engine.DocumentLines);
+            page.Analysed = status == 200 || engine.PageTruncated;
+            if (page.Analysed) engine.AnalysePage(engine.DocumentLines);
         }
         page.Figures = engine.SummarisePage(keyword, status);
+        if (!page.Analysed) continue;
+        if (store.TermLimit > 0) {
+            TermCounts counts = TermCounts::Of(engine);
+            page.Terms =
+                FrequentTerms(counts, engine, page.Figures.Summary.SignificantWords, store.TermLimit);
+            if (p < firstCounts.size()) firstCounts[p] = std::move(counts);
+        }
+        if (store.WithChecks)
+            page.Checks = CheckPage(LookAtTags(engine.DocumentLines), page.Figures, keywordGiven);
+    }
+    if (store.TermLimit > 0 && store.Pages.size() >= 2) {
+        store.Pages[0].Gap = TermGap(firstCounts[0], firstCounts[1], engine, store.TermLimit);
+        store.Pages[1].Gap = TermGap(firstCounts[1], firstCounts[0], engine, store.TermLimit);
     }
 }

@@ -8,20 +8,33 @@
 #include <string>
 #include <vector>
 
+#include "engine/pagechecks.h"
 #include "engine/pagefetcher.h"
 #include "engine/procedureanalyse.h"
+#include "engine/terms.h"
 
 struct PageResult {
     PageFigures Figures;
     bool Truncated = false;
-    bool Skipped = false;  // the run was stopped before this page was fetched
-    std::string Error;     // why the fetch failed, as the fetcher tells it; empty when it did not
+    bool Skipped = false;   // the run was stopped before this page was fetched
+    std::string Error;      // why the fetch failed, as the fetcher tells it; empty when it did not
+    bool Analysed = false;  // the page was scanned
+
+    // When the run asks for them, and only for a page that was scanned:
+    std::vector<Term> Terms;        // the most frequent terms
+    std::vector<GapTerm> Gap;       // the terms the other of the first two pages uses more
+    std::vector<PageCheck> Checks;  // the checks that apply
 };
 
 // What a run leaves for the views: entry i of Pages belongs to RunUrls[i].
 struct RunStore {
     std::vector<std::string> RunUrls;
     std::vector<PageResult> Pages;
+
+    // What the run adds to the figures: the number of frequent terms (and of gap terms) kept
+    // per page, 0 for none, and the page checks.
+    size_t TermLimit = 0;
+    bool WithChecks = false;
 
     int UrlCount() const { return static_cast<int>(RunUrls.size()); }
 };

@@ -71,3 +71,44 @@ std::string SizeText(int32_t textLength) {
     const int64_t cents = hundredths % 100;
     return std::to_string(hundredths / 100) + "." + (cents < 10 ? "0" : "") + std::to_string(cents) + " Ko";
 }
+
+std::string TenthsText(int32_t tenths) {
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+std::string CheckText(const PageCheck& check) {
+    const std::string n = std::to_string(check.Count);
+    switch (check.Id) {
+        case CheckId::TitleMissing:
+            return "La page n'a pas de titre (balise TITLE vide ou absente).";
+        case CheckId::TitleTooLong:
+            return "Le titre compte " + n + " caractères, plus que les " + std::to_string(LongestTitle) +
+                   " conseillés.";
+        case CheckId::H1Missing:
+            return "La page n'a pas de titre H1.";
+        case CheckId::H1Multiple:
+            return "La page a " + n + " titres H1 ; un seul est conseillé.";
+        case CheckId::ImgAltMissing:
+            return check.Count == 1 ? "1 image sans texte alternatif (attribut alt)."
+                                    : n + " images sans texte alternatif (attribut alt).";
+        case CheckId::MetaDescriptionMissing:
+            return "La page n'a pas de description (balise meta name=\"description\").";
+        case CheckId::KeywordMissingTitle:
+            return "Le mot clé n'apparaît pas dans le titre.";
+        case CheckId::KeywordMissingH1:
+            return "Le mot clé n'apparaît pas dans le titre H1.";
+    }
+    return {};
+}
+
+std::string SeverityText(CheckSeverity severity) {
+    switch (severity) {
+        case CheckSeverity::Error:
+            return "Erreur";
+        case CheckSeverity::Warning:
+            return "Avertissement";
+        case CheckSeverity::Info:
+            return "Information";
+    }
+    return {};
+}

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/pagechecks.h"
+
 // Headers of the four measure columns of the result grid (UTF-8, as the widgets take them).
 inline constexpr std::array<std::string_view, 4> MeasureCaptions = {"Nbr de blocs", "Nbr de mots",
                                                                     "Nbr d'occurences", "Densité"};
@@ -62,3 +64,12 @@ std::string DensityText(int32_t density);
 // "1023 octets" below 1024; above, the size in Ko to 3 significant digits with 2 decimals
 // ("1.50 Ko", "12.10 Ko").
 std::string SizeText(int32_t textLength);
+
+// A density given in tenths with one decimal: "2.5", "0.0", "100.0".
+std::string TenthsText(int32_t tenths);
+
+// What a check says, in French (UTF-8).
+std::string CheckText(const PageCheck& check);
+
+// The severity of a check in French: "Erreur", "Avertissement", "Information".
+std::string SeverityText(CheckSeverity severity);

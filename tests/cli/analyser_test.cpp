@@ -159,3 +159,137 @@ TEST(Analyser, CsvLinesForSpreadsheetsAndTheErrorOfAPage) {
         << text.out;
     EXPECT_EQ(Analyse(QUENBY_FIXTURES, {"--csv", "--json", "--keyword", "x", "cafe.html"}).status, 2);
 }
+
+TEST(Analyser, FrequentTermsAndTheGapToTheSecondPage) {
+    // Counted by hand: 13 significant words on the first page, 10 on the second.
+    const Outcome o = Analyse(QUENBY_FIXTURES, {"--json", "--terms", "4", "--keyword", "hotel",
+                                                "terms-plage.html", "terms-piscine.html"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(
+        o.out.rfind("{\"keyword\": \"hotel\", \"remove_accents\": true, \"gap\": [{\"text\": \"piscine\", "
+                    "\"count\": [0, 4]}, {\"text\": \"chauffee\", \"count\": [0, 2]}, {\"text\": \"hotel "
+                    "piscine\", \"count\": [0, 2]}, {\"text\": \"piscine chauffee\", \"count\": [0, 2]}], "
+                    "\"pages\": [",
+                    0),
+        0u)
+        << o.out;
+    EXPECT_NE(
+        o.out.find(
+            "\"terms\": [{\"text\": \"hotel\", \"count\": 5, \"density\": 38.5, \"rows\": {\"TITLE\": 1, "
+            "\"H1\": 1, \"BODY\": 2, \"A\": 1}}, {\"text\": \"hotel plage\", \"count\": 3, \"density\": "
+            "23.1, \"rows\": {\"TITLE\": 1, \"H1\": 1, \"BODY\": 1}}, {\"text\": \"plage\", \"count\": 3, "
+            "\"density\": 23.1, \"rows\": {\"TITLE\": 1, \"H1\": 1, \"BODY\": 1}}, {\"text\": \"bord\", "
+            "\"count\": 1, \"density\": 7.7, \"rows\": {\"BODY\": 1}}]}"),
+        std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("\"terms\": [{\"text\": \"piscine\", \"count\": 4, \"density\": 40.0, \"rows\": "
+                         "{\"TITLE\": 1, \"H1\": 1, \"BODY\": 2}}, {\"text\": \"chauffee\", \"count\": 2, "
+                         "\"density\": 20.0, \"rows\": {\"H1\": 1, \"BODY\": 1}}, "),
+              std::string::npos)
+        << o.out;
+    // The figures are those of the run without terms; one page alone has no gap.
+    const Outcome plain = Analyse(QUENBY_FIXTURES, {"--json", "--keyword", "hotel", "terms-plage.html"});
+    const Outcome alone =
+        Analyse(QUENBY_FIXTURES, {"--json", "--terms", "1", "--keyword", "hotel", "terms-plage.html"});
+    EXPECT_EQ(alone.out.find("\"gap\""), std::string::npos);
+    EXPECT_EQ(alone.out.substr(0, plain.out.size() - 4), plain.out.substr(0, plain.out.size() - 4));
+    EXPECT_NE(alone.out.find(", \"terms\": [{\"text\": \"hotel\", \"count\": 5, "), std::string::npos);
+}
+
+TEST(Analyser, PageChecksEachWhenItApplies) {
+    struct CheckCase {
+        const char* page;
+        const char* checks;
+    };
+    const CheckCase cases[] = {
+        {"checks-complete.html", "\"checks\": []}"},
+        {"checks-lacking.html",
+         "\"checks\": [{\"id\": \"title-missing\", \"severity\": \"error\", \"text\": \"La page n'a pas de "
+         "titre "
+         "(balise TITLE vide ou absente).\"}, {\"id\": \"h1-missing\", \"severity\": \"warning\", \"text\": "
+         "\"La "
+         "page n'a pas de titre H1.\"}, {\"id\": \"img-alt-missing\", \"severity\": \"warning\", \"text\": "
+         "\"2 "
+         "images sans texte alternatif (attribut alt).\"}, {\"id\": \"meta-description-missing\", "
+         "\"severity\": "
+         "\"warning\", \"text\": \"La page n'a pas de description (balise meta "
+         "name=\\\"description\\\").\"}, "
+         "{\"id\": \"keyword-missing-title\", \"severity\": \"warning\", \"text\": \"Le mot clé n'apparaît "
+         "pas dans "
+         "le titre.\"}, {\"id\": \"keyword-missing-h1\", \"severity\": \"warning\", \"text\": \"Le mot clé "
+         "n'apparaît pas dans le titre H1.\"}]}"},
+        {"checks-excess.html",
+         "\"checks\": [{\"id\": \"title-too-long\", \"severity\": \"warning\", \"text\": \"Le titre compte "
+         "62 "
+         "caractères, plus que les 60 conseillés.\"}, {\"id\": \"h1-multiple\", \"severity\": \"info\", "
+         "\"text\": "
+         "\"La page a 2 titres H1 ; un seul est conseillé.\"}]}"},
+    };
+    for (const CheckCase& c : cases) {
+        const Outcome o = Analyse(QUENBY_FIXTURES, {"--json", "--checks", "--keyword", "hôtel", c.page});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.out.find(c.checks), std::string::npos) << o.out;
+    }
+    // A page that could not be fetched has no checks.
+    const Outcome failed =
+        Analyse(QUENBY_FIXTURES, {"--json", "--checks", "--keyword", "x", "http://127.0.0.1:1/"});
+    EXPECT_NE(failed.out.find("\"checks\": []}]}"), std::string::npos) << failed.out;
+}
+
+TEST(Analyser, TypographicPunctuationSplitsWhenAsked) {
+    struct TypoCase {
+        const char* page;
+        const char* off;
+        const char* on;
+    };
+    const TypoCase cases[] = {
+        {"typographic.html",
+         "\"label\": \"BODY\", \"blocks\": 1, \"words\": 4, \"occurrences\": 0, \"density\": -1}",
+         "\"label\": \"BODY\", \"blocks\": 1, \"words\": 4, \"occurrences\": 3, \"density\": 75}"},
+        {QUENBY_SAMPLES "/hotel-les-pins.html",
+         "\"label\": \"BODY\", \"blocks\": 4, \"words\": 21, \"occurrences\": 0, \"density\": -1}",
+         "\"label\": \"BODY\", \"blocks\": 4, \"words\": 21, \"occurrences\": 1, \"density\": 5}"},
+    };
+    for (const TypoCase& c : cases) {
+        const Outcome off = Analyse(QUENBY_FIXTURES, {"--json", "--keyword", "hôtel", c.page});
+        const Outcome on =
+            Analyse(QUENBY_FIXTURES, {"--json", "--split-typographic", "--keyword", "hôtel", c.page});
+        EXPECT_NE(off.out.find(c.off), std::string::npos) << off.out;
+        EXPECT_NE(on.out.find(c.on), std::string::npos) << on.out;
+    }
+}
+
+TEST(Analyser, TermsAndChecksInTheTextReportAndTheCsv) {
+    const Outcome text = Analyse(QUENBY_FIXTURES, {"--terms", "2", "--checks", "--keyword", "hotel",
+                                                   "terms-plage.html", "terms-piscine.html"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(
+        text.out.find("\nMots fréquents :\n  hotel                                          5     38.5%   "
+                      "TITLE 1, H1 1, BODY 2, A 1\n"),
+        std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("\nContrôles :\n  Avertissement (meta-description-missing) : "),
+              std::string::npos);
+    EXPECT_NE(text.out.find("\nMots que la page 2 emploie plus que la page 1 :\n  piscine  "),
+              std::string::npos);
+
+    const Outcome csv = Analyse(QUENBY_FIXTURES, {"--csv", "--terms", "2", "--checks", "--keyword", "hotel",
+                                                  "terms-plage.html", "terms-piscine.html"});
+    EXPECT_NE(
+        csv.out.find("terms-piscine.html,200,IMG.alt,0,0,0,\r\n\r\n"
+                     "address,term,count,density,TITLE,H1,H2,H3,H4,H5,BODY,A,A.title,IMG.title,IMG.alt\r\n"
+                     "terms-plage.html,hotel,5,38.5,1,1,0,0,0,0,2,1,0,0,0\r\n"),
+        std::string::npos)
+        << csv.out;
+    EXPECT_NE(csv.out.find("\r\n\r\nterm,count1,count2\r\npiscine,0,4\r\nchauffee,0,2\r\n\r\n"
+                           "address,id,severity,text\r\nterms-plage.html,meta-description-missing,warning,"
+                           "\"La page n'a pas de description (balise meta name=\"\"description\"\").\"\r\n"),
+              std::string::npos)
+        << csv.out;
+
+    for (const char* bad : {"0", "x", "-3", "1000001"}) {
+        const Outcome o = Analyse(QUENBY_FIXTURES, {"--terms", bad, "--keyword", "x", "cafe.html"});
+        EXPECT_EQ(o.status, 2) << bad;
+        EXPECT_NE(o.err.find("--terms"), std::string::npos) << o.err;
+    }
+}

@@ -2,9 +2,11 @@
 // launcher while it checks and with an offer (minor and major), the input panel with the
 // information view filled, the waiting panel, the detailed view after a run over two local
 // pages (also with the pointer on a density bar and the help panel showing), the comparison
-// view for each measure, the URL list window, the contact panel, each kind of message dialog,
+// view for each measure, the URL list window, the screen of frequent terms, the file dialog of
+// the export, the contact panel, each kind of message dialog,
 // and the updater while it checks, while it downloads and with its proxy panel.
 
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -232,6 +234,20 @@ int main(int argc, char** argv) {
     }
     MoveTo(analysis.Comparison->AdvComparatif, analysis.Comparison->AdvComparatif->CellRect(2, 3).center());
     Save(&rig.formURL, "10-liste-des-urls");
+
+    Click(window.MenuHaut, window.TopEntryRects.at(2).Rect.center());  // "Mots fréquents"
+    Save(&window, "22-mots-frequents");
+    // "Exporter": its file dialog, closed once saved.
+    QTimer::singleShot(500, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            if (auto* name = dialog->findChild<QLineEdit*>())
+                name->setText(QStringLiteral("analyse-hotel.csv"));
+            QApplication::processEvents();
+            Save(dialog, "23-exporter");
+            dialog->reject();
+        }
+    });
+    Click(window.ImageBas, window.BottomEntryRects.at(1).Rect.center());
 
     Click(window.ImageBas, window.BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
     Click(window.MenuHaut, window.TopEntryRects.at(1).Rect.center());     // "Nous contacter"

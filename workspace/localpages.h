@@ -2,11 +2,20 @@
 
 // Pages read from local files, served to the run loop as answers with status 200. Each file is
 // read when its page is analysed, cut into lines as it is read, and no further than the cap.
+// A local page is a path as typed or a file:// address.
 
 #include <map>
 #include <string>
 
 #include "workspace/analysisrun.h"
+
+// The file a local address names, UTF-8: the path of a file:// address (its %XX escapes
+// decoded; a host other than localhost names nothing), or else the address as it stands.
+// address is Windows-1252.
+std::string LocalPagePath(const std::string& address);
+
+// True for an address beginning with file:// (in any letter case).
+bool IsFileAddress(const std::string& address);
 
 class LocalPages : public PageFetcher {
 public:
@@ -15,10 +24,16 @@ public:
     // Takes a file under the address it will be asked for; false when it cannot be read.
     bool Load(const std::string& address, const std::string& path);
 
+    // Whether the address is a page of these: one taken by Load, a file:// address, or a
+    // path to a file that exists.
+    bool Serves(const std::string& address) const;
+
     void Charge(const std::string& url) override;
     int32_t StatusCode() const override { return status_; }
 
 private:
+    std::string PathOf(const std::string& address) const;
+
     AnalysisEngine& engine_;
     std::map<std::string, std::string> paths_;
     int32_t status_ = 0;

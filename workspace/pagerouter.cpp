@@ -1,6 +1,5 @@
-#include "cli/pagerouter.h"
+#include "workspace/pagerouter.h"
 
-#include "engine/UnitTrelvoHTMLanalyse.h"
 #include "text/asciitext.h"
 
 bool PageRouter::IsWebAddress(const std::string& address) {

@@ -1,0 +1,55 @@
+#pragma once
+
+// Checks of a page that web authors expect: title, main heading, image texts, description and
+// the keyword in the title and the main heading. What the figures ignore (meta tags, images
+// without a text) is read by a light look of its own at the page's tags; the figures do not
+// change.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/procedureanalyse.h"
+
+// The tags of a page the checks need.
+struct PageTags {
+    std::string TitleText;  // decoded, blanks folded into single spaces, Windows-1252
+    int32_t H1Count = 0;
+    int32_t Images = 0;
+    int32_t ImagesWithoutAlt = 0;
+    bool MetaDescription = false;  // a <meta name="description"> with a content
+};
+
+// Reads the tags of the page lines.
+PageTags LookAtTags(const std::vector<std::string>& lines);
+
+enum class CheckSeverity { Error, Warning, Info };
+
+enum class CheckId {
+    TitleMissing,
+    TitleTooLong,
+    H1Missing,
+    H1Multiple,
+    ImgAltMissing,
+    MetaDescriptionMissing,
+    KeywordMissingTitle,
+    KeywordMissingH1,
+};
+
+// A title longer than this many characters is too long.
+constexpr int32_t LongestTitle = 60;
+
+struct PageCheck {
+    CheckId Id;
+    CheckSeverity Severity;
+    int32_t Count = 0;  // images without a text, characters of a long title
+};
+
+// "title-missing", ...
+const char* CheckName(CheckId id);
+// "error", "warning", "info".
+const char* SeverityName(CheckSeverity severity);
+
+// The checks that apply to a page, in the order of CheckId; the keyword ones only when a
+// keyword was given.
+std::vector<PageCheck> CheckPage(const PageTags& tags, const PageFigures& figures, bool keywordGiven);

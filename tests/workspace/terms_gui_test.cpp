@@ -1,0 +1,292 @@
+// The screen of frequent terms, the export and local pages in the main window, driven from typed
+// inputs over the sample pages read as local files.
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QImage>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/qtextconvert.h"
+#include "tests/support/guitesting.h"
+#include "tests/support/mainwindowrig.h"
+#include "workspace/exportfile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString kPlage = QStringLiteral(QUENBY_SAMPLES "/hotel-de-la-plage.html");
+const QString kPins = QStringLiteral(QUENBY_SAMPLES "/hotel-les-pins.html");
+
+std::string ReadFile(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What quenby-analyse prints for the arguments.
+std::string Headless(const std::string& args) {
+    const QString out = QDir::temp().filePath(QStringLiteral("quenby-headless-%1").arg(::getpid()));
+    const std::string command =
+        "env -u http_proxy -u HTTP_PROXY '" QUENBY_ANALYSE_BIN "' " + args + " >'" + out.toStdString() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string text = ReadFile(out);
+    QFile::remove(out);
+    return text;
+}
+
+class TermsScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = &rig.Open();
+        analysis = window->Analysis.get();
+        terms = analysis->Terms.get();
+    }
+
+    static void Type(QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        TypeText(edit, text);
+    }
+
+    void Run(const QString& first, const QString& second, const QString& keyword) {
+        if (!analysis->Panelanalyse1->isVisible()) {
+            ClickAt(window->ImageBas, window->BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
+        }
+        Type(analysis->PAGE, first);
+        Type(analysis->PAGE2, second);
+        Type(analysis->MC, keyword);
+        QTest::mouseClick(analysis->ButtonLancer, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    void OpenTerms() { ClickAt(window->MenuHaut, window->TopEntryRects.at(2).Rect.center()); }
+
+    // Clicks "Exporter" with the dialog answering the file and the filter.
+    void Export(const QString& file, const QString& filter) {
+        analysis->AskExportFile = [=](QWidget*, const QString& title, const QString& filters,
+                                      QString* chosen) {
+            EXPECT_EQ(title, "Exporter");
+            EXPECT_TRUE(filters.contains(filter)) << filters.toStdString();
+            *chosen = filter;
+            return file;
+        };
+        ClickAt(window->ImageBas, window->BottomEntryRects.at(1).Rect.center());
+    }
+
+    static QString Cell(QTableView* view, int row, int column) {
+        return view->model()->index(row, column).data().toString();
+    }
+
+    MainWindowRig rig;
+    QTemporaryDir scratch;
+    TInterf* window = nullptr;
+    AnalysisWorkspace* analysis = nullptr;
+    TermsView* terms = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TermsScreen, LocalFilesAsPathsOrFileAddressesAnswer200) {
+    Run(kPlage, QUrl::fromLocalFile(kPins).toString(), QStringLiteral("hôtel"));
+    const std::vector<PageResult>& pages = analysis->State.Store.Pages;
+    ASSERT_EQ(pages.size(), 2u);
+    for (const PageResult& page : pages) {
+        EXPECT_EQ(page.Figures.Summary.StatusCode, 200);
+        EXPECT_GT(page.Figures.Summary.SignificantWords, 20);
+    }
+    EXPECT_EQ(analysis->Detail->LabelCodeRetour->text(), "200");
+    const int32_t plageWords = pages[0].Figures.Summary.SignificantWords;
+    // A file address with escapes, and one that names no file.
+    const QString spaced = scratch.filePath(QStringLiteral("page d'essai.html"));
+    QFile::copy(kPlage, spaced);
+    Run(QUrl::fromLocalFile(spaced).toString(QUrl::FullyEncoded), QStringLiteral("file:///nulle/part.html"),
+        QStringLiteral("hôtel"));
+    EXPECT_EQ(pages[0].Figures.Summary.StatusCode, 200);
+    EXPECT_EQ(pages[0].Figures.Summary.SignificantWords, plageWords);
+    EXPECT_EQ(pages[1].Figures.Summary.StatusCode, 0);
+    EXPECT_FALSE(pages[1].Error.empty());
+}
+
+TEST_F(TermsScreen, AFileDroppedOnAnAddressFieldFillsIt) {
+    for (QLineEdit* field : {analysis->PAGE, analysis->PAGE2}) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(kPins)});
+        const QPoint at = field->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(field->text(), kPins);
+    }
+    // Text that is no file is left to the field as it is.
+    QMimeData text;
+    text.setText(QStringLiteral("mot"));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(analysis->PAGE, &enter);
+    EXPECT_EQ(analysis->PAGE->text(), kPins);
+}
+
+TEST_F(TermsScreen, TheTypographicBoxSplitsOnlyWhenTicked) {
+    EXPECT_FALSE(analysis->CheckTypo->isChecked());
+    constexpr int kBody = 7;
+    Run(kPins, kPlage, QStringLiteral("hôtel"));
+    EXPECT_EQ(analysis->State.Store.Pages[0].Figures.Rows[kBody].Occurrences, 0);
+    ClickAt(window->ImageBas, window->BottomEntryRects.at(0).Rect.center());
+    QTest::mouseClick(analysis->CheckTypo, Qt::LeftButton);
+    EXPECT_TRUE(analysis->CheckTypo->isChecked());
+    QTest::mouseClick(analysis->ButtonLancer, Qt::LeftButton);
+    EXPECT_EQ(analysis->State.Store.Pages[0].Figures.Rows[kBody].Occurrences, 1);
+}
+
+TEST_F(TermsScreen, TermsGapAndChecksOfThePageChosen) {
+    Run(kPlage, kPins, QStringLiteral("hôtel"));
+    ASSERT_EQ(window->TopEntryRects.size(), 3u);
+    PointAt(window->MenuHaut, window->TopEntryRects.at(2).Rect.center());
+    EXPECT_EQ(window->Labelaide->text(), "Voir les mots fréquents et les contrôles d'une page web");
+    ASSERT_EQ(window->BottomEntryRects.size(), 2u);
+    PointAt(window->ImageBas, window->BottomEntryRects.at(1).Rect.center());
+    EXPECT_EQ(window->Labelaide->text(), "Enregistrer les résultats (CSV, JSON) ou la vue (PNG)");
+
+    OpenTerms();
+    EXPECT_TRUE(analysis->PanelMotsFrequents->isVisible());
+    EXPECT_FALSE(analysis->PanelTableauSimple->isVisible());
+    EXPECT_EQ(window->SelectedTopEntry, 3);
+    const PageResult& first = analysis->State.Store.Pages[0];
+    QTableView* table = terms->TableMots;
+    ASSERT_EQ(table->model()->rowCount(), static_cast<int>(first.Terms.size()));
+    ASSERT_GT(first.Terms.size(), 10u);
+    EXPECT_EQ(table->model()->headerData(0, Qt::Horizontal).toString(), "Terme");
+    EXPECT_EQ(table->model()->headerData(9, Qt::Horizontal).toString(), "BODY");
+    EXPECT_EQ(Cell(table, 0, 0), ToQString(first.Terms[0].Text));
+    EXPECT_EQ(Cell(table, 0, 1), QString::number(first.Terms[0].Count));
+    EXPECT_EQ(Cell(table, 0, 2), QString::fromStdString(TenthsText(first.Terms[0].DensityTenths)) + " %");
+
+    // A click on a header sorts by that column, a second click the other way.
+    const QRect header = table->horizontalHeader()->geometry();
+    const int termColumn = table->horizontalHeader()->sectionViewportPosition(0) + 10;
+    QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(termColumn, header.height() / 2));
+    std::vector<QString> texts;
+    for (int r = 0; r < table->model()->rowCount(); ++r) texts.push_back(Cell(table, r, 0));
+    EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end(), [](const QString& a, const QString& b) {
+        return a.toStdString() < b.toStdString();
+    }));
+    const int countColumn = table->horizontalHeader()->sectionViewportPosition(1) + 10;
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(countColumn, header.height() / 2));
+    }
+    const Qt::SortOrder order = table->horizontalHeader()->sortIndicatorOrder();
+    const int firstCount = Cell(table, 0, 1).toInt();
+    const int lastCount = Cell(table, table->model()->rowCount() - 1, 1).toInt();
+    EXPECT_TRUE(order == Qt::AscendingOrder ? firstCount <= lastCount : firstCount >= lastCount);
+    EXPECT_NE(firstCount, lastCount);
+
+    // The gap and the checks of URL 1, then of URL 2 chosen with the keyboard.
+    ASSERT_EQ(terms->TableEcart->model()->rowCount(), static_cast<int>(first.Gap.size()));
+    ASSERT_FALSE(first.Gap.empty());
+    EXPECT_EQ(Cell(terms->TableEcart, 0, 0), ToQString(first.Gap[0].Text));
+    EXPECT_EQ(Cell(terms->TableEcart, 0, 3), QString::number(first.Gap[0].Count[1] - first.Gap[0].Count[0]));
+    EXPECT_EQ(terms->TableControles->model()->rowCount(), static_cast<int>(first.Checks.size()));
+    terms->CombolisteURLMots->setFocus();
+    QTest::keyClick(terms->CombolisteURLMots, Qt::Key_Down);
+    EXPECT_EQ(terms->CombolisteURLMots->currentIndex(), 1);
+    const PageResult& second = analysis->State.Store.Pages[1];
+    EXPECT_EQ(Cell(table, 0, 0), ToQString(second.Terms[0].Text));
+    ASSERT_FALSE(second.Checks.empty());
+    EXPECT_EQ(Cell(terms->TableControles, 0, 1), QString::fromStdString(CheckText(second.Checks[0])));
+    // The detailed view shows the same page.
+    ClickAt(window->MenuHaut, window->TopEntryRects.at(0).Rect.center());
+    EXPECT_EQ(analysis->Detail->CombolisteURL->currentIndex(), 1);
+}
+
+TEST_F(TermsScreen, EveryNewControlIsReachedByTabAndNamed) {
+    EXPECT_FALSE(analysis->CheckTypo->accessibleName().isEmpty());
+    analysis->MC->setFocus();
+    QWidget* reached = analysis->MC;
+    for (int i = 0; i < 3 && reached != analysis->CheckTypo; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = QApplication::focusWidget();
+    }
+    EXPECT_EQ(reached, analysis->CheckTypo);
+
+    Run(kPlage, kPins, QStringLiteral("hôtel"));
+    OpenTerms();
+    const std::vector<QWidget*> controls = {terms->CombolisteURLMots, terms->TableMots, terms->TableEcart,
+                                            terms->TableControles};
+    terms->CombolisteURLMots->setFocus();
+    for (size_t i = 1; i < controls.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), controls[i]) << i;
+    }
+    for (QWidget* control : controls) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << control->objectName().toStdString();
+    }
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(terms->TableMots);
+    ASSERT_NE(table->tableInterface(), nullptr);
+    EXPECT_EQ(table->tableInterface()->rowCount(), terms->TableMots->model()->rowCount());
+}
+
+TEST_F(TermsScreen, ExportedDocumentsAreTheHeadlessAnalysersAndThePictureTheView) {
+    Run(kPlage, kPins, QStringLiteral("hôtel"));
+    const std::string args = "--terms " + std::to_string(AnalysisWorkspace::WindowTermLimit) +
+                             " --checks --keyword hôtel '" + kPlage.toStdString() + "' '" +
+                             kPins.toStdString() + "'";
+
+    const QString json = scratch.filePath(QStringLiteral("figures.json"));
+    Export(json, QString::fromUtf8(ExportFilters[1]));
+    EXPECT_EQ(ReadFile(json), Headless("--json " + args));
+
+    // No extension: the filter chosen gives it.
+    Export(scratch.filePath(QStringLiteral("figures")), QString::fromUtf8(ExportFilters[0]));
+    EXPECT_EQ(ReadFile(scratch.filePath(QStringLiteral("figures.csv"))), Headless("--csv " + args));
+
+    OpenTerms();
+    Export(scratch.filePath(QStringLiteral("vue")), QString::fromUtf8(ExportFilters[2]));
+    const QImage picture(scratch.filePath(QStringLiteral("vue.png")));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), analysis->PanelMotsFrequents->size());
+
+    // A file that cannot be written is told in a box; a cancelled dialog writes nothing.
+    ClosedBox box;
+    const auto watch = CloseNextBox(box);
+    Export(scratch.filePath(QStringLiteral("absent/figures.json")), QString::fromUtf8(ExportFilters[1]));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box.text.isEmpty(); }));
+    EXPECT_TRUE(box.text.contains(QStringLiteral("n'a pas pu être enregistré"))) << box.text.toStdString();
+    const auto before = QDir(scratch.path()).entryList(QDir::Files).size();
+    Export(QString(), QString::fromUtf8(ExportFilters[1]));
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files).size(), before);
+}
+
+TEST_F(TermsScreen, TheFileDialogGivesTheFileAndItsType) {
+    Run(kPlage, kPins, QStringLiteral("hôtel"));
+    const QString target = scratch.filePath(QStringLiteral("par-dialogue"));
+    QString filters;
+    const auto watch = WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr) return;
+        filters = dialog->nameFilters().join(QStringLiteral(";;"));
+        dialog->selectNameFilter(QString::fromUtf8(ExportFilters[1]));
+        dialog->selectFile(target);
+        QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+    });
+    ClickAt(window->ImageBas, window->BottomEntryRects.at(1).Rect.center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(target + ".json"); }));
+    EXPECT_EQ(filters, "Tableur CSV (*.csv);;Données JSON (*.json);;Image PNG de la vue (*.png)");
+    EXPECT_EQ(ReadFile(target + ".json").rfind("{\"keyword\": \"hotel\", ", 0), 0u);
+}

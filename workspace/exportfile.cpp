@@ -1,0 +1,63 @@
+#include "workspace/exportfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "text/asciitext.h"
+#include "workspace/runreport.h"
+
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+const char* ExtensionOf(ExportFormat format) {
+    switch (format) {
+        case ExportFormat::Csv:
+            return ".csv";
+        case ExportFormat::Json:
+            return ".json";
+        case ExportFormat::Png:
+            return ".png";
+    }
+    return "";
+}
+
+}  // namespace
+
+ExportFormat ExportFormatOf(const std::string& path, const std::string& filter) {
+    const std::string lower = LowerCaseAscii(path);
+    for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Json, ExportFormat::Png}) {
+        if (EndsWith(lower, ExtensionOf(format))) return format;
+    }
+    if (filter == ExportFilters[1]) return ExportFormat::Json;
+    if (filter == ExportFilters[2]) return ExportFormat::Png;
+    return ExportFormat::Csv;
+}
+
+std::string ExportPath(const std::string& path, ExportFormat format) {
+    return EndsWith(LowerCaseAscii(path), ExtensionOf(format)) ? path : path + ExtensionOf(format);
+}
+
+std::string ExportDocument(const RunStore& store, const std::string& keyword, bool removeAccents,
+                           ExportFormat format) {
+    return format == ExportFormat::Json ? JsonReport(store, keyword, removeAccents) : CsvReport(store);
+}
+
+bool WriteExportFile(const std::string& path, const std::string& bytes, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int writeErrno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        error = std::strerror(written ? errno : writeErrno);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,267 @@
+#include "workspace/runreport.h"
+
+#include <cstdio>
+
+#include "text/windows1252.h"
+#include "workspace/resultformat.h"
+
+namespace {
+
+std::string JsonUtf8String(const std::string& utf8) {
+    std::string out = "\"";
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", u);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonString(const std::string& windows1252) {
+    return JsonUtf8String(Windows1252ToUtf8(windows1252));
+}
+
+// A CSV field: quoted when it holds a separator, a quote or a line break.
+std::string CsvField(const std::string& utf8) {
+    if (utf8.find_first_of(",\"\r\n") == std::string::npos) return utf8;
+    std::string out = "\"";
+    for (const char c : utf8) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// Spaces that pad UTF-8 text to a width counted in characters.
+std::string Padding(std::string_view text, size_t width) {
+    size_t chars = 0;
+    for (const char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return std::string(width > chars ? width - chars : 0, ' ');
+}
+
+std::string PadLeft(std::string_view text, size_t width) {
+    return Padding(text, width) + std::string(text);
+}
+
+std::string PadRight(std::string_view text, size_t width) {
+    return std::string(text) + Padding(text, width);
+}
+
+std::string RowsText(const std::array<int32_t, DisplayRowCount + 1>& rows, const char* between,
+                     const char* separator) {
+    std::string out;
+    for (int row = 1; row <= DisplayRowCount; ++row) {
+        if (rows[row] == 0) continue;
+        if (!out.empty()) out += separator;
+        out += std::string(ElementRows[row].Label) + between + std::to_string(rows[row]);
+    }
+    return out;
+}
+
+// A term as the text report shows it: at most 60 characters, a longer one cut with "…".
+std::string ShownTerm(const std::string& text) {
+    constexpr size_t kLongest = 60;
+    if (text.size() <= kLongest) return Windows1252ToUtf8(text);
+    return Windows1252ToUtf8(std::string_view(text).substr(0, kLongest - 1)) + "…";
+}
+
+std::string TextTerms(const std::vector<Term>& terms) {
+    constexpr size_t kTermWidth = 40;
+    constexpr size_t kNumberWidth = 8;
+    std::string out = "\nMots fréquents :\n";
+    for (const Term& term : terms) {
+        out += "  " + PadRight(ShownTerm(term.Text), kTermWidth);
+        out += PadLeft(std::to_string(term.Count), kNumberWidth);
+        out += PadLeft(TenthsText(term.DensityTenths) + "%", kNumberWidth + 2);
+        out += "   " + RowsText(term.Rows, " ", ", ") + "\n";
+    }
+    return out;
+}
+
+std::string TextChecks(const std::vector<PageCheck>& checks) {
+    std::string out = "\nContrôles :\n";
+    for (const PageCheck& check : checks) {
+        out += "  " + SeverityText(check.Severity) + " (" + CheckName(check.Id) + ") : " + CheckText(check) +
+               "\n";
+    }
+    return out;
+}
+
+std::string TextGap(const std::vector<GapTerm>& gap) {
+    constexpr size_t kTermWidth = 40;
+    constexpr size_t kNumberWidth = 8;
+    std::string out = "\nMots que la page 2 emploie plus que la page 1 :\n";
+    for (const GapTerm& term : gap) {
+        out += "  " + PadRight(ShownTerm(term.Text), kTermWidth);
+        out += PadLeft(std::to_string(term.Count[0]), kNumberWidth);
+        out += PadLeft(std::to_string(term.Count[1]), kNumberWidth) + "\n";
+    }
+    return out;
+}
+
+std::string JsonTerms(const std::vector<Term>& terms) {
+    std::string out = "[";
+    for (size_t i = 0; i < terms.size(); ++i) {
+        const Term& term = terms[i];
+        if (i > 0) out += ", ";
+        out += "{\"text\": " + JsonString(term.Text) + ", \"count\": " + std::to_string(term.Count) +
+               ", \"density\": " + TenthsText(term.DensityTenths) + ", \"rows\": {";
+        bool first = true;
+        for (int row = 1; row <= DisplayRowCount; ++row) {
+            if (term.Rows[row] == 0) continue;
+            if (!first) out += ", ";
+            first = false;
+            out += JsonString(ElementRows[row].Label) + ": " + std::to_string(term.Rows[row]);
+        }
+        out += "}}";
+    }
+    return out + "]";
+}
+
+std::string JsonChecks(const std::vector<PageCheck>& checks) {
+    std::string out = "[";
+    for (size_t i = 0; i < checks.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += "{\"id\": \"" + std::string(CheckName(checks[i].Id)) + "\", \"severity\": \"" +
+               SeverityName(checks[i].Severity) + "\", \"text\": " + JsonUtf8String(CheckText(checks[i])) +
+               "}";
+    }
+    return out + "]";
+}
+
+std::string JsonGap(const std::vector<GapTerm>& gap) {
+    std::string out = "[";
+    for (size_t i = 0; i < gap.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += "{\"text\": " + JsonString(gap[i].Text) + ", \"count\": [" + std::to_string(gap[i].Count[0]) +
+               ", " + std::to_string(gap[i].Count[1]) + "]}";
+    }
+    return out + "]";
+}
+
+}  // namespace
+
+std::string TextReport(const RunStore& store, const std::string& keyword) {
+    constexpr size_t kLabelWidth = 10;
+    constexpr size_t kColumnWidth = 18;
+    std::string out;
+    for (int p = 0; p < store.UrlCount(); ++p) {
+        const PageFigures& figures = store.Pages[p].Figures;
+        if (p > 0) out += "\n";
+        out += std::string(PageCaption) + " " + Windows1252ToUtf8(store.RunUrls[p]) + "\n";
+        out += std::string(KeywordCaption) + " " + Windows1252ToUtf8(keyword) + "\n\n";
+        out += PadRight("", kLabelWidth);
+        for (const std::string_view caption : MeasureCaptions) out += PadLeft(caption, kColumnWidth);
+        out += "\n";
+        for (int row = 1; row <= DisplayRowCount; ++row) {
+            const ElementStats& s = figures.Rows[row];
+            out += PadRight(ElementRows[row].Label, kLabelWidth);
+            out += PadLeft(std::to_string(s.Blocks), kColumnWidth);
+            out += PadLeft(std::to_string(s.Words), kColumnWidth);
+            out += PadLeft(std::to_string(s.Occurrences), kColumnWidth);
+            out += PadLeft(DensityText(s.Density), kColumnWidth);
+            out += "\n";
+        }
+        out += "\n";
+        out +=
+            std::string(SignificantCaption) + " " + std::to_string(figures.Summary.SignificantWords) + "\n";
+        out += std::string(IgnoredCaption) + " " + std::to_string(figures.Summary.IgnoredWords) + "\n";
+        out += std::string(SizeCaption) + " " + SizeText(figures.Summary.TextLength) + "\n";
+        out += std::string(ReturnCodeCaption) + " " + std::to_string(figures.Summary.StatusCode) + "\n";
+        if (!store.Pages[p].Error.empty())
+            out += "Erreur : " + Windows1252ToUtf8(store.Pages[p].Error) + "\n";
+        if (store.TermLimit > 0) out += TextTerms(store.Pages[p].Terms);
+        if (store.WithChecks) out += TextChecks(store.Pages[p].Checks);
+    }
+    if (store.TermLimit > 0 && store.UrlCount() >= 2) out += TextGap(store.Pages[0].Gap);
+    return out;
+}
+
+std::string JsonReport(const RunStore& store, const std::string& keyword, bool removeAccents) {
+    std::string out = "{\"keyword\": " + JsonString(keyword) +
+                      ", \"remove_accents\": " + (removeAccents ? "true" : "false");
+    if (store.TermLimit > 0 && store.UrlCount() >= 2) out += ", \"gap\": " + JsonGap(store.Pages[0].Gap);
+    out += ", \"pages\": [";
+    for (int p = 0; p < store.UrlCount(); ++p) {
+        const PageResult& page = store.Pages[p];
+        const PageSummary& summary = page.Figures.Summary;
+        if (p > 0) out += ", ";
+        out += "{\"address\": " + JsonString(store.RunUrls[p]);
+        out += ", \"status_code\": " + std::to_string(summary.StatusCode);
+        out += ", \"error\": " + (page.Error.empty() ? std::string("null") : JsonString(page.Error));
+        out += ", \"truncated\": " + std::string(page.Truncated ? "true" : "false");
+        out += ", \"text_length\": " + std::to_string(summary.TextLength);
+        out += ", \"significant_words\": " + std::to_string(summary.SignificantWords);
+        out += ", \"ignored_words\": " + std::to_string(summary.IgnoredWords);
+        out += ", \"rows\": [";
+        for (int row = 1; row <= DisplayRowCount; ++row) {
+            const ElementStats& s = page.Figures.Rows[row];
+            if (row > 1) out += ", ";
+            out += "{\"label\": " + JsonString(ElementRows[row].Label);
+            out += ", \"blocks\": " + std::to_string(s.Blocks);
+            out += ", \"words\": " + std::to_string(s.Words);
+            out += ", \"occurrences\": " + std::to_string(s.Occurrences);
+            out += ", \"density\": " + std::to_string(s.Density) + "}";
+        }
+        out += "]";
+        if (store.TermLimit > 0) out += ", \"terms\": " + JsonTerms(page.Terms);
+        if (store.WithChecks) out += ", \"checks\": " + JsonChecks(page.Checks);
+        out += "}";
+    }
+    return out + "]}\n";
+}
+
+std::string CsvReport(const RunStore& store) {
+    std::string out = "address,status,label,blocks,words,occurrences,density\r\n";
+    for (int p = 0; p < store.UrlCount(); ++p) {
+        const PageFigures& figures = store.Pages[p].Figures;
+        const std::string page = CsvField(Windows1252ToUtf8(store.RunUrls[p])) + "," +
+                                 std::to_string(figures.Summary.StatusCode) + ",";
+        for (int row = 1; row <= DisplayRowCount; ++row) {
+            const ElementStats& s = figures.Rows[row];
+            out += page + ElementRows[row].Label + "," + std::to_string(s.Blocks) + "," +
+                   std::to_string(s.Words) + "," + std::to_string(s.Occurrences) + "," +
+                   (s.Density < 0 ? "" : std::to_string(s.Density)) + "\r\n";
+        }
+    }
+    if (store.TermLimit > 0) {
+        out += "\r\naddress,term,count,density";
+        for (int row = 1; row <= DisplayRowCount; ++row) out += std::string(",") + ElementRows[row].Label;
+        out += "\r\n";
+        for (int p = 0; p < store.UrlCount(); ++p) {
+            const std::string address = CsvField(Windows1252ToUtf8(store.RunUrls[p]));
+            for (const Term& term : store.Pages[p].Terms) {
+                out += address + "," + CsvField(Windows1252ToUtf8(term.Text)) + "," +
+                       std::to_string(term.Count) + "," + TenthsText(term.DensityTenths);
+                for (int row = 1; row <= DisplayRowCount; ++row) out += "," + std::to_string(term.Rows[row]);
+                out += "\r\n";
+            }
+        }
+        if (store.UrlCount() >= 2) {
+            out += "\r\nterm,count1,count2\r\n";
+            for (const GapTerm& term : store.Pages[0].Gap) {
+                out += CsvField(Windows1252ToUtf8(term.Text)) + "," + std::to_string(term.Count[0]) + "," +
+                       std::to_string(term.Count[1]) + "\r\n";
+            }
+        }
+    }
+    if (store.WithChecks) {
+        out += "\r\naddress,id,severity,text\r\n";
+        for (int p = 0; p < store.UrlCount(); ++p) {
+            const std::string address = CsvField(Windows1252ToUtf8(store.RunUrls[p]));
+            for (const PageCheck& check : store.Pages[p].Checks) {
+                out += address + "," + CheckName(check.Id) + "," + SeverityName(check.Severity) + "," +
+                       CsvField(CheckText(check)) + "\r\n";
+            }
+        }
+    }
+    return out;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the "Mots fréquents" screen shows, without widgets: the tables of one page's frequent
+// terms, of the terms the other page uses more, and of its checks, each cell with the key it
+// sorts by, and their sorting.
+
+#include <string>
+#include <vector>
+
+#include "workspace/analysisrun.h"
+
+struct TableCell {
+    std::string Text;       // UTF-8
+    double Key = 0;         // the sort key of a figure
+    bool IsFigure = false;  // sorted by Key rather than by Text
+    bool RightAligned = false;
+};
+
+struct TextTable {
+    std::vector<std::string> Headers;  // UTF-8
+    std::vector<std::vector<TableCell>> Rows;
+};
+
+// Terme, Nombre, Densité, then the count per display row (empty where the term does not occur).
+TextTable TermsTable(const PageResult& page);
+
+// Terme, Cette page, Autre page, Écart: the terms the other page uses more.
+TextTable GapTable(const PageResult& page);
+
+// Gravité, Contrôle.
+TextTable ChecksTable(const PageResult& page);
+
+// Sorts the rows by one column, figures by their value and texts byte by byte; rows that
+// compare equal keep their order.
+void SortTable(TextTable& table, int column, bool ascending);
