@@ -189,15 +189,19 @@ const EntityTable& BuildEntityTable() {
 
 std::string DecodeEntities(std::string_view text) {
     std::string decoded(text);
-    size_t size = DecodeNumericReferences(decoded.data(), decoded.size());
-    if (std::memchr(decoded.data(), '&', size) != nullptr) {
-        const EntityTable& table = BuildEntityTable();
-        size = DecodeRows(table, decoded.data(), size, 1, EntityTable::AmpRow - 1);
-        size = DecodeAmpersands(decoded.data(), size);
-        size = DecodeRows(table, decoded.data(), size, EntityTable::AmpRow + 1, EntityTable::RowCount);
-    }
-    decoded.resize(size);
+    DecodeEntitiesInPlace(decoded);
     return decoded;
+}
+
+void DecodeEntitiesInPlace(std::string& text) {
+    size_t size = DecodeNumericReferences(text.data(), text.size());
+    if (std::memchr(text.data(), '&', size) != nullptr) {
+        const EntityTable& table = BuildEntityTable();
+        size = DecodeRows(table, text.data(), size, 1, EntityTable::AmpRow - 1);
+        size = DecodeAmpersands(text.data(), size);
+        size = DecodeRows(table, text.data(), size, EntityTable::AmpRow + 1, EntityTable::RowCount);
+    }
+    text.resize(size);
 }
 
 std::string FoldAccents(std::string_view text) {
@@ -241,6 +245,10 @@ size_t FindBeforeEquals(std::string_view text, std::string_view name) {
 }
 
 std::string GetAttribute(std::string_view name, std::string_view tag) {
+    return std::string(AttributeValue(name, tag));
+}
+
+std::string_view AttributeValue(std::string_view name, std::string_view tag) {
     // The first place where the tag, upper-cased, reads NAME=.
     const size_t at = FindBeforeEquals(tag, name);
     if (at == std::string_view::npos) return {};
@@ -250,14 +258,14 @@ std::string GetAttribute(std::string_view name, std::string_view tag) {
     if (first == '"' || first == '\'') {
         const size_t close = rest.find(first, 1);
         if (close == std::string_view::npos) return {};
-        return std::string(rest.substr(1, close - 1));
+        return rest.substr(1, close - 1);
     }
     size_t end = rest.find(' ');
     if (end == std::string_view::npos) {
         end = rest.find('>');
         if (end == std::string_view::npos) return {};
     }
-    return std::string(rest.substr(0, end));
+    return rest.substr(0, end);
 }
 
 std::string FormEncode(std::string_view text, int flag) {

@@ -11,13 +11,15 @@
 
 class WordIndex {
 public:
-    // FNV-1a, 64 bits: cheap for the short words of a page.
+    // FNV-1a, 64 bits: cheap for the short words of a page. Hash(word) is Step applied to
+    // kSeed and each character in turn.
+    static constexpr uint64_t kSeed = 14695981039346656037ULL;
+    static uint64_t Step(uint64_t h, char c) {
+        return (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
     static uint64_t Hash(std::string_view word) {
-        uint64_t h = 14695981039346656037ULL;
-        for (const char c : word) {
-            h ^= static_cast<unsigned char>(c);
-            h *= 1099511628211ULL;
-        }
+        uint64_t h = kSeed;
+        for (const char c : word) h = Step(h, c);
         return h;
     }
 
