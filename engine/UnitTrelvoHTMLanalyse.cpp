@@ -39,11 +39,13 @@ constexpr size_t kLongestEntity = 8;
 // Every pass below only ever shortens the text: each works in place, in the one buffer of the
 // decoding, writing at or before where it reads, and returns the new length.
 
-// Replaces the entities of rows first..last in one pass. Every entity begins with "&", ends
+// Replaces the entities of rows first..last, but for the row kept (telling whether it was met),
+// in one pass. Every entity begins with "&", ends
 // with its only ";" and holds no other "&", so two occurrences never overlap, and the
 // characters these rows produce never form a new entity of these rows: a single pass gives
 // what applying the rows one after the other, each until it no longer occurs, would give.
-size_t DecodeRows(const EntityTable& table, char* text, size_t size, int first, int last) {
+size_t DecodeRows(const EntityTable& table, char* text, size_t size, int first, int last, int kept = 0,
+                  bool* keptMet = nullptr) {
     char* o = text;
     const char* p = text;
     const char* end = text + size;
@@ -60,7 +62,8 @@ size_t DecodeRows(const EntityTable& table, char* text, size_t size, int first, 
             ++length;  // the ";"
             row = table.FindRow(std::string_view(amp, length));
         }
-        if (row >= first && row <= last) {
+        if (row == kept && row != 0) *keptMet = true;
+        if (row >= first && row <= last && row != kept) {
             *o++ = table.Row(row).Character;
             p = amp + length;
         } else {
@@ -196,10 +199,17 @@ std::string DecodeEntities(std::string_view text) {
 void DecodeEntitiesInPlace(std::string& text) {
     size_t size = DecodeNumericReferences(text.data(), text.size());
     if (std::memchr(text.data(), '&', size) != nullptr) {
+        // Rows 1 to 58, then "&amp;" until it no longer occurs, then rows 60 to 64. What rows 60
+        // to 64 give ('<', '>', '"', 'é') is no part of any entity, and no entity of theirs can
+        // take part in an "&amp;": they may go in the first pass too, which is then the only
+        // one when the text holds no "&amp;".
         const EntityTable& table = BuildEntityTable();
-        size = DecodeRows(table, text.data(), size, 1, EntityTable::AmpRow - 1);
-        size = DecodeAmpersands(text.data(), size);
-        size = DecodeRows(table, text.data(), size, EntityTable::AmpRow + 1, EntityTable::RowCount);
+        bool ampersands = false;
+        size = DecodeRows(table, text.data(), size, 1, EntityTable::RowCount, EntityTable::AmpRow, &ampersands);
+        if (ampersands) {
+            size = DecodeAmpersands(text.data(), size);
+            size = DecodeRows(table, text.data(), size, EntityTable::AmpRow + 1, EntityTable::RowCount);
+        }
     }
     text.resize(size);
 }

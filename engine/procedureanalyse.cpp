@@ -171,6 +171,7 @@ private:
 
     // Text outside tags goes to the pending text without its tabs.
     void AppendText(const char* from, const char* to) {
+        if (from == to) return;
         if (lineHasTabs_) {
             AppendWithoutTabs(pending_, from, to);
         } else {
