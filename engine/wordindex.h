@@ -29,7 +29,7 @@ public:
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             const Slot& slot = slots_[i];
             if (slot.id == 0) return 0;
-            if (slot.hash == hash && words[static_cast<size_t>(slot.id - 1)] == word) return slot.id;
+            if (slot.hash == hash && Same(words[static_cast<size_t>(slot.id - 1)], word)) return slot.id;
         }
     }
 
@@ -40,6 +40,12 @@ public:
         ++count_;
     }
 
+    // Room for at least the given number of slots, so that a search for a word absent from a
+    // small list ends at its first slot.
+    void Reserve(size_t slotCount) {
+        while (slots_.size() < slotCount) Grow();
+    }
+
     void Clear() {
         slots_.clear();
         mask_ = 0;
@@ -47,6 +53,15 @@ public:
     }
 
 private:
+    // The words of a page are short: a plain loop costs less than a call to memcmp.
+    static bool Same(const std::string& a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < b.size(); ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+
     struct Slot {
         uint64_t hash = 0;
         int32_t id = 0;  // 0: empty
