@@ -5,6 +5,7 @@
 // list the ids point into.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,13 +54,31 @@ public:
     }
 
 private:
-    // The words of a page are short: a plain loop costs less than a call to memcmp.
+    // The words of a page are short: a few loads, overlapping when the length is no multiple of
+    // their size, cost less than a call to memcmp.
     static bool Same(const std::string& a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < b.size(); ++i) {
-            if (a[i] != b[i]) return false;
+        const size_t n = b.size();
+        if (a.size() != n) return false;
+        const char* x = a.data();
+        const char* y = b.data();
+        if (n >= 8) {
+            for (size_t i = 0; i + 8 < n; i += 8) {
+                if (Load<uint64_t>(x + i) != Load<uint64_t>(y + i)) return false;
+            }
+            return Load<uint64_t>(x + n - 8) == Load<uint64_t>(y + n - 8);
+        }
+        if (n >= 4) return Load<uint32_t>(x) == Load<uint32_t>(y) && Load<uint32_t>(x + n - 4) == Load<uint32_t>(y + n - 4);
+        for (size_t i = 0; i < n; ++i) {
+            if (x[i] != y[i]) return false;
         }
         return true;
+    }
+
+    template <typename T>
+    static T Load(const char* p) {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
     }
 
     struct Slot {
