@@ -205,7 +205,8 @@ void DecodeEntitiesInPlace(std::string& text) {
         // one when the text holds no "&amp;".
         const EntityTable& table = BuildEntityTable();
         bool ampersands = false;
-        size = DecodeRows(table, text.data(), size, 1, EntityTable::RowCount, EntityTable::AmpRow, &ampersands);
+        size =
+            DecodeRows(table, text.data(), size, 1, EntityTable::RowCount, EntityTable::AmpRow, &ampersands);
         if (ampersands) {
             size = DecodeAmpersands(text.data(), size);
             size = DecodeRows(table, text.data(), size, EntityTable::AmpRow + 1, EntityTable::RowCount);

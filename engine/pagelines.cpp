@@ -26,7 +26,8 @@ private:
     size_t Next(size_t& found, char c, size_t pos) {
         if (found == std::string_view::npos || (found < pos && found != bytes_.size())) {
             const void* at = std::memchr(bytes_.data() + pos, c, bytes_.size() - pos);
-            found = at != nullptr ? static_cast<size_t>(static_cast<const char*>(at) - bytes_.data()) : bytes_.size();
+            found = at != nullptr ? static_cast<size_t>(static_cast<const char*>(at) - bytes_.data())
+                                  : bytes_.size();
         }
         return found;
     }

@@ -300,34 +300,29 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind) {
     }
     // Lower case, punctuation to spaces and, when asked, accents folded, in one pass: each step
     // turns one character into at most one. The words are taken as the pass meets the spaces,
-    // each written from the start of normal_ with its hash computed on the way.
+    // each written from the start of normal_.
     const NormalTable& table = RemoveAccents ? FoldingTable() : PlainTable();
     normal_.resize(source.size());
     char* const word = normal_.data();
     char* end = word;
-    uint64_t hash = WordIndex::kSeed;
     wordIds_.clear();
     for (const char c : source) {
         const int16_t to = table[static_cast<unsigned char>(c)];
-        if (to == ' ') {
-            if (end != word) AddPiece(std::string_view(word, static_cast<size_t>(end - word)), hash);
+        if (to > ' ') {
+            *end++ = static_cast<char>(to);
+        } else if (to == ' ') {
+            if (end != word) AddPiece(std::string_view(word, static_cast<size_t>(end - word)));
             end = word;
-            hash = WordIndex::kSeed;
         } else if (to >= 0) {
             *end++ = static_cast<char>(to);
-            hash = WordIndex::Step(hash, static_cast<char>(to));
         }
     }
     // After the last space, pieces of at most 999 characters, the 1000th of each dropped.
     constexpr size_t kNoSpaceLimit = 1000;
     std::string_view rest(word, static_cast<size_t>(end - word));
-    if (rest.size() < kNoSpaceLimit) {
-        if (!rest.empty()) AddPiece(rest, hash);
-    } else {
-        for (; rest.size() >= kNoSpaceLimit; rest.remove_prefix(kNoSpaceLimit))
-            AddPiece(rest.substr(0, kNoSpaceLimit - 1), WordIndex::Hash(rest.substr(0, kNoSpaceLimit - 1)));
-        if (!rest.empty()) AddPiece(rest, WordIndex::Hash(rest));
-    }
+    for (; rest.size() >= kNoSpaceLimit; rest.remove_prefix(kNoSpaceLimit))
+        AddPiece(rest.substr(0, kNoSpaceLimit - 1));
+    if (!rest.empty()) AddPiece(rest);
     if (wordIds_.empty()) return;
 
     Block& block = Blocks.emplace_back();
@@ -341,14 +336,18 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind) {
     MaxBlockWords = std::max(MaxBlockWords, block.WordCount);
 }
 
-void AnalysisEngine::AddPiece(std::string_view piece, uint64_t hash) {
+void AnalysisEngine::AddPiece(std::string_view piece) {
     // Characters 0 to 32 at either end are no part of the word.
     if (static_cast<unsigned char>(piece.front()) <= 32 || static_cast<unsigned char>(piece.back()) <= 32) {
         piece = TrimControls(piece);
         if (piece.empty()) return;
-        hash = WordIndex::Hash(piece);
     }
-    if (static_cast<int64_t>(piece.size()) < MinWordLength || dataM_.Contains(piece, hash)) {
+    if (static_cast<int64_t>(piece.size()) < MinWordLength) {
+        ++IgnoredWordCount;
+        return;
+    }
+    const uint64_t hash = WordIndex::Hash(piece);
+    if (dataM_.Contains(piece, hash)) {
         ++IgnoredWordCount;
         return;
     }

@@ -139,7 +139,7 @@ private:
 
     int32_t AddWord(std::string_view word, uint64_t hash);
     // One piece of a block's text: ignored, or a significant word added to wordIds_.
-    void AddPiece(std::string_view piece, uint64_t hash);
+    void AddPiece(std::string_view piece);
 
     const TdataM& dataM_;
     WordIndex vocabularyIndex_;

@@ -12,15 +12,22 @@
 
 class WordIndex {
 public:
-    // FNV-1a, 64 bits: cheap for the short words of a page. Hash(word) is Step applied to
-    // kSeed and each character in turn.
-    static constexpr uint64_t kSeed = 14695981039346656037ULL;
-    static uint64_t Step(uint64_t h, char c) {
-        return (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    }
+    // A few multiplications over the word read eight bytes (or four, or its first, middle and
+    // last byte) at a time, the loads overlapping when the length is no multiple of eight: cheap
+    // for the short words of a page, whatever their length.
     static uint64_t Hash(std::string_view word) {
-        uint64_t h = kSeed;
-        for (const char c : word) h = Step(h, c);
+        const char* p = word.data();
+        const size_t n = word.size();
+        uint64_t h = Mix(0x9E3779B97F4A7C15ULL, n);
+        if (n >= 8) {
+            for (size_t i = 0; i + 8 < n; i += 8) h = Mix(h, Load<uint64_t>(p + i));
+            return Mix(h, Load<uint64_t>(p + n - 8));
+        }
+        if (n >= 4) return Mix(h, (uint64_t{Load<uint32_t>(p)} << 32) | Load<uint32_t>(p + n - 4));
+        if (n > 0) {
+            const auto byte = [&](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+            return Mix(h, (byte(0) << 16) | (byte(n / 2) << 8) | byte(n - 1));
+        }
         return h;
     }
 
@@ -67,11 +74,18 @@ private:
             }
             return Load<uint64_t>(x + n - 8) == Load<uint64_t>(y + n - 8);
         }
-        if (n >= 4) return Load<uint32_t>(x) == Load<uint32_t>(y) && Load<uint32_t>(x + n - 4) == Load<uint32_t>(y + n - 4);
+        if (n >= 4)
+            return Load<uint32_t>(x) == Load<uint32_t>(y) &&
+                   Load<uint32_t>(x + n - 4) == Load<uint32_t>(y + n - 4);
         for (size_t i = 0; i < n; ++i) {
             if (x[i] != y[i]) return false;
         }
         return true;
+    }
+
+    static uint64_t Mix(uint64_t h, uint64_t v) {
+        h = (h ^ v) * 0xBF58476D1CE4E5B9ULL;
+        return h ^ (h >> 31);
     }
 
     template <typename T>
