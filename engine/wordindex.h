@@ -31,6 +31,28 @@ public:
         return h;
     }
 
+    // The words of a page are short: a few loads, overlapping when the length is no multiple of
+    // their size, cost less than a call to memcmp.
+    static bool Same(const std::string& a, std::string_view b) {
+        const size_t n = b.size();
+        if (a.size() != n) return false;
+        const char* x = a.data();
+        const char* y = b.data();
+        if (n >= 8) {
+            for (size_t i = 0; i + 8 < n; i += 8) {
+                if (Load<uint64_t>(x + i) != Load<uint64_t>(y + i)) return false;
+            }
+            return Load<uint64_t>(x + n - 8) == Load<uint64_t>(y + n - 8);
+        }
+        if (n >= 4)
+            return Load<uint32_t>(x) == Load<uint32_t>(y) &&
+                   Load<uint32_t>(x + n - 4) == Load<uint32_t>(y + n - 4);
+        for (size_t i = 0; i < n; ++i) {
+            if (x[i] != y[i]) return false;
+        }
+        return true;
+    }
+
     // The id of the word (its hash given), or 0; words[id - 1] is the word of an id.
     int32_t Find(std::string_view word, uint64_t hash, const std::vector<std::string>& words) const {
         if (slots_.empty()) return 0;
@@ -61,28 +83,6 @@ public:
     }
 
 private:
-    // The words of a page are short: a few loads, overlapping when the length is no multiple of
-    // their size, cost less than a call to memcmp.
-    static bool Same(const std::string& a, std::string_view b) {
-        const size_t n = b.size();
-        if (a.size() != n) return false;
-        const char* x = a.data();
-        const char* y = b.data();
-        if (n >= 8) {
-            for (size_t i = 0; i + 8 < n; i += 8) {
-                if (Load<uint64_t>(x + i) != Load<uint64_t>(y + i)) return false;
-            }
-            return Load<uint64_t>(x + n - 8) == Load<uint64_t>(y + n - 8);
-        }
-        if (n >= 4)
-            return Load<uint32_t>(x) == Load<uint32_t>(y) &&
-                   Load<uint32_t>(x + n - 4) == Load<uint32_t>(y + n - 4);
-        for (size_t i = 0; i < n; ++i) {
-            if (x[i] != y[i]) return false;
-        }
-        return true;
-    }
-
     static uint64_t Mix(uint64_t h, uint64_t v) {
         h = (h ^ v) * 0xBF58476D1CE4E5B9ULL;
         return h ^ (h >> 31);
