@@ -109,15 +109,6 @@ bool ContainsNoCase(std::string_view text, std::string_view word) {
     return false;
 }
 
-// Text without its tabs appended to out.
-void AppendWithoutTabs(std::string& out, const char* from, const char* to) {
-    while (from < to) {
-        const char* tab = FindByte(from, to, '\t');
-        out.append(from, tab);
-        from = tab + (tab != to ? 1 : 0);
-    }
-}
-
 // Reads the page lines once, as the scanner rules say: text goes to the pending text, tags
 // switch the element context, and every text is handed to the engine's AddBlock with the kind
 // of the context it stands in. The buffers are the engine's, kept from page to page.
@@ -137,7 +128,6 @@ private:
     void ReadLine(std::string_view line) {
         const char* p = line.data();
         const char* end = p + line.size();
-        lineHasTabs_ = std::memchr(p, '\t', line.size()) != nullptr;
         while (p < end) {
             if (inTag_) {
                 // A tag begun on an earlier line.
@@ -151,10 +141,15 @@ private:
                 }
                 continue;
             }
-            const char* open = FindByte(p, end, '<');
-            AppendText(p, open);
+            // Text up to the next tag; a tab in it is dropped.
+            const char* open = FindEither(p, end, '<', '\t');
+            if (open != p) pending_.append(p, open);
             p = open;
             if (open == end) break;
+            if (*open == '\t') {
+                ++p;
+                continue;
+            }
             if (!pending_.empty()) pending_ += ' ';
             const char* close = FindByte(p, end, '>');
             if (close != end) {
@@ -166,16 +161,6 @@ private:
                 inTag_ = true;
                 p = end;
             }
-        }
-    }
-
-    // Text outside tags goes to the pending text without its tabs.
-    void AppendText(const char* from, const char* to) {
-        if (from == to) return;
-        if (lineHasTabs_) {
-            AppendWithoutTabs(pending_, from, to);
-        } else {
-            pending_.append(from, to);
         }
     }
 
@@ -241,7 +226,6 @@ private:
     std::string& tag_;        // a tag that runs over the end of its line
     std::string& converted_;  // the pending text read as UTF-8
     bool inTag_ = false;
-    bool lineHasTabs_ = false;
 
     // The element context.
     bool inTitle_ = false;
