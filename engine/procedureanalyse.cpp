@@ -266,12 +266,32 @@ int32_t AnalysisEngine::WordId(std::string_view word) const {
     return vocabularyIndex_.Find(word, WordIndex::Hash(word), Vocabulary);
 }
 
-int32_t AnalysisEngine::AddWord(std::string_view word, uint64_t hash) {
+[[gnu::always_inline]] inline int32_t AnalysisEngine::AddWord(std::string_view word, uint64_t hash) {
     if (const int32_t id = vocabularyIndex_.Find(word, hash, Vocabulary); id != 0) return id;
     Vocabulary.emplace_back(word);
     const auto id = static_cast<int32_t>(Vocabulary.size());
     vocabularyIndex_.Insert(hash, id);
     return id;
+}
+
+// Inlined in AddBlock, its one user, which calls it for every piece.
+[[gnu::always_inline]] inline void AnalysisEngine::AddPiece(std::string_view piece) {
+    // Characters 0 to 32 at either end are no part of the word.
+    if (static_cast<unsigned char>(piece.front()) <= 32 || static_cast<unsigned char>(piece.back()) <= 32) {
+        piece = TrimControls(piece);
+        if (piece.empty()) return;
+    }
+    if (static_cast<int64_t>(piece.size()) < MinWordLength) {
+        ++IgnoredWordCount;
+        return;
+    }
+    const uint64_t hash = WordIndex::Hash(piece);
+    if (dataM_.Contains(piece, hash)) {
+        ++IgnoredWordCount;
+        return;
+    }
+    ++SignificantWordCount;
+    wordIds_.push_back(AddWord(piece, hash));
 }
 
 void AnalysisEngine::AddBlock(std::string_view text, int32_t kind) {
@@ -318,25 +338,6 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind) {
     block.Kind = kind;
     block.WordCount = static_cast<int32_t>(wordIds_.size());
     MaxBlockWords = std::max(MaxBlockWords, block.WordCount);
-}
-
-void AnalysisEngine::AddPiece(std::string_view piece) {
-    // Characters 0 to 32 at either end are no part of the word.
-    if (static_cast<unsigned char>(piece.front()) <= 32 || static_cast<unsigned char>(piece.back()) <= 32) {
-        piece = TrimControls(piece);
-        if (piece.empty()) return;
-    }
-    if (static_cast<int64_t>(piece.size()) < MinWordLength) {
-        ++IgnoredWordCount;
-        return;
-    }
-    const uint64_t hash = WordIndex::Hash(piece);
-    if (dataM_.Contains(piece, hash)) {
-        ++IgnoredWordCount;
-        return;
-    }
-    ++SignificantWordCount;
-    wordIds_.push_back(AddWord(piece, hash));
 }
 
 void AnalysisEngine::AnalysePage(const std::vector<std::string>& lines) {
