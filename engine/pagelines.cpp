@@ -72,6 +72,12 @@ bool PageLineSplitter::Add(std::string_view bytes) {
             capPassed_ = true;
             return false;
         }
+        if (line_.empty() && end != bytes.size() && bytes[end] != '\0') {
+            // A whole line within the block goes to the list as it stands.
+            if (length != 0) lines_.emplace_back(bytes.substr(pos, length));
+            pos = end + 1;
+            continue;
+        }
         line_.append(bytes.substr(pos, length));
         if (end == bytes.size()) return true;
         if (bytes[end] == '\0') {
