@@ -165,8 +165,10 @@ private:
     }
 
     void HandleTag(std::string_view tag) {
-        // Only a tag that can hold "charset=utf-8" is looked into.
+        // Only a tag that can hold "charset=utf-8" is looked into, and first for its "8", which
+        // few tags have.
         if (!utf8_ && tag.size() >= kShortestCharsetTag &&
+            FindByte(tag.data(), tag.data() + tag.size(), '8') != tag.data() + tag.size() &&
             FindBeforeEquals(tag, "CHARSET") != std::string_view::npos && ContainsNoCase(tag, "UTF-8")) {
             utf8_ = true;
         }
