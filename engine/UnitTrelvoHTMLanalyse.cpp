@@ -39,11 +39,13 @@ constexpr size_t kLongestEntity = 8;
 // Every pass below only ever shortens the text: each works in place, in the one buffer of the
 // decoding, writing at or before where it reads, and returns the new length.
 
-// Replaces the entities of rows first..last in one pass. Every entity begins with "&", ends
+// Replaces the entities of rows first..last, but for the row kept (telling whether it was met),
+// in one pass. Every entity begins with "&", ends
 // with its only ";" and holds no other "&", so two occurrences never overlap, and the
 // characters these rows produce never form a new entity of these rows: a single pass gives
 // what applying the rows one after the other, each until it no longer occurs, would give.
-size_t DecodeRows(const EntityTable& table, char* text, size_t size, int first, int last) {
+size_t DecodeRows(const EntityTable& table, char* text, size_t size, int first, int last, int kept = 0,
+                  bool* keptMet = nullptr) {
     char* o = text;
     const char* p = text;
     const char* end = text + size;
@@ -60,7 +62,8 @@ size_t DecodeRows(const EntityTable& table, char* text, size_t size, int first, 
             ++length;  // the ";"
             row = table.FindRow(std::string_view(amp, length));
         }
-        if (row >= first && row <= last) {
+        if (row == kept && row != 0) *keptMet = true;
+        if (row >= first && row <= last && row != kept) {
             *o++ = table.Row(row).Character;
             p = amp + length;
         } else {
@@ -189,15 +192,27 @@ const EntityTable& BuildEntityTable() {
 
 std::string DecodeEntities(std::string_view text) {
     std::string decoded(text);
-    size_t size = DecodeNumericReferences(decoded.data(), decoded.size());
-    if (std::memchr(decoded.data(), '&', size) != nullptr) {
-        const EntityTable& table = BuildEntityTable();
-        size = DecodeRows(table, decoded.data(), size, 1, EntityTable::AmpRow - 1);
-        size = DecodeAmpersands(decoded.data(), size);
-        size = DecodeRows(table, decoded.data(), size, EntityTable::AmpRow + 1, EntityTable::RowCount);
-    }
-    decoded.resize(size);
+    DecodeEntitiesInPlace(decoded);
     return decoded;
+}
+
+void DecodeEntitiesInPlace(std::string& text) {
+    size_t size = DecodeNumericReferences(text.data(), text.size());
+    if (std::memchr(text.data(), '&', size) != nullptr) {
+        // Rows 1 to 58, then "&amp;" until it no longer occurs, then rows 60 to 64. What rows 60
+        // to 64 give ('<', '>', '"', 'é') is no part of any entity, and no entity of theirs can
+        // take part in an "&amp;": they may go in the first pass too, which is then the only
+        // one when the text holds no "&amp;".
+        const EntityTable& table = BuildEntityTable();
+        bool ampersands = false;
+        size =
+            DecodeRows(table, text.data(), size, 1, EntityTable::RowCount, EntityTable::AmpRow, &ampersands);
+        if (ampersands) {
+            size = DecodeAmpersands(text.data(), size);
+            size = DecodeRows(table, text.data(), size, EntityTable::AmpRow + 1, EntityTable::RowCount);
+        }
+    }
+    text.resize(size);
 }
 
 std::string FoldAccents(std::string_view text) {
@@ -241,6 +256,10 @@ size_t FindBeforeEquals(std::string_view text, std::string_view name) {
 }
 
 std::string GetAttribute(std::string_view name, std::string_view tag) {
+    return std::string(AttributeValue(name, tag));
+}
+
+std::string_view AttributeValue(std::string_view name, std::string_view tag) {
     // The first place where the tag, upper-cased, reads NAME=.
     const size_t at = FindBeforeEquals(tag, name);
     if (at == std::string_view::npos) return {};
@@ -250,14 +269,14 @@ std::string GetAttribute(std::string_view name, std::string_view tag) {
     if (first == '"' || first == '\'') {
         const size_t close = rest.find(first, 1);
         if (close == std::string_view::npos) return {};
-        return std::string(rest.substr(1, close - 1));
+        return rest.substr(1, close - 1);
     }
     size_t end = rest.find(' ');
     if (end == std::string_view::npos) {
         end = rest.find('>');
         if (end == std::string_view::npos) return {};
     }
-    return std::string(rest.substr(0, end));
+    return rest.substr(0, end);
 }
 
 std::string FormEncode(std::string_view text, int flag) {

@@ -53,6 +53,9 @@ const EntityTable& BuildEntityTable();
 // Numeric references first ("&#233;"), then the 64 table entities in table order.
 std::string DecodeEntities(std::string_view text);
 
+// The same on a text in place (every reference is at least as long as what it becomes).
+void DecodeEntitiesInPlace(std::string& text);
+
 // Accented characters of table rows 1 to 57 replaced by their plain forms.
 std::string FoldAccents(std::string_view text);
 
@@ -62,6 +65,9 @@ size_t FindBeforeEquals(std::string_view text, std::string_view name);
 
 // Value of the attribute name in a tag text, or an empty string.
 std::string GetAttribute(std::string_view name, std::string_view tag);
+
+// The same as a view into the tag.
+std::string_view AttributeValue(std::string_view name, std::string_view tag);
 
 // Form encoding: space as "+", letters and digits kept, "-" and "_" kept when flag is 1,
 // everything else as "%" and two upper-case hexadecimal digits.

@@ -1,19 +1,55 @@
 #pragma once
 
-// Finding a byte in a run of bytes: a plain look at the first few, where pages often have
-// what is looked for, then memchr for long runs.
+// Finding a byte in a run of bytes: sixteen bytes compared at once where the processor can,
+// without the cost of a call, since most runs of a page (a tag, the text between two tags) are
+// short.
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace bytescan {
+
+#if defined(__SSE2__)
+// Bits of the bytes of 16 at p equal to a or b.
+inline unsigned Matches(const char* p, __m128i a, __m128i b) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(sixteen, a), _mm_cmpeq_epi8(sixteen, b))));
+}
+#endif
+
+}  // namespace bytescan
+
+// The first a or b in [from, to), or to.
+inline const char* FindEither(const char* from, const char* to, char a, char b) {
+    constexpr std::ptrdiff_t kWidth = 16;
+#if defined(__SSE2__)
+    if (to - from >= kWidth) {
+        const __m128i va = _mm_set1_epi8(a);
+        const __m128i vb = _mm_set1_epi8(b);
+        for (; to - from >= kWidth; from += kWidth) {
+            if (const unsigned found = bytescan::Matches(from, va, vb); found != 0)
+                return from + std::countr_zero(found);
+        }
+        if (from == to) return to;
+        // The last sixteen bytes, of which those before from were already looked at.
+        const std::ptrdiff_t seen = kWidth - (to - from);
+        const unsigned found = bytescan::Matches(to - kWidth, va, vb) >> seen;
+        return found != 0 ? from + std::countr_zero(found) : to;
+    }
+#endif
+    for (; from < to; ++from) {
+        if (*from == a || *from == b) return from;
+    }
+    return to;
+}
+
 // The first c in [from, to), or to.
 inline const char* FindByte(const char* from, const char* to, char c) {
-    constexpr std::ptrdiff_t kPlainLook = 8;
-    const char* near = to - from > kPlainLook ? from + kPlainLook : to;
-    for (; from < near; ++from) {
-        if (*from == c) return from;
-    }
-    if (from == to) return to;
-    const void* at = std::memchr(from, c, static_cast<size_t>(to - from));
-    return at != nullptr ? static_cast<const char*>(at) : to;
+    return FindEither(from, to, c, c);
 }

@@ -28,6 +28,8 @@ constexpr std::array<std::string_view, 126> kStopWords = {
 
 TdataM::TdataM() {
     words_.reserve(kStopWords.size());
+    // Most words of a page are no stop word: a sparse index tells so at the first slot.
+    index_.Reserve(kStopWords.size() * 8);
     for (const std::string_view word : kStopWords) {
         words_.push_back(*Utf8ToWindows1252(word));
         const uint64_t hash = WordIndex::Hash(words_.back());

@@ -6,19 +6,37 @@
 
 namespace {
 
-// Position of the first CR or LF (and of the first byte 00 when withNul) from pos, or the size.
-// Each is looked for with memchr within what is left before the nearest one found so far.
-size_t FindLineEnd(std::string_view bytes, size_t pos, bool withNul) {
-    size_t end = bytes.size();
-    const auto nearest = [&](char c) {
-        if (const void* at = std::memchr(bytes.data() + pos, c, end - pos))
-            end = static_cast<size_t>(static_cast<const char*>(at) - bytes.data());
-    };
-    nearest('\n');
-    nearest('\r');
-    if (withNul) nearest('\0');
-    return end;
-}
+// Where the next CR, LF and byte 00 stand in a block of bytes, each looked for with memchr only
+// once the reader has passed the one found before: a page without CR or 00 costs one search
+// for each per block, not per line.
+class LineEnds {
+public:
+    explicit LineEnds(std::string_view bytes) : bytes_(bytes) {}
+
+    // Position of the first CR or LF (and of the first byte 00 when withNul) from pos, or the
+    // size.
+    size_t From(size_t pos, bool withNul) {
+        size_t end = std::min(Next(lf_, '\n', pos), Next(cr_, '\r', pos));
+        if (withNul) end = std::min(end, Next(nul_, '\0', pos));
+        return end;
+    }
+
+private:
+    // The next c at or after pos; found is where the last search found it (npos: never looked).
+    size_t Next(size_t& found, char c, size_t pos) {
+        if (found == std::string_view::npos || (found < pos && found != bytes_.size())) {
+            const void* at = std::memchr(bytes_.data() + pos, c, bytes_.size() - pos);
+            found = at != nullptr ? static_cast<size_t>(static_cast<const char*>(at) - bytes_.data())
+                                  : bytes_.size();
+        }
+        return found;
+    }
+
+    std::string_view bytes_;
+    size_t lf_ = std::string_view::npos;
+    size_t cr_ = std::string_view::npos;
+    size_t nul_ = std::string_view::npos;
+};
 
 }  // namespace
 
@@ -35,16 +53,17 @@ bool PageLineSplitter::Add(std::string_view bytes) {
         capPassed_ = true;
     }
     size_t pos = 0;
+    LineEnds lineEnds(bytes);
     while (!capPassed_ && pos < bytes.size()) {
         if (afterNul_) {
             // The rest of a line after a byte 00 is dropped.
-            const size_t end = FindLineEnd(bytes, pos, false);
+            const size_t end = lineEnds.From(pos, false);
             if (end == bytes.size()) return true;
             EndLine();
             pos = end + 1;
             continue;
         }
-        const size_t end = FindLineEnd(bytes, pos, true);
+        const size_t end = lineEnds.From(pos, true);
         const size_t length = end - pos;
         const int64_t total = static_cast<int64_t>(fetchedChars_) + static_cast<int64_t>(length);
         fetchedChars_ = static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
@@ -52,6 +71,12 @@ bool PageLineSplitter::Add(std::string_view bytes) {
             line_.clear();
             capPassed_ = true;
             return false;
+        }
+        if (line_.empty() && end != bytes.size() && bytes[end] != '\0') {
+            // A whole line within the block goes to the list as it stands.
+            if (length != 0) lines_.emplace_back(bytes.substr(pos, length));
+            pos = end + 1;
+            continue;
         }
         line_.append(bytes.substr(pos, length));
         if (end == bytes.size()) return true;

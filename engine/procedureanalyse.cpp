@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <limits>
-#include <optional>
 
 #include "engine/UnitTrelvoHTMLanalyse.h"
 #include "engine/bytescan.h"
@@ -110,30 +109,132 @@ bool ContainsNoCase(std::string_view text, std::string_view word) {
     return false;
 }
 
-// Text without its tabs appended to out.
-void AppendWithoutTabs(std::string& out, const char* from, const char* to) {
-    while (from < to) {
-        const char* tab = FindByte(from, to, '\t');
-        out.append(from, tab);
-        from = tab + (tab != to ? 1 : 0);
+// Reads the page lines once, as the scanner rules say: text goes to the pending text, tags
+// switch the element context, and every text is handed to the engine's AddBlock with the kind
+// of the context it stands in. The buffers are the engine's, kept from page to page.
+class PageScanner {
+public:
+    PageScanner(AnalysisEngine& engine, std::string& pending, std::string& tag, std::string& converted)
+        : engine_(engine), pending_(pending), tag_(tag), converted_(converted) {
+        pending_.clear();
     }
-}
 
-struct ScannerState {
-    bool inTitle = false;
-    std::array<bool, kHeadingLevels + 1> inHeading{};  // levels 1 to 5
-    bool inLink = false;
-    bool skipping = false;
-    bool utf8 = false;
+    void Read(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) ReadLine(line);
+        // Text after the last boundary, and a tag the page leaves open, are not recorded.
+    }
+
+private:
+    void ReadLine(std::string_view line) {
+        const char* p = line.data();
+        const char* end = p + line.size();
+        while (p < end) {
+            if (inTag_) {
+                // A tag begun on an earlier line.
+                const char* close = FindByte(p, end, '>');
+                const char* stop = close != end ? close + 1 : end;
+                tag_.append(p, stop);
+                p = stop;
+                if (close != end) {
+                    inTag_ = false;
+                    HandleTag(tag_);
+                }
+                continue;
+            }
+            // Text up to the next tag; a tab in it is dropped.
+            const char* open = FindEither(p, end, '<', '\t');
+            if (open != p) pending_.append(p, open);
+            p = open;
+            if (open == end) break;
+            if (*open == '\t') {
+                ++p;
+                continue;
+            }
+            if (!pending_.empty()) pending_ += ' ';
+            const char* close = FindByte(p, end, '>');
+            if (close != end) {
+                // The whole tag on this line: read where it stands.
+                HandleTag(std::string_view(p, static_cast<size_t>(close + 1 - p)));
+                p = close + 1;
+            } else {
+                tag_.assign(p, end);
+                inTag_ = true;
+                p = end;
+            }
+        }
+    }
+
+    void HandleTag(std::string_view tag) {
+        // Only a tag that can hold "charset=utf-8" is looked into, and first for its "8", which
+        // few tags have.
+        if (!utf8_ && tag.size() >= kShortestCharsetTag &&
+            FindByte(tag.data(), tag.data() + tag.size(), '8') != tag.data() + tag.size() &&
+            FindBeforeEquals(tag, "CHARSET") != std::string_view::npos && ContainsNoCase(tag, "UTF-8")) {
+            utf8_ = true;
+        }
+        int level = 0;
+        const uint32_t effects = TagEffects(tag, level);
+        if (effects == 0) return;
+        if (effects & kBoundary) Flush();
+        if (effects & kSkipOn) skipping_ = true;
+        if (effects & kSkipOff) {
+            skipping_ = false;
+            pending_.clear();
+        }
+        if (effects & kImage) {
+            AddAttribute("alt", tag, ekImgAlt);
+            AddAttribute("title", tag, ekImgTitle);
+        }
+        if (effects & kLinkEnd) inLink_ = false;
+        if (effects & kLinkStart) {
+            inLink_ = true;
+            AddAttribute("title", tag, ekATitle);
+        }
+        if (effects & kTitleOn) inTitle_ = true;
+        if (effects & kHeadingOn) inHeading_[level] = true;
+        if (effects & kTitleOff) inTitle_ = false;
+        if (effects & kHeadingOff) inHeading_[level] = false;
+    }
+
+    // An attribute's value, when there is one, is a block of its own, whatever the context.
+    void AddAttribute(std::string_view name, std::string_view tag, int32_t kind) {
+        const std::string_view value = AttributeValue(name, tag);
+        if (!value.empty()) engine_.AddBlock(value, kind);
+    }
+
+    // The pending text becomes a block of the current kind, unless skipping; then it is emptied.
+    void Flush() {
+        if (!pending_.empty() && !skipping_) {
+            std::string_view text = pending_;
+            // Text all ASCII reads the same in UTF-8; text that is not valid UTF-8 stays as it is.
+            if (utf8_ && !IsAscii(text) && Utf8ToWindows1252(text, converted_) && !converted_.empty())
+                text = converted_;
+            engine_.AddBlock(text, Kind());
+        }
+        pending_.clear();
+    }
 
     int32_t Kind() const {
-        if (inTitle) return ekTitle;
+        if (inTitle_) return ekTitle;
         constexpr std::array<int32_t, kHeadingLevels + 1> kHeadingKinds = {0, ekH1, ekH2, ekH3, ekH4, ekH5};
         for (int level = 1; level <= kHeadingLevels; ++level) {
-            if (inHeading[level]) return kHeadingKinds[level];
+            if (inHeading_[level]) return kHeadingKinds[level];
         }
-        return inLink ? ekA : ekBody;
+        return inLink_ ? ekA : ekBody;
     }
+
+    AnalysisEngine& engine_;
+    std::string& pending_;    // text collected since the last block boundary
+    std::string& tag_;        // a tag that runs over the end of its line
+    std::string& converted_;  // the pending text read as UTF-8
+    bool inTag_ = false;
+
+    // The element context.
+    bool inTitle_ = false;
+    std::array<bool, kHeadingLevels + 1> inHeading_{};  // levels 1 to 5
+    bool inLink_ = false;
+    bool skipping_ = false;
+    bool utf8_ = false;  // the page declared the UTF-8 character set
 };
 
 }  // namespace
@@ -153,6 +254,12 @@ void AnalysisEngine::InitAnalysis() {
 void AnalysisEngine::ResetPageCounters() {
     SignificantWordCount = 0;
     IgnoredWordCount = 0;
+    // The id lists of the blocks are kept for the blocks of the next page.
+    for (Block& block : Blocks) {
+        if (block.WordIds.capacity() == 0) continue;
+        block.WordIds.clear();
+        spareWordIds_.push_back(std::move(block.WordIds));
+    }
     Blocks.clear();
     MaxBlockWords = 0;
 }
@@ -161,7 +268,7 @@ int32_t AnalysisEngine::WordId(std::string_view word) const {
     return vocabularyIndex_.Find(word, WordIndex::Hash(word), Vocabulary);
 }
 
-int32_t AnalysisEngine::AddWord(std::string_view word, uint64_t hash) {
+[[gnu::always_inline]] inline int32_t AnalysisEngine::AddWord(std::string_view word, uint64_t hash) {
     if (const int32_t id = vocabularyIndex_.Find(word, hash, Vocabulary); id != 0) return id;
     Vocabulary.emplace_back(word);
     const auto id = static_cast<int32_t>(Vocabulary.size());
@@ -169,136 +276,74 @@ int32_t AnalysisEngine::AddWord(std::string_view word, uint64_t hash) {
     return id;
 }
 
+// Inlined in AddBlock, its one user, which calls it for every piece.
+[[gnu::always_inline]] inline void AnalysisEngine::AddPiece(std::string_view piece) {
+    // Characters 0 to 32 at either end are no part of the word.
+    if (static_cast<unsigned char>(piece.front()) <= 32 || static_cast<unsigned char>(piece.back()) <= 32) {
+        piece = TrimControls(piece);
+        if (piece.empty()) return;
+    }
+    if (static_cast<int64_t>(piece.size()) < MinWordLength) {
+        ++IgnoredWordCount;
+        return;
+    }
+    const uint64_t hash = WordIndex::Hash(piece);
+    if (dataM_.Contains(piece, hash)) {
+        ++IgnoredWordCount;
+        return;
+    }
+    ++SignificantWordCount;
+    wordIds_.push_back(AddWord(piece, hash));
+}
+
 void AnalysisEngine::AddBlock(std::string_view text, int32_t kind) {
     if (text.substr(0, 2) == "/*") return;
     std::string_view source = text;
-    if (text.find('&') != std::string_view::npos) {
-        decoded_ = DecodeEntities(text);
+    if (std::memchr(text.data(), '&', text.size()) != nullptr) {
+        decoded_.assign(text);
+        DecodeEntitiesInPlace(decoded_);
         source = decoded_;
     }
     // Lower case, punctuation to spaces and, when asked, accents folded, in one pass: each step
-    // turns one character into at most one.
+    // turns one character into at most one. The words are taken as the pass meets the spaces,
+    // each written from the start of normal_.
     const NormalTable& table = TableFor(RemoveAccents, SplitTypographic);
     normal_.resize(source.size());
-    size_t length = 0;
+    char* const word = normal_.data();
+    char* end = word;
+    wordIds_.clear();
     for (const char c : source) {
         const int16_t to = table[static_cast<unsigned char>(c)];
-        if (to >= 0) normal_[length++] = static_cast<char>(to);
+        if (to > ' ') {
+            *end++ = static_cast<char>(to);
+        } else if (to == ' ') {
+            if (end != word) AddPiece(std::string_view(word, static_cast<size_t>(end - word)));
+            end = word;
+        } else if (to >= 0) {
+            *end++ = static_cast<char>(to);
+        }
     }
-    normal_.resize(length);
+    // After the last space, pieces of at most 999 characters, the 1000th of each dropped.
+    constexpr size_t kNoSpaceLimit = 1000;
+    std::string_view rest(word, static_cast<size_t>(end - word));
+    for (; rest.size() >= kNoSpaceLimit; rest.remove_prefix(kNoSpaceLimit))
+        AddPiece(rest.substr(0, kNoSpaceLimit - 1));
+    if (!rest.empty()) AddPiece(rest);
+    if (wordIds_.empty()) return;
 
-    Block block;
+    Block& block = Blocks.emplace_back();
+    if (!spareWordIds_.empty()) {
+        block.WordIds = std::move(spareWordIds_.back());
+        spareWordIds_.pop_back();
+    }
+    block.WordIds.assign(wordIds_.begin(), wordIds_.end());
     block.Kind = kind;
-    ForEachPiece(normal_, [&](std::string_view word) {
-        if (word.empty()) return;
-        if (static_cast<int64_t>(word.size()) < MinWordLength) {
-            ++IgnoredWordCount;
-            return;
-        }
-        const uint64_t hash = WordIndex::Hash(word);
-        if (dataM_.Contains(word, hash)) {
-            ++IgnoredWordCount;
-            return;
-        }
-        ++SignificantWordCount;
-        block.WordIds.push_back(AddWord(word, hash));
-    });
-    if (block.WordIds.empty()) return;
-    block.WordCount = static_cast<int32_t>(block.WordIds.size());
+    block.WordCount = static_cast<int32_t>(wordIds_.size());
     MaxBlockWords = std::max(MaxBlockWords, block.WordCount);
-    Blocks.push_back(std::move(block));
 }
 
 void AnalysisEngine::AnalysePage(const std::vector<std::string>& lines) {
-    ScannerState state;
-    std::string& pending = pending_;
-    std::string& tag = tag_;  // a tag that runs over the end of its line
-    pending.clear();
-    bool inTag = false;
-
-    const auto flush = [&] {
-        // Nothing to record, or nothing to be recorded while skipping.
-        if (pending.empty() || state.skipping) {
-            pending.clear();
-            return;
-        }
-        std::string_view text = pending;
-        std::optional<std::string> decoded;
-        if (state.utf8) {
-            decoded = Utf8ToWindows1252(text);
-            if (decoded && !decoded->empty()) text = *decoded;
-        }
-        AddBlock(text, state.Kind());
-        pending.clear();
-    };
-
-    const auto handleTag = [&](std::string_view tag) {
-        // Only a tag that can hold "charset=utf-8" is looked into.
-        if (!state.utf8 && tag.size() >= kShortestCharsetTag &&
-            FindBeforeEquals(tag, "CHARSET") != std::string_view::npos && ContainsNoCase(tag, "UTF-8")) {
-            state.utf8 = true;
-        }
-        int level = 0;
-        const uint32_t effects = TagEffects(tag, level);
-        if (effects == 0) return;
-        if (effects & kBoundary) flush();
-        if (effects & kSkipOn) state.skipping = true;
-        if (effects & kSkipOff) {
-            state.skipping = false;
-            pending.clear();
-        }
-        if (effects & kImage) {
-            const std::string alt = GetAttribute("alt", tag);
-            if (!alt.empty()) AddBlock(alt, ekImgAlt);
-            const std::string title = GetAttribute("title", tag);
-            if (!title.empty()) AddBlock(title, ekImgTitle);
-        }
-        if (effects & kLinkEnd) state.inLink = false;
-        if (effects & kLinkStart) {
-            state.inLink = true;
-            const std::string title = GetAttribute("title", tag);
-            if (!title.empty()) AddBlock(title, ekATitle);
-        }
-        if (effects & kTitleOn) state.inTitle = true;
-        if (effects & kHeadingOn) state.inHeading[level] = true;
-        if (effects & kTitleOff) state.inTitle = false;
-        if (effects & kHeadingOff) state.inHeading[level] = false;
-    };
-
-    for (const std::string& line : lines) {
-        const char* p = line.data();
-        const char* end = p + line.size();
-        while (p < end) {
-            if (inTag) {
-                // A tag begun on an earlier line.
-                const char* close = FindByte(p, end, '>');
-                const char* stop = close != end ? close + 1 : end;
-                tag.append(p, stop);
-                p = stop;
-                if (close != end) {
-                    inTag = false;
-                    handleTag(tag);
-                }
-                continue;
-            }
-            const char* open = FindByte(p, end, '<');
-            AppendWithoutTabs(pending, p, open);
-            p = open;
-            if (open == end) break;
-            if (!pending.empty()) pending += ' ';
-            const char* close = FindByte(p, end, '>');
-            if (close != end) {
-                // The whole tag on this line: read where it stands.
-                handleTag(std::string_view(p, static_cast<size_t>(close + 1 - p)));
-                p = close + 1;
-            } else {
-                tag.assign(p, end);
-                inTag = true;
-                p = end;
-            }
-        }
-    }
-    // Text after the last boundary, and a tag the page leaves open, are not recorded.
+    PageScanner(*this, pending_, tag_, converted_).Read(lines);
 }
 
 PageFigures AnalysisEngine::SummarisePage(std::string_view keyword, int32_t statusCode) {

@@ -141,6 +141,8 @@ private:
     static const NormalTable& TableFor(bool removeAccents, bool splitTypographic);
 
     int32_t AddWord(std::string_view word, uint64_t hash);
+    // One piece of a block's text: ignored, or a significant word added to wordIds_.
+    void AddPiece(std::string_view piece);
 
     const TdataM& dataM_;
     WordIndex vocabularyIndex_;
@@ -149,6 +151,9 @@ private:
     std::string tag_;
     std::string decoded_;
     std::string normal_;
+    std::string converted_;
+    std::vector<int32_t> wordIds_;
+    std::vector<std::vector<int32_t>> spareWordIds_;  // id lists of the blocks of earlier pages
 };
 
 // Every one of these characters becomes a space.

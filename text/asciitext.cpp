@@ -33,8 +33,7 @@ std::vector<std::string> SplitLines(std::string_view text, bool dropCarriageRetu
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
-        if (dropCarriageReturns && !line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        if (dropCarriageReturns && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         lines.emplace_back(line);
         start = end + 1;
     }

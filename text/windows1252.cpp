@@ -1,6 +1,8 @@
 #include "text/windows1252.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -77,6 +79,20 @@ char ByteOrNoForm(char32_t cp) {
     return b < 0 ? kNoForm : static_cast<char>(b);
 }
 
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Position of the first byte from 80 up at or after pos, or the size.
+size_t SkipAscii(std::string_view text, size_t pos) {
+    while (pos + sizeof(uint64_t) <= text.size()) {
+        uint64_t eight = 0;
+        std::memcpy(&eight, text.data() + pos, sizeof eight);
+        if ((eight & kHighBits) != 0) break;
+        pos += sizeof eight;
+    }
+    while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+    return pos;
+}
+
 }  // namespace
 
 char32_t Windows1252ToCodePoint(unsigned char byte) {
@@ -86,6 +102,8 @@ char32_t Windows1252ToCodePoint(unsigned char byte) {
 
 int CodePointToWindows1252(char32_t codePoint) {
     if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return static_cast<int>(codePoint);
+    // The code points of the bytes 80 to 9F lie between U+0081 and U+2122.
+    if (codePoint > 0x2122 || (codePoint > 0x02DC && codePoint < 0x2013)) return -1;
     for (size_t i = 0; i < kHighControls.size(); ++i) {
         if (kHighControls[i] == codePoint) return static_cast<int>(0x80 + i);
     }
@@ -101,14 +119,32 @@ std::string Windows1252ToUtf8(std::string_view text) {
 
 std::optional<std::string> Utf8ToWindows1252(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
+    if (!Utf8ToWindows1252(text, out)) return std::nullopt;
+    return out;
+}
+
+bool Utf8ToWindows1252(std::string_view text, std::string& out) {
+    // Every character gives one byte, never more than its own.
+    out.resize(text.size());
+    size_t length = 0;
     size_t pos = 0;
     while (pos < text.size()) {
+        // A run of ASCII is copied as it stands.
+        const size_t ascii = SkipAscii(text, pos);
+        std::memcpy(out.data() + length, text.data() + pos, ascii - pos);
+        length += ascii - pos;
+        pos = ascii;
+        if (pos == text.size()) break;
         char32_t cp = 0;
-        if (!DecodeOne(text, pos, cp)) return std::nullopt;
-        out += ByteOrNoForm(cp);
+        if (!DecodeOne(text, pos, cp)) return false;
+        out[length++] = ByteOrNoForm(cp);
     }
-    return out;
+    out.resize(length);
+    return true;
+}
+
+bool IsAscii(std::string_view text) {
+    return SkipAscii(text, 0) == text.size();
 }
 
 std::string Utf8ToWindows1252Lossy(std::string_view text) {

@@ -22,6 +22,13 @@ std::string Windows1252ToUtf8(std::string_view text);
 // overlong forms, surrogates, values above U+10FFFF).
 std::optional<std::string> Utf8ToWindows1252(std::string_view text);
 
+// The same into out, whose storage is reused: true and out holding the text when it is valid
+// UTF-8; false otherwise (out is then left in an unspecified state).
+bool Utf8ToWindows1252(std::string_view text, std::string& out);
+
+// Whether every byte is below 80: such a text reads the same in UTF-8 and in Windows-1252.
+bool IsAscii(std::string_view text);
+
 // Lenient variant for text that must get through whatever it holds (command-line arguments,
 // widget texts): every byte sequence that is not valid UTF-8 becomes one "?" per byte.
 std::string Utf8ToWindows1252Lossy(std::string_view text);

@@ -49,6 +49,46 @@ inline std::string ReferenceDecode(std::string rest) {
     return text;
 }
 
+// Strict UTF-8 read one character at a time, as the rules state it: nothing when the text is not
+// valid UTF-8, and "?" for a character without a Windows-1252 form.
+inline std::optional<std::string> ReferenceUtf8(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto b = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+        size_t length = 0;
+        char32_t cp = 0;
+        if (b(0) < 0x80) {
+            length = 1;
+            cp = b(0);
+        } else if (b(0) >= 0xC0 && b(0) < 0xE0) {
+            length = 2;
+            cp = b(0) & 0x1F;
+        } else if (b(0) >= 0xE0 && b(0) < 0xF0) {
+            length = 3;
+            cp = b(0) & 0x0F;
+        } else if (b(0) >= 0xF0 && b(0) < 0xF8) {
+            length = 4;
+            cp = b(0) & 0x07;
+        } else {
+            return std::nullopt;
+        }
+        if (i + length > text.size()) return std::nullopt;
+        for (size_t k = 1; k < length; ++k) {
+            if ((b(k) & 0xC0) != 0x80) return std::nullopt;
+            cp = (cp << 6) | (b(k) & 0x3F);
+        }
+        const char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < shortest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+        int byte = -1;
+        for (int c = 0; c < 256; ++c) {
+            if (Windows1252ToCodePoint(static_cast<unsigned char>(c)) == cp) byte = c;
+        }
+        out += byte < 0 ? '?' : static_cast<char>(byte);
+        i += length;
+    }
+    return out;
+}
+
 inline std::string ReferenceFold(std::string text) {
     const EntityTable& table = BuildEntityTable();
     for (int row = 1; row <= EntityTable::FoldRowCount; ++row) {
@@ -59,7 +99,6 @@ inline std::string ReferenceFold(std::string text) {
     }
     return text;
 }
-
 
 inline std::string ReferenceLower(std::string text) {
     for (char& c : text) {
@@ -119,7 +158,8 @@ inline std::vector<std::string> ReferencePieces(const std::string& text) {
 
 class ReferenceAnalysis {
 public:
-    ReferenceAnalysis(const TdataM& dataM, bool removeAccents) : dataM_(dataM), removeAccents_(removeAccents) {}
+    ReferenceAnalysis(const TdataM& dataM, bool removeAccents)
+        : dataM_(dataM), removeAccents_(removeAccents) {}
 
     std::vector<std::string> Vocabulary;
     std::vector<Block> Blocks;
@@ -175,12 +215,14 @@ public:
             std::string text = pending;
             pending.clear();
             if (utf8) {
-                const std::optional<std::string> decoded = Utf8ToWindows1252(text);
+                const std::optional<std::string> decoded = ReferenceUtf8(text);
                 if (decoded && !decoded->empty()) text = *decoded;
             }
             if (!skipping) AddBlock(text, kind());
         };
-        const auto starts = [](const std::string& upper, const char* prefix) { return upper.rfind(prefix, 0) == 0; };
+        const auto starts = [](const std::string& upper, const char* prefix) {
+            return upper.rfind(prefix, 0) == 0;
+        };
         for (const std::string& line : lines) {
             for (const char c : line) {
                 if (!inTag) {
@@ -197,16 +239,17 @@ public:
                 if (c != '>') continue;
                 inTag = false;
                 const std::string u = ReferenceUpper(tag);
-                if (!utf8 && u.find("CHARSET=") != std::string::npos && u.find("UTF-8") != std::string::npos) utf8 = true;
+                if (!utf8 && u.find("CHARSET=") != std::string::npos && u.find("UTF-8") != std::string::npos)
+                    utf8 = true;
                 int on = 0, off = 0;
                 for (int l = 1; l <= 5; ++l) {
                     if (starts(u, ("<H" + std::to_string(l)).c_str())) on = l;
                     if (starts(u, ("</H" + std::to_string(l)).c_str())) off = l;
                 }
-                const bool boundary = starts(u, "</TITLE") || on != 0 || starts(u, "<A ") || starts(u, "</A>") ||
-                                      starts(u, "<IMG ") || starts(u, "<BR") || starts(u, "<TD") || starts(u, "<P") ||
-                                      starts(u, "<SCRIPT ") || starts(u, "<STYLE ") ||
-                                      (off != 0 && u.size() >= 5 && u[4] == '>');
+                const bool boundary = starts(u, "</TITLE") || on != 0 || starts(u, "<A ") ||
+                                      starts(u, "</A>") || starts(u, "<IMG ") || starts(u, "<BR") ||
+                                      starts(u, "<TD") || starts(u, "<P") || starts(u, "<SCRIPT ") ||
+                                      starts(u, "<STYLE ") || (off != 0 && u.size() >= 5 && u[4] == '>');
                 if (boundary) flush();
                 if (starts(u, "<SCRIPT ") || starts(u, "<STYLE ")) skipping = true;
                 if (starts(u, "</SCRIPT") || starts(u, "</STYLE")) {
@@ -235,7 +278,8 @@ public:
 
     // The figures of the page: rows in display order, densities in whole percent with halves to
     // the even neighbour.
-    PageFigures Summarise(const std::string& keyword, int32_t status, const std::vector<std::string>& lines) const {
+    PageFigures Summarise(const std::string& keyword, int32_t status,
+                          const std::vector<std::string>& lines) const {
         PageFigures figures;
         int64_t length = 0;
         for (const std::string& line : lines) length += static_cast<int64_t>(line.size()) + 2;
@@ -243,7 +287,8 @@ public:
         std::vector<int32_t> keywordIds;
         for (const std::string& piece : ReferencePieces(ReferenceLower(keyword))) {
             for (size_t id = 0; id < Vocabulary.size(); ++id) {
-                if (!piece.empty() && Vocabulary[id] == piece) keywordIds.push_back(static_cast<int32_t>(id + 1));
+                if (!piece.empty() && Vocabulary[id] == piece)
+                    keywordIds.push_back(static_cast<int32_t>(id + 1));
             }
         }
         for (int row = 1; row <= DisplayRowCount; ++row) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
+#include <string>
+
 TEST(Windows1252, EveryByteSurvivesTheTripThroughUnicode) {
     std::string all;
     for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
@@ -56,4 +60,47 @@ TEST(Windows1252, InvalidUtf8IsRefused) {
 TEST(Windows1252, LossyDecodingMarksEachBadByte) {
     EXPECT_EQ(Utf8ToWindows1252Lossy("caf\xE9 \xC3\xA9t\xC3\xA9"), "caf? \xE9t\xE9");
     EXPECT_EQ(Utf8ToWindows1252Lossy("\xED\xA0\x80"), "???");
+}
+
+TEST(Windows1252, OnlyTheCodePointsOfTheCodePageHaveAByte) {
+    std::array<bool, 0x3000> ofTheCodePage{};
+    for (int b = 0; b < 256; ++b) ofTheCodePage[Windows1252ToCodePoint(static_cast<unsigned char>(b))] = true;
+    for (char32_t cp = 0; cp < ofTheCodePage.size(); ++cp) {
+        const int b = CodePointToWindows1252(cp);
+        EXPECT_EQ(b >= 0, ofTheCodePage[cp]) << static_cast<uint32_t>(cp);
+        if (b >= 0) {
+            EXPECT_EQ(Windows1252ToCodePoint(static_cast<unsigned char>(b)), cp);
+        }
+    }
+}
+
+// Runs of ASCII are copied several bytes at a time: what follows a run of any length, and a
+// buffer that held a longer text before, change nothing.
+TEST(Windows1252, AsciiRunsOfEveryLengthBeforeWhatFollows) {
+    const struct {
+        const char* after;
+        std::optional<std::string> converted;
+    } cases[] = {
+        {"", ""},
+        {"\xC3\xA9", "\xE9"},
+        {"\xE2\x80\x99x", "\x92x"},
+        {"\xE6\x97\xA5", "?"},
+        {"\xC3", std::nullopt},
+        {"\xE9t\xE9", std::nullopt},
+        {"\xC3\xA9\xF0\x9F\x98\x80z", "\xE9?z"},
+    };
+    std::string out(100, '#');
+    for (size_t run = 0; run <= 20; ++run) {
+        const std::string ascii = std::string("Le chateau de la mer").substr(0, run);
+        for (const auto& c : cases) {
+            const std::string text = ascii + c.after;
+            EXPECT_EQ(IsAscii(text), *c.after == '\0') << run << " " << c.after;
+            const bool valid = Utf8ToWindows1252(text, out);
+            ASSERT_EQ(valid, c.converted.has_value()) << run << " " << c.after;
+            if (valid) {
+                EXPECT_EQ(out, ascii + *c.converted) << run;
+            }
+            EXPECT_EQ(Utf8ToWindows1252(text), valid ? std::optional<std::string>(out) : std::nullopt);
+        }
+    }
 }
