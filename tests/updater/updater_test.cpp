@@ -804,3 +804,115 @@ TEST_F(Updater, TheWindow) {
     EXPECT_EQ(Child("IAeverButton1")->geometry(), QRect(128, 211, 151, 31));
     EXPECT_TRUE(Child("pANELGlobProxy")->isHidden());
 }
+
+namespace {
+
+// The maker's server offering 0.7, its package signed with the development key.
+struct SignedOffer {
+    SignedOffer() {
+        MakeZip(package, kProductPackage);
+        Sign(package, 41, "0.7", DevelopmentSecret());
+    }
+    DataFolder data{ConfigWithUpdater("1.2")};
+    fs::path package = data.path / "packages" / "v0.7" / "41.zip";
+};
+
+}  // namespace
+
+TEST_F(Updater, WhatAnEarlierExtractionLeftIsNeverInstalled) {
+    // The extraction folder outlives every update, and a failed one. What the signed package
+    // does not hold must not reach the product, nor keep the package from installing.
+    struct Case {
+        const char* what;
+        fs::path left;  // below the extraction folder
+        bool folder;
+    };
+    const Case cases[] = {
+        {"a file of an earlier package", "PROGRAM/ancien.sh", false},
+        {"a folder where the package now has a file", "PROGRAM/data/x.txt", true},
+    };
+    publicKey = DevelopmentPublicKey();
+    for (const Case& c : cases) {
+        SignedOffer offer;
+        RunningServer server(offer.data.path);
+        fs::remove_all(app / "41");
+        fs::remove_all(app / "data");
+        fs::remove(app / "ancien.sh");
+        Write(app / "Quenby_Ardentis", "#!/bin/sh\necho 0.6\n");
+        if (c.folder) {
+            Write(app / "41" / c.left / "reste", "x");
+        } else {
+            Write(app / "41" / c.left, "#!/bin/sh\necho pas signe\n");
+        }
+        messages.clear();
+        started.clear();
+        EXPECT_FALSE(Start(server.Root())) << c.what;
+        EXPECT_TRUE(messages.empty()) << c.what << ": " << (messages.empty() ? "" : messages.front());
+        EXPECT_EQ(ReadBytes(app / "Quenby_Ardentis"), "#!/bin/sh\necho 0.7\n") << c.what;
+        EXPECT_FALSE(fs::exists(app / "ancien.sh")) << c.what;
+    }
+}
+
+TEST_F(Updater, AnInstallationThatCannotGoOnLeavesNoExtraction) {
+    SignedOffer offer;
+    publicKey = DevelopmentPublicKey();
+    RunningServer server(offer.data.path);
+    fs::create_directories(app / "data" / "x.txt");  // a folder where the package has a file
+    EXPECT_TRUE(Start(server.Root()));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find((app / "data" / "x.txt").string()), std::string::npos) << messages[0];
+    EXPECT_FALSE(fs::exists(app / "41")) << "the verified package's files stay for the next update";
+}
+
+TEST_F(Updater, ClosingTheWindowWhileTheInstalledVersionIsAskedInstallsNothing) {
+    SignedOffer offer;
+    RunningServer server(offer.data.path);
+    setenv("QUENBY_SITE_ROOT", server.Root().c_str(), 1);
+    form = std::make_unique<TForm1>(timings);
+    form->ShowMessageBox = [this](const std::string& text) { messages.push_back(text); };
+    form->Session().StartProgram = [this](const std::string& program, const std::string&) {
+        started.push_back(program);
+        return true;
+    };
+    form->OnTerminate = [this] { ++terminated; };
+    form->Session().PublicKey = DevelopmentPublicKey();
+    // The user closes the window while the installed product is asked its version (the
+    // package whole and its statement verified).
+    form->Session().InstalledVersion = [this]() -> std::optional<std::string> {
+        form->close();
+        return StatedVersion((app / "Quenby_Ardentis").string());
+    };
+    ASSERT_TRUE(form->FormCreate({CommandPath(), "41"}));
+    QElapsedTimer overall;
+    overall.start();
+    while (terminated == 0 && overall.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_EQ(form->Session().State(), UpdateState::Ended);
+    ExpectNothingInstalled("closed while the version was asked");
+}
+
+TEST_F(Updater, TheProductIsStartedAgainFromAFolderWithAccents) {
+    app = install.path / "Téléchargements" / "Mon App";
+    Write(app / "Quenby_Ardentis", "#!/bin/sh\necho 0.6\n");
+    fs::permissions(app / "Quenby_Ardentis", static_cast<fs::perms>(0755));
+    DataFolder data(ConfigWithUpdater("1.2"));
+    MakeZip(data.path / "packages" / "v0.7" / "41.zip",
+            {{"PROGRAM/Quenby_Ardentis", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/relance.txt\"\n",
+              0100755}});
+    RunningServer server(data.path);
+    setenv("QUENBY_SITE_ROOT", server.Root().c_str(), 1);
+    form = std::make_unique<TForm1>(timings);  // the system's own way of starting the product
+    form->ShowMessageBox = [this](const std::string& text) { messages.push_back(text); };
+    form->OnTerminate = [this] { ++terminated; };
+    form->Session().PublicKey.clear();  // an unsigned package, as in the first test
+    ASSERT_TRUE(form->FormCreate({CommandPath(), "41"}));
+    Settle();
+    EXPECT_EQ(terminated, 1);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    QElapsedTimer waited;
+    waited.start();
+    while (!fs::exists(app / "relance.txt") && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(fs::exists(app / "relance.txt")) << "the updated product was not started again";
+}
