@@ -916,3 +916,21 @@ TEST_F(Updater, TheProductIsStartedAgainFromAFolderWithAccents) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(fs::exists(app / "relance.txt")) << "the updated product was not started again";
 }
+
+TEST_F(Updater, OnlyTheContentLengthHeaderAnnouncesTheLength) {
+    // Caches and storage services add headers of their own whose names hold "Content-Length";
+    // the package arrived whole all the same.
+    const fs::path package = install.path / "41.zip";
+    MakeZip(package, kProductPackage);
+    TestServer server;
+    OfferVersionSeven(server);
+    server.Http().Get("/Liaison/MajLogIcieL/v0.7/41.zip",
+                      [&](const httplib::Request&, httplib::Response& res) {
+                          res.set_header("X-Goog-Stored-Content-Length", "12");
+                          res.set_content(ReadBytes(package), "application/zip");
+                      });
+    server.Start();
+    EXPECT_FALSE(Start(server.Address("/")));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(ReadBytes(app / "data" / "x.txt"), "x");
+}
