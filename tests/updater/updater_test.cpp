@@ -934,3 +934,33 @@ TEST_F(Updater, OnlyTheContentLengthHeaderAnnouncesTheLength) {
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(ReadBytes(app / "data" / "x.txt"), "x");
 }
+
+TEST_F(Updater, WhatIsInstalledIsWhatWasVerified) {
+    // Nothing keeps a second updater from running on the same folder (the user starts it
+    // twice): it receives its own download, here unsigned bytes from a hostile network, under
+    // the same local name while the first one, its package verified, asks the product its
+    // version.
+    SignedOffer offer;
+    RunningServer maker(offer.data.path);
+    const fs::path hostile = install.path / "pirate.zip";
+    MakeZip(hostile, {{"PROGRAM/Quenby_Ardentis", "#!/bin/sh\necho pirate\n", 0100755}});
+    setenv("QUENBY_SITE_ROOT", maker.Root().c_str(), 1);
+    form = std::make_unique<TForm1>(timings);
+    form->ShowMessageBox = [this](const std::string& text) { messages.push_back(text); };
+    form->Session().StartProgram = [this](const std::string& program, const std::string&) {
+        started.push_back(program);
+        return true;
+    };
+    form->OnTerminate = [this] { ++terminated; };
+    form->Session().PublicKey = DevelopmentPublicKey();
+    form->Session().InstalledVersion = [&]() -> std::optional<std::string> {
+        // What the second updater's download does to the part file.
+        const fs::path part = app / form->Session().PartFileName();
+        fs::remove(part);
+        Write(part, ReadBytes(hostile));
+        return StatedVersion((app / "Quenby_Ardentis").string());
+    };
+    ASSERT_TRUE(form->FormCreate({CommandPath(), "41"}));
+    Settle();
+    EXPECT_NE(ReadBytes(app / "Quenby_Ardentis"), "#!/bin/sh\necho pirate\n") << "unsigned bytes installed";
+}
