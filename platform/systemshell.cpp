@@ -24,3 +24,8 @@ void PlainMessageBox(const std::string& title, const std::string& text, QWidget*
 bool ShellOpen(const std::string& program, const std::string& parameters) {
     return QProcess::startDetached(ToQString(program), ToQString(parameters).split(' ', Qt::SkipEmptyParts));
 }
+
+bool ShellOpenLocal(const std::string& program, const std::string& parameters) {
+    return QProcess::startDetached(QString::fromLocal8Bit(program),
+                                   QString::fromLocal8Bit(parameters).split(' ', Qt::SkipEmptyParts));
+}

@@ -27,3 +27,7 @@ void PlainMessageBox(const std::string& title, const std::string& text, QWidget*
 // Starts a program with a parameter text (split at spaces), as the shell's "Open" verb does;
 // false when it could not be started.
 bool ShellOpen(const std::string& program, const std::string& parameters);
+
+// The same, for a program and parameters in the system's own 8-bit text (the bytes of a command
+// line or of a file name, UTF-8 on most systems).
+bool ShellOpenLocal(const std::string& program, const std::string& parameters);

@@ -19,6 +19,14 @@ constexpr const char* kCaption = "Logiciel de mise a jour Morvane";
 constexpr QColor kWindowGrey{0xD1, 0xD1, 0xD1};
 constexpr QColor kPanelGrey{0xF3, 0xF3, 0xF3};
 
+// The lock of the product's folder: a name of the updater's own.
+constexpr const char* LockFileName = "morvaneupdater.lock";
+// An updater that has just replaced itself may still be ending.
+constexpr int kLockWaitMilliseconds = 5000;
+constexpr const char* kAlreadyRunning =
+    "Une autre mise à jour de ce logiciel est déjà en cours. Attendez qu'elle se termine, puis retentez "
+    "l'opération si besoin.";
+
 QFont SansSerif(int pixels, bool bold = false) {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(pixels);
@@ -66,8 +74,10 @@ TForm1::TForm1(UpdaterTimings timings) : QWidget(nullptr), session_(*this, timin
         PlainMessageBox(Utf8ToWindows1252Lossy(kCaption), Utf8ToWindows1252Lossy(text), this);
     };
     OnTerminate = [] { QCoreApplication::quit(); };
-    session_.StartProgram = ShellOpen;
+    // The updater's paths are the system's own 8-bit text, as its command line gave them.
+    session_.StartProgram = ShellOpenLocal;
     session_.OnEnded = [this] { Terminate(); };
+    session_.OnReleaseFolder = [this] { folderLock_.reset(); };
 
     LabelEtat = new QLabel(this);
     LabelEtat->setObjectName(QStringLiteral("LabelEtat"));
@@ -168,11 +178,25 @@ bool TForm1::FormCreate(const std::vector<std::string>& args) {
         Terminate();
         return false;
     }
-    const UpdaterCommand& command = std::get<UpdaterCommand>(outcome);
+    UpdaterCommand command = std::get<UpdaterCommand>(outcome);
+    // A relative path is taken from where the updater starts, once, before it moves there.
+    std::error_code ec;
+    command.ProgramPath = fs::absolute(command.ProgramPath, ec).string();
+    command.ProgramFolder = fs::path(command.ProgramPath).parent_path().string();
     programFolder_ = command.ProgramFolder;
-    if (!QDir::setCurrent(QString::fromStdString(programFolder_))) {
+    if (!QDir::setCurrent(QString::fromLocal8Bit(programFolder_))) {
         ShowMessage("Le dossier du logiciel \"" + programFolder_ +
                     "\" n'existe pas : la mise à jour ne peut pas se faire.");
+        Terminate();
+        return false;
+    }
+    // One update at a time in a product's folder: a second updater would write the same files.
+    folderLock_ = std::make_unique<QLockFile>(
+        QString::fromLocal8Bit((fs::path(programFolder_) / LockFileName).string()));
+    folderLock_->setStaleLockTime(0);
+    if (!folderLock_->tryLock(kLockWaitMilliseconds)) {
+        folderLock_.reset();
+        ShowMessage(kAlreadyRunning);
         Terminate();
         return false;
     }

@@ -7,10 +7,12 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,7 @@ private:
     void Terminate();
 
     std::string programFolder_;
+    std::unique_ptr<QLockFile> folderLock_;
     ProxySettings proxy_;
     bool ended_ = false;
 

@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
     }
     Application application(argc, argv);
     Application::SetName(QStringLiteral("morvaneupdater"));
+    // The session ends the program once whatever runs has been abandoned, not the window's close.
+    Application::setQuitOnLastWindowClosed(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
     TForm1 Form1;
     if (!Form1.FormCreate(args)) return 0;

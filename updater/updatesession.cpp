@@ -80,6 +80,14 @@ std::string CannotReplace(const fs::path& target) {
            "\" n'a pas pu être remplacé. Fermez les programmes qui l'utilisent, puis retentez l'opération.";
 }
 
+std::string ShownReason(std::string_view reason) {
+    constexpr size_t kLongest = 300;
+    std::string shown;
+    for (const char c : reason.substr(0, kLongest)) shown += static_cast<unsigned char>(c) < ' ' ? ' ' : c;
+    if (reason.size() > kLongest) shown += "...";
+    return Windows1252ToUtf8(shown);
+}
+
 const char* MessageFor(PackageProblem problem) {
     switch (problem) {
         case PackageProblem::Damaged:
@@ -155,10 +163,7 @@ private:
 UpdateSession::UpdateSession(UpdateView& view, UpdaterTimings timings, QObject* parent)
     : QObject(parent), view_(view), timings_(timings) {
     PublicKey = UpdatePublicKey;
-    InstalledVersion = [this]() -> std::optional<std::string> {
-        if (selfUpdate_) return std::string(UpdaterVersion);
-        return StatedVersion(programPath_);
-    };
+    InstalledVersion = [this]() -> std::optional<std::string> { return StatedVersion(programPath_); };
     HttpClimAJ.OnHeaderEnd = [this] { HttpClimAJHeaderEnd(); };
     HttpClimAJ.OnDocBegin = [this] { HttpClimAJDocBegin(); };
     HttpClimAJ.OnDocData = [this](size_t length) { HttpClimAJDocData(length); };
@@ -310,8 +315,9 @@ void UpdateSession::SearchNewVersion() {
         Fail({kNoConnection});
         return;
     } catch (const HttpError& e) {
-        // Told as the client words it; the panel then offers a retry.
-        Fail({Windows1252ToUtf8(e.what())});
+        // Told as the client words it (the server's own reason phrase included, bounded and
+        // without control characters); the panel then offers a retry.
+        Fail({ShownReason(e.what())});
         return;
     }
     view_.ShowStatus(kFetchingProduct);
@@ -350,10 +356,28 @@ void UpdateSession::TimerStallTimer() {
 
 void UpdateSession::DownloadUpdate(const std::string& address) {
     Enter(UpdateState::Downloading);
+    // What the package must be newer than, known before anything is received: the updater's own
+    // version, or the one the installed product states (at least the one this updater was built
+    // with, for a product that cannot tell).
+    installedVersion_ = selfUpdate_ ? UpdaterVersion : BuildProductVersion;
+    if (!selfUpdate_) {
+        const std::optional<std::string> stated = InstalledVersion ? InstalledVersion() : std::nullopt;
+        if (stated && ParseVersion(*stated) &&
+            IsNewer(*ParseVersion(*stated), *ParseVersion(installedVersion_)))
+            installedVersion_ = *stated;
+    }
+    if (cancelled_) {
+        Fail({});
+        return;
+    }
     if (!FetchPackage(address)) return;
     if (!PublicKey.empty()) {
         Enter(UpdateState::FetchingSignature);
         if (!VerifyPackage(address)) return;
+    }
+    if (cancelled_) {
+        Fail({});
+        return;
     }
     std::error_code ec;
     fs::rename(InFolder(PartFileName()), InFolder(packageFileName_), ec);
@@ -372,8 +396,7 @@ bool UpdateSession::FetchPackage(const std::string& address) {
     DiscardPackage();
     bytesReceived_ = 0;
     bytesAtLastStallCheck_ = 0;
-    announcedLength_.reset();
-    packageTooLarge_ = false;
+    refusal_ = nullptr;
     stalled_ = false;
 
     packageFile_ = std::make_unique<PackageFile>(InFolder(PartFileName()));
@@ -401,12 +424,13 @@ bool UpdateSession::FetchPackage(const std::string& address) {
         Fail({});
         return false;
     }
-    if (packageTooLarge_) {
-        Fail({kNoRoom});
+    if (refusal_) {
+        Fail({refusal_});
         return false;
     }
-    const bool whole = !failed && written && HttpClimAJ.StatusCode() == 200 &&
-                       (!announcedLength_ || *announcedLength_ == bytesReceived_);
+    // The client fails a transfer that ends short of its Content-Length; the announced length of
+    // the progress bar, read as leniently as the bar always was, decides nothing.
+    const bool whole = !failed && written && HttpClimAJ.StatusCode() == 200;
     if (!whole) {
         Fail({kDownloadFailed, kInstallFailed});
         return false;
@@ -450,15 +474,12 @@ bool UpdateSession::VerifyPackage(const std::string& address) {
     }
     const PackageStatement& statement = read->statement;
     const int64_t expectedNumber = selfUpdate_ ? UpdaterNumber : productNumberValue_;
-    // The check's field 1 announces the version when it is one.
-    if (statement.product != expectedNumber ||
-        (ParseVersion(announcedVersion_) && statement.version != announcedVersion_)) {
+    // The check's field 1 announces the version: a signed package is taken only for it.
+    if (statement.product != expectedNumber || statement.version != announcedVersion_) {
         Fail({kWrongPackage});
         return false;
     }
-    const std::optional<std::string> installed = InstalledVersion ? InstalledVersion() : std::nullopt;
-    const std::optional<Version> installedVersion = installed ? ParseVersion(*installed) : std::nullopt;
-    if (installedVersion && !IsNewer(*ParseVersion(statement.version), *installedVersion)) {
+    if (!IsNewer(*ParseVersion(statement.version), *ParseVersion(installedVersion_))) {
         Fail({kNotNewer});
         return false;
     }
@@ -471,11 +492,10 @@ void UpdateSession::HttpClimAJHeaderEnd() {
     if (state_ != UpdateState::Downloading) return;
     if (const std::optional<uint64_t> length = ContentLengthOf(lines)) {
         if (*length > kLargestPackage || *length > FreeSpaceOf(programFolder_)) {
-            packageTooLarge_ = true;
+            refusal_ = *length > kLargestPackage ? kTooLarge : kNoRoom;
             HttpClimAJ.Abort();
             return;
         }
-        announcedLength_ = length;
         bytesReceived_ = 0;
         view_.ShowDownloadLength(*length);
     }
@@ -502,11 +522,22 @@ void UpdateSession::Dezipper() {
     view_.ShowStatus(kInstalling);
     const fs::path folder(programFolder_);
     const fs::path extraction = folder / productNumber_;
+    // Only what the verified package holds is installed: nothing an earlier extraction left.
+    std::error_code ec;
+    fs::remove_all(extraction, ec);
+    const auto failInstalling = [&](const std::vector<std::string>& messages) {
+        fs::remove_all(extraction, ec);
+        Fail(messages);
+    };
+    if (ec) {
+        failInstalling({kUnwritable});
+        return;
+    }
     try {
         ExtractPackage(folder / packageFileName_, extraction, FreeSpaceOf(folder));
     } catch (const ExtractionError& e) {
         view_.AppendLog(e.what());
-        Fail({MessageFor(e.Problem())});
+        failInstalling({MessageFor(e.Problem())});
         return;
     }
     Installer installer(extraction / "PROGRAM", folder);
@@ -519,14 +550,14 @@ void UpdateSession::Dezipper() {
     try {
         installer.CheckTargets();
     } catch (const InstallError& e) {
-        Fail({InTheWay(e.Target())});
+        failInstalling({InTheWay(e.Target())});
         return;
     }
     try {
         installer.InstallAll([] { QCoreApplication::processEvents(); });
     } catch (const InstallError& e) {
         // Nothing is started: the user can retry once the file is free.
-        Fail({CannotReplace(e.Target())});
+        failInstalling({CannotReplace(e.Target())});
         return;
     }
     Restart();
@@ -534,6 +565,8 @@ void UpdateSession::Dezipper() {
 
 void UpdateSession::Restart() {
     Enter(UpdateState::Restarting);
+    // The new updater, or the product, may run the next update at once.
+    if (OnReleaseFolder) OnReleaseFolder();
     if (!cancelled_) {
         const fs::path folder(programFolder_);
         if (selfUpdate_) {
@@ -559,7 +592,7 @@ std::optional<std::string> StatedVersion(const std::string& program) {
     QObject::connect(&process, &QProcess::finished, &wait, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
     QTimer::singleShot(kWaitMilliseconds, &wait, &QEventLoop::quit);
-    process.start(QString::fromStdString(program), {QStringLiteral("--version")});
+    process.start(QString::fromLocal8Bit(program), {QStringLiteral("--version")});
     if (process.state() != QProcess::NotRunning) wait.exec();
     if (process.state() != QProcess::NotRunning) {
         process.kill();

@@ -100,12 +100,15 @@ public:
     // The key the statements are checked with (the build's by default); empty: no signature is
     // asked for.
     std::string PublicKey;
-    // The version the installed product states, when it can tell.
+    // The version the installed product states, when it can tell; asked before the download.
     std::function<std::optional<std::string>()> InstalledVersion;
     // Starts a program with a parameter text, as the system shell does.
     std::function<bool(const std::string& program, const std::string& parameters)> StartProgram;
     // The program ends (once, when the session has ended).
     std::function<void()> OnEnded;
+    // The product's folder is left to whoever comes next (the lock on it released), just before
+    // the follow-up program starts.
+    std::function<void()> OnReleaseFolder;
 
     // Updater state, for the window and the tests.
     const std::string& ProgramPath() const { return programPath_; }
@@ -170,8 +173,8 @@ private:
     std::string packageFileName_;
     uint64_t bytesReceived_ = 0;
     uint64_t bytesAtLastStallCheck_ = 0;
-    std::optional<uint64_t> announcedLength_;
-    bool packageTooLarge_ = false;
+    std::string installedVersion_;   // what the package must be newer than
+    const char* refusal_ = nullptr;  // why a download was refused from its head
     bool stalled_ = false;
     ProxySettings proxy_;
 

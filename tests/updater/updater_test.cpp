@@ -428,23 +428,33 @@ TEST_F(Updater, AnErrorPageIsToldAsBothFailuresAndNothingIsKept) {
 }
 
 TEST_F(Updater, AStalledDownloadIsAbandoned) {
+    // The server sends four bytes, then nothing until the test ends: only the updater's own
+    // rule can end the download.
+    std::atomic<bool> released{false};
     TestServer server;
     OfferVersionSeven(server);
-    server.Http().Get("/Liaison/MajLogIcieL/v0.7/41.zip", [](const httplib::Request&,
-                                                             httplib::Response& res) {
-        res.set_content_provider(1000, "application/zip", [](size_t offset, size_t, httplib::DataSink& sink) {
-            if (offset > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-                return false;
-            }
-            return sink.write("PK\x03\x04", 4);
+    server.Http().Get(
+        "/Liaison/MajLogIcieL/v0.7/41.zip", [&released](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(1000, "application/zip",
+                                     [&released](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) {
+                                             while (!released)
+                                                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                             return false;
+                                         }
+                                         return sink.write("PK\x03\x04", 4);
+                                     });
         });
-    });
     server.Start();
     timings.stall = std::chrono::milliseconds(300);
+    QElapsedTimer waited;
+    waited.start();
     EXPECT_TRUE(Start(server.Address("/")));
+    EXPECT_LT(waited.elapsed(), 5000);
+    released = true;
     EXPECT_EQ(messages, (std::vector<std::string>{kDownloadFailed, kInstallFailed}));
     EXPECT_TRUE(PanelShown());
+    ExpectNothingInstalled("stalled");
 }
 
 TEST_F(Updater, AFileThatCannotBeReplacedStopsTheInstallation) {
