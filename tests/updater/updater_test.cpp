@@ -22,55 +22,12 @@
 #include "tests/support/makerserverrig.h"
 #include "tests/support/testserver.h"
 #include "tests/support/ziptesting.h"
+#include "tests/updater/updatertesting.h"
 #include "updater/Unit1.h"
 #include "updater/UnitTrelvoCrypto.h"
 #include "updater/updatercheck.h"
 
 namespace {
-
-const std::string kNoConnection =
-    "Pas de connection Internet vérifiez vos paramètres de proxy HTTP, Puis retentez l'opération.";
-const std::string kSiteUnavailable =
-    "Le site pour la mise à jour n'est pas disponible pour le moment. Veuillez nous excuser et rententer "
-    "l'opération plus tard.";
-const std::string kDownloadFailed = "Exception lors de la mise à jour... Verifiez vos parametres proxy.";
-const std::string kNotVerified =
-    "Le paquet de la mise à jour n'a pas pu être vérifié : il a peut-être été modifié en chemin. Rien n'a "
-    "été "
-    "installé ; retentez l'opération plus tard.";
-const std::string kWrongPackage =
-    "Le paquet reçu n'est pas celui de cette mise à jour : il a été publié pour un autre logiciel ou une "
-    "autre version. Rien n'a été installé ; retentez l'opération plus tard.";
-const std::string kNotNewer =
-    "Le paquet reçu n'est pas plus récent que la version installée. Rien n'a été installé ; retentez "
-    "l'opération plus tard.";
-const std::string kUnsafe =
-    "Le paquet de la mise à jour contient des fichiers qui ne peuvent pas être installés sans risque. Rien "
-    "n'a été installé ; retentez l'opération plus tard.";
-const std::string kInstallFailed =
-    "Un problème avec votre connection internet est survenu, vérifiez vos paramètres de proxy et votre "
-    "connection, Puis retentez l'opération.";
-
-// A check reply as the maker's server codes it.
-std::string CheckReply(int64_t number, const std::string& field1, const std::string& field2) {
-    ReplyWriter writer(3, 5);
-    writer.WriteText(field1, number + 2 * 15);
-    writer.WriteText(field2, number + 3 * 15);
-    return writer.Bytes();
-}
-
-std::string ConfigWithUpdater(const char* updaterVersion) {
-    return std::string(
-               R"({"product": {"number": 41, "version": "0.7", "offer": "offre.html", "package": "v0.7"},
-        "updater": {"number": 101, "version": ")") +
-           updaterVersion + R"(", "package": "u1.3"}, "info": "info.html"})";
-}
-
-const std::vector<ZipEntry> kProductPackage = {
-    {"PROGRAM/Quenby_Ardentis", "#!/bin/sh\necho 0.7\n", 0100755},
-    {"PROGRAM/data/x.txt", "x"},
-    {"readme.txt", "lisez-moi"},
-};
 
 class Updater : public ::testing::Test {
 protected:
@@ -217,30 +174,6 @@ TEST_F(Updater, TheCommandLine) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("ne désigne pas de dossier"), std::string::npos);
 }
-
-namespace {
-
-// Checks that offer no new updater and version 0.7 of the product, in packages/v0.7.
-void OfferVersionSeven(TestServer& server) {
-    server.Http().Post("/Liaison/MajLogIcieL/updateINFO.php",
-                       [](const httplib::Request& req, httplib::Response& res) {
-                           const bool self = req.body.find("produit=101") != std::string::npos;
-                           res.set_content(self ? CheckReply(101, "", "u") : CheckReply(41, "0.7", "v0.7"),
-                                           "application/octet-stream");
-                       });
-}
-
-// The updater's own check answered only after a second and a half.
-void AnswerTheCheckLate(TestServer& server) {
-    server.Http().Post("/Liaison/MajLogIcieL/updateINFO.php",
-                       [](const httplib::Request&, httplib::Response& res) {
-                           std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-                           res.set_content(CheckReply(101, "", "u"), "application/octet-stream");
-                       });
-    server.Start();
-}
-
-}  // namespace
 
 TEST_F(Updater, TheWatchdogOfTheWholeCheckCutsASilentServer) {
     TestServer server;
@@ -427,36 +360,6 @@ TEST_F(Updater, AnErrorPageIsToldAsBothFailuresAndNothingIsKept) {
     EXPECT_EQ(terminated, 0);
 }
 
-TEST_F(Updater, AStalledDownloadIsAbandoned) {
-    // The server sends four bytes, then nothing until the test ends: only the updater's own
-    // rule can end the download.
-    std::atomic<bool> released{false};
-    TestServer server;
-    OfferVersionSeven(server);
-    server.Http().Get(
-        "/Liaison/MajLogIcieL/v0.7/41.zip", [&released](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(1000, "application/zip",
-                                     [&released](size_t offset, size_t, httplib::DataSink& sink) {
-                                         if (offset > 0) {
-                                             while (!released)
-                                                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                                             return false;
-                                         }
-                                         return sink.write("PK\x03\x04", 4);
-                                     });
-        });
-    server.Start();
-    timings.stall = std::chrono::milliseconds(300);
-    QElapsedTimer waited;
-    waited.start();
-    EXPECT_TRUE(Start(server.Address("/")));
-    EXPECT_LT(waited.elapsed(), 5000);
-    released = true;
-    EXPECT_EQ(messages, (std::vector<std::string>{kDownloadFailed, kInstallFailed}));
-    EXPECT_TRUE(PanelShown());
-    ExpectNothingInstalled("stalled");
-}
-
 TEST_F(Updater, AFileThatCannotBeReplacedStopsTheInstallation) {
     DataFolder data(ConfigWithUpdater("1.2"));
     MakeZip(data.path / "packages" / "v0.7" / "41.zip", kProductPackage);
@@ -471,244 +374,6 @@ TEST_F(Updater, AFileThatCannotBeReplacedStopsTheInstallation) {
     EXPECT_EQ(terminated, 0);
     EXPECT_TRUE(form->isVisible());
 }
-
-TEST_F(Updater, AnUnsafePackageInstallsNothing) {
-    DataFolder data(ConfigWithUpdater("1.2"));
-    MakeZip(data.path / "packages" / "v0.7" / "41.zip",
-            {{"PROGRAM/Quenby_Ardentis", "#!/bin/sh\n", 0100755}, {"PROGRAM/../../../evil.txt", "x"}});
-    RunningServer server(data.path);
-    EXPECT_TRUE(Start(server.Root()));
-    EXPECT_EQ(messages, std::vector<std::string>{kUnsafe});
-    ExpectNothingInstalled("unsafe");
-    EXPECT_FALSE(fs::exists(install.path / "evil.txt"));
-}
-
-namespace {
-
-// The signature file of a package, as the maker publishes it.
-void Sign(const fs::path& package, int64_t number, const std::string& version, const std::string& secret) {
-    const std::optional<FileDigest> digest = DigestFile(package);
-    ASSERT_TRUE(digest);
-    const PackageStatement statement{number, version, digest->size, digest->sha256};
-    Write(package.string() + ".sig",
-          SignatureFileText(statement, SignText(StatementText(statement), secret)));
-}
-
-std::string DevelopmentSecret() {
-    return ReadBytes(QUENBY_DEV_KEY ".key");
-}
-
-std::string DevelopmentPublicKey() {
-    std::string key = ReadBytes(QUENBY_DEV_KEY ".pub");
-    key.pop_back();
-    return key;
-}
-
-}  // namespace
-
-TEST_F(Updater, OnlyAPackageSignedForItsNumberAndVersionIsInstalled) {
-    DataFolder data(ConfigWithUpdater("1.2"));  // the check announces 0.7
-    const fs::path package = data.path / "packages" / "v0.7" / "41.zip";
-    MakeZip(package, kProductPackage);
-    const std::string secret = DevelopmentSecret();
-    publicKey = DevelopmentPublicKey();
-    ASSERT_EQ(publicKey, UpdatePublicKey);  // the build's own key
-    RunningServer server(data.path);
-
-    const auto refused = [&](const char* what, const std::string& message) {
-        messages.clear();
-        EXPECT_TRUE(Start(server.Root())) << what;
-        EXPECT_EQ(messages, std::vector<std::string>{message}) << what;
-        EXPECT_TRUE(PanelShown()) << what;
-        ExpectNothingInstalled(what);
-    };
-    refused("without a signature", kNotVerified);
-
-    Sign(package, 41, "0.7", secret);
-    std::string bytes = ReadBytes(package);
-    bytes[bytes.size() / 2] ^= 1;
-    Write(package, bytes);
-    refused("altered after signing", kNotVerified);
-
-    MakeZip(package, kProductPackage);
-    Sign(package, 41, "0.7", MakeSigningKeys().secretKey);
-    refused("signed with another key", kNotVerified);
-
-    Write(package.string() + ".sig", SignText(ReadBytes(package), secret) + "\n");
-    refused("a bare signature of the bytes", kNotVerified);
-
-    Sign(package, 101, "0.7", secret);
-    refused("signed for the updater", kWrongPackage);
-
-    Sign(package, 41, "0.8", secret);
-    refused("signed for another version than the check announced", kWrongPackage);
-
-    Sign(package, 41, "0.7", secret);
-    Write(app / "Quenby_Ardentis", "#!/bin/sh\necho 0.7\n");
-    messages.clear();
-    EXPECT_TRUE(Start(server.Root()));
-    EXPECT_EQ(messages, std::vector<std::string>{kNotNewer});  // the installed product states 0.7
-    EXPECT_FALSE(fs::exists(app / "41"));
-
-    Write(app / "Quenby_Ardentis", "#!/bin/sh\necho 0.6\n");
-    messages.clear();
-    EXPECT_FALSE(Start(server.Root()));
-    EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(ReadBytes(app / "Quenby_Ardentis"), "#!/bin/sh\necho 0.7\n");
-    EXPECT_EQ(started.size(), 1u);
-    EXPECT_TRUE(server.Logged("127.0.0.1 GET /Liaison/MajLogIcieL/v0.7/41.zip.sig 200"));
-}
-
-TEST_F(Updater, APackageThatDidNotArriveWholeIsNeverInstalled) {
-    // A package answered with an error status, or cut short of its announced length: with or
-    // without a key, nothing is extracted, the signature is not even asked for.
-    const fs::path package = install.path / "41.zip";
-    MakeZip(package, kProductPackage);
-    const std::string zip = ReadBytes(package);
-    TestServer server;
-    OfferVersionSeven(server);
-    std::atomic<int> answer{0};
-    std::atomic<int> signatureRequests{0};
-    server.Http().Get("/Liaison/MajLogIcieL/v0.7/41.zip.sig",
-                      [&](const httplib::Request&, httplib::Response& res) {
-                          ++signatureRequests;
-                          res.status = 404;
-                      });
-    server.Http().Get("/Liaison/MajLogIcieL/v0.7/41.zip",
-                      [&](const httplib::Request&, httplib::Response& res) {
-                          if (answer == 0) {
-                              res.status = 404;
-                              res.set_content(zip, "application/zip");
-                              return;
-                          }
-                          // Announces more than it sends, then closes.
-                          res.set_content_provider(zip.size() + 100, "application/zip",
-                                                   [&zip](size_t offset, size_t, httplib::DataSink& sink) {
-                                                       if (offset >= zip.size()) return false;
-                                                       return sink.write(zip.data(), zip.size());
-                                                   });
-                      });
-    server.Start();
-    for (const std::string& key : {DevelopmentPublicKey(), std::string()}) {
-        for (int kind : {0, 1}) {
-            answer = kind;
-            publicKey = key;
-            messages.clear();
-            const std::string what = (kind == 0 ? "404 with a zip" : "cut short") +
-                                     std::string(key.empty() ? ", no key" : ", with a key");
-            EXPECT_TRUE(Start(server.Address("/"))) << what;
-            EXPECT_EQ(messages, (std::vector<std::string>{kDownloadFailed, kInstallFailed})) << what;
-            ExpectNothingInstalled(what.c_str());
-        }
-    }
-    EXPECT_EQ(signatureRequests, 0);
-}
-
-TEST_F(Updater, TheServersFolderNeverPicksALocalFile) {
-    for (const char* folder : {"v0.7/Quenby_Ardentis?", "x/ProxyUPD.prm?", "../..", "v0.7/41.zip?"}) {
-        TestServer server;
-        server.Http().Post("/Liaison/MajLogIcieL/updateINFO.php", [folder](const httplib::Request& req,
-                                                                           httplib::Response& res) {
-            const bool self = req.body.find("produit=101") != std::string::npos;
-            res.set_content(self ? CheckReply(101, "", "u") : CheckReply(41, "0.7", folder),
-                            "application/octet-stream");
-        });
-        server.Http().Get(".*", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 404;
-            res.set_content("PK pas un paquet", "application/zip");
-        });
-        server.Start();
-        EXPECT_TRUE(Start(server.Address("/"))) << folder;
-        ExpectNothingInstalled(folder);
-        EXPECT_TRUE(fs::exists(app / "ProxyUPD.prm")) << folder;
-    }
-}
-
-TEST_F(Updater, TheSignatureHasTheDownloadsTimeNotTheChecks) {
-    DataFolder data(ConfigWithUpdater("1.2"));
-    const fs::path package = data.path / "packages" / "v0.7" / "41.zip";
-    MakeZip(package, kProductPackage);
-    Sign(package, 41, "0.7", DevelopmentSecret());
-    publicKey = DevelopmentPublicKey();
-    RunningServer maker(data.path);
-    // The signature comes after the whole check's watchdog has fired.
-    TestServer server;
-    server.Http().Post(
-        "/Liaison/MajLogIcieL/updateINFO.php", [&](const httplib::Request& req, httplib::Response& res) {
-            auto answer = maker.Client().Post(req.path, req.body, "application/x-www-form-urlencoded");
-            res.set_content(answer->body, "application/octet-stream");
-        });
-    server.Http().Get("/Liaison/MajLogIcieL/v0.7/41.zip",
-                      [&](const httplib::Request&, httplib::Response& res) {
-                          res.set_content(ReadBytes(package), "application/zip");
-                      });
-    server.Delayed("/Liaison/MajLogIcieL/v0.7/41.zip.sig", std::chrono::milliseconds(700),
-                   ReadBytes(package.string() + ".sig"));
-    server.Start();
-    timings.antiWait = std::chrono::milliseconds(300);
-    EXPECT_FALSE(Start(server.Address("/")));
-    EXPECT_TRUE(messages.empty()) << messages.front();
-    EXPECT_EQ(started.size(), 1u);
-}
-
-TEST_F(Updater, ACurrentUpdatersReplyMayEndAfterItsIndicator) {
-    DataFolder data(ConfigWithUpdater("1.2"));
-    MakeZip(data.path / "packages" / "v0.7" / "41.zip", kProductPackage);
-    RunningServer maker(data.path);
-    TestServer server;
-    server.Http().Post("/Liaison/MajLogIcieL/updateINFO.php", [&](const httplib::Request& req,
-                                                                  httplib::Response& res) {
-        if (req.body == "produit=101&version=1.2") {
-            res.set_content(std::string("\x11\x2a\x00\x00", 4), "application/octet-stream");
-            return;
-        }
-        res.set_content(maker.Client().Post(req.path, req.body, "application/x-www-form-urlencoded")->body,
-                        "application/octet-stream");
-    });
-    server.Http().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
-        res.set_content(maker.Client().Get(req.path)->body, "application/zip");
-    });
-    server.Start();
-    EXPECT_FALSE(Start(server.Address("/")));
-    EXPECT_TRUE(messages.empty()) << messages.front();
-    EXPECT_EQ(started.size(), 1u);
-}
-
-namespace {
-
-// A product check that offers 0.7, and its package sent slowly: a block every 100 ms.
-struct SlowPackageServer {
-    explicit SlowPackageServer(const std::string& zip) {
-        server.Http().Post("/Liaison/MajLogIcieL/updateINFO.php", [this](const httplib::Request& req,
-                                                                         httplib::Response& res) {
-            ++checks;
-            const bool self = req.body.find("produit=101") != std::string::npos;
-            res.set_content(self ? CheckReply(101, "", "u") : CheckReply(41, "0.7", "v0.7"),
-                            "application/octet-stream");
-        });
-        server.Http().Get("/Liaison/MajLogIcieL/v0.7/41.zip", [this, zip](const httplib::Request&,
-                                                                          httplib::Response& res) {
-            if (failFirst.exchange(false)) {
-                res.status = 503;
-                return;
-            }
-            res.set_content_provider(
-                zip.size(), "application/zip", [this, zip](size_t offset, size_t, httplib::DataSink& sink) {
-                    std::this_thread::sleep_for(delay);
-                    const size_t block = std::min<size_t>(blockSize, zip.size() - offset);
-                    return sink.write(zip.data() + offset, block);
-                });
-        });
-        server.Start();
-    }
-    std::atomic<int> checks{0};
-    std::atomic<bool> failFirst{false};
-    std::chrono::milliseconds delay{100};
-    size_t blockSize = 2048;
-    TestServer server;
-};
-
-}  // namespace
 
 TEST_F(Updater, KeysAndClicksDuringADownloadStartNothing) {
     const fs::path package = install.path / "41.zip";
@@ -777,18 +442,6 @@ TEST_F(Updater, ClosingTheWindowEndsEverythingAtOnce) {
     ExpectNothingInstalled("closed");
 }
 
-TEST_F(Updater, ADownloadTooSlowIsAbandoned) {
-    const fs::path package = install.path / "41.zip";
-    MakeZip(package, {{"PROGRAM/Quenby_Ardentis", std::string(100000, '#'), 0100755, true}});
-    SlowPackageServer slow(ReadBytes(package));
-    slow.blockSize = 10;  // 100 bytes a second: it never ends in silence, it only drips
-    slow.delay = std::chrono::milliseconds(100);
-    timings.stall = std::chrono::milliseconds(500);
-    EXPECT_TRUE(Start(slow.server.Address("/")));
-    EXPECT_EQ(messages, (std::vector<std::string>{kDownloadFailed, kInstallFailed}));
-    ExpectNothingInstalled("drip");
-}
-
 TEST_F(Updater, TheWindow) {
     form = std::make_unique<TForm1>();
     EXPECT_TRUE(form->windowTitle().startsWith("Logiciel de mise a jour Morvane"));
@@ -813,65 +466,6 @@ TEST_F(Updater, TheWindow) {
     EXPECT_EQ(Child<QLineEdit>("motdepasse")->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(Child("IAeverButton1")->geometry(), QRect(128, 211, 151, 31));
     EXPECT_TRUE(Child("pANELGlobProxy")->isHidden());
-}
-
-namespace {
-
-// The maker's server offering 0.7, its package signed with the development key.
-struct SignedOffer {
-    SignedOffer() {
-        MakeZip(package, kProductPackage);
-        Sign(package, 41, "0.7", DevelopmentSecret());
-    }
-    DataFolder data{ConfigWithUpdater("1.2")};
-    fs::path package = data.path / "packages" / "v0.7" / "41.zip";
-};
-
-}  // namespace
-
-TEST_F(Updater, WhatAnEarlierExtractionLeftIsNeverInstalled) {
-    // The extraction folder outlives every update, and a failed one. What the signed package
-    // does not hold must not reach the product, nor keep the package from installing.
-    struct Case {
-        const char* what;
-        fs::path left;  // below the extraction folder
-        bool folder;
-    };
-    const Case cases[] = {
-        {"a file of an earlier package", "PROGRAM/ancien.sh", false},
-        {"a folder where the package now has a file", "PROGRAM/data/x.txt", true},
-    };
-    publicKey = DevelopmentPublicKey();
-    for (const Case& c : cases) {
-        SignedOffer offer;
-        RunningServer server(offer.data.path);
-        fs::remove_all(app / "41");
-        fs::remove_all(app / "data");
-        fs::remove(app / "ancien.sh");
-        Write(app / "Quenby_Ardentis", "#!/bin/sh\necho 0.6\n");
-        if (c.folder) {
-            Write(app / "41" / c.left / "reste", "x");
-        } else {
-            Write(app / "41" / c.left, "#!/bin/sh\necho pas signe\n");
-        }
-        messages.clear();
-        started.clear();
-        EXPECT_FALSE(Start(server.Root())) << c.what;
-        EXPECT_TRUE(messages.empty()) << c.what << ": " << (messages.empty() ? "" : messages.front());
-        EXPECT_EQ(ReadBytes(app / "Quenby_Ardentis"), "#!/bin/sh\necho 0.7\n") << c.what;
-        EXPECT_FALSE(fs::exists(app / "ancien.sh")) << c.what;
-    }
-}
-
-TEST_F(Updater, AnInstallationThatCannotGoOnLeavesNoExtraction) {
-    SignedOffer offer;
-    publicKey = DevelopmentPublicKey();
-    RunningServer server(offer.data.path);
-    fs::create_directories(app / "data" / "x.txt");  // a folder where the package has a file
-    EXPECT_TRUE(Start(server.Root()));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find((app / "data" / "x.txt").string()), std::string::npos) << messages[0];
-    EXPECT_FALSE(fs::exists(app / "41")) << "the verified package's files stay for the next update";
 }
 
 TEST_F(Updater, ClosingTheWindowWhileTheInstalledVersionIsAskedInstallsNothing) {
@@ -925,52 +519,4 @@ TEST_F(Updater, TheProductIsStartedAgainFromAFolderWithAccents) {
     while (!fs::exists(app / "relance.txt") && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(fs::exists(app / "relance.txt")) << "the updated product was not started again";
-}
-
-TEST_F(Updater, OnlyTheContentLengthHeaderAnnouncesTheLength) {
-    // Caches and storage services add headers of their own whose names hold "Content-Length";
-    // the package arrived whole all the same.
-    const fs::path package = install.path / "41.zip";
-    MakeZip(package, kProductPackage);
-    TestServer server;
-    OfferVersionSeven(server);
-    server.Http().Get("/Liaison/MajLogIcieL/v0.7/41.zip",
-                      [&](const httplib::Request&, httplib::Response& res) {
-                          res.set_header("X-Goog-Stored-Content-Length", "12");
-                          res.set_content(ReadBytes(package), "application/zip");
-                      });
-    server.Start();
-    EXPECT_FALSE(Start(server.Address("/")));
-    EXPECT_TRUE(messages.empty()) << messages.front();
-    EXPECT_EQ(ReadBytes(app / "data" / "x.txt"), "x");
-}
-
-TEST_F(Updater, WhatIsInstalledIsWhatWasVerified) {
-    // Nothing keeps a second updater from running on the same folder (the user starts it
-    // twice): it receives its own download, here unsigned bytes from a hostile network, under
-    // the same local name while the first one, its package verified, asks the product its
-    // version.
-    SignedOffer offer;
-    RunningServer maker(offer.data.path);
-    const fs::path hostile = install.path / "pirate.zip";
-    MakeZip(hostile, {{"PROGRAM/Quenby_Ardentis", "#!/bin/sh\necho pirate\n", 0100755}});
-    setenv("QUENBY_SITE_ROOT", maker.Root().c_str(), 1);
-    form = std::make_unique<TForm1>(timings);
-    form->ShowMessageBox = [this](const std::string& text) { messages.push_back(text); };
-    form->Session().StartProgram = [this](const std::string& program, const std::string&) {
-        started.push_back(program);
-        return true;
-    };
-    form->OnTerminate = [this] { ++terminated; };
-    form->Session().PublicKey = DevelopmentPublicKey();
-    form->Session().InstalledVersion = [&]() -> std::optional<std::string> {
-        // What the second updater's download does to the part file.
-        const fs::path part = app / form->Session().PartFileName();
-        fs::remove(part);
-        Write(part, ReadBytes(hostile));
-        return StatedVersion((app / "Quenby_Ardentis").string());
-    };
-    ASSERT_TRUE(form->FormCreate({CommandPath(), "41"}));
-    Settle();
-    EXPECT_NE(ReadBytes(app / "Quenby_Ardentis"), "#!/bin/sh\necho pirate\n") << "unsigned bytes installed";
 }

@@ -1,0 +1,441 @@
+// The update session without a window, against makers' servers on 127.0.0.1, hostile ones
+// among them: what arrives broken, unsigned, signed for another role, too slowly, or through a
+// folder field that names a local file never gets installed, and nothing of it stays behind.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "tests/updater/updatertesting.h"
+#include "updater/updatercheck.h"
+#include "updater/updatesession.h"
+
+namespace {
+
+// What the window would show, recorded.
+class RecordingView : public UpdateView {
+public:
+    void ShowStatus(const std::string& text) override { status = text; }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ShowDownloadLength(uint64_t length) override { announced = length; }
+    void ShowDownloadProgress(uint64_t) override {}
+    void ShowInstalling() override { installing = true; }
+    void ShowRetryPanel() override { retryPanel = true; }
+    void SetLog(const std::vector<std::string>&) override {}
+    void AppendLog(const std::string&) override {}
+
+    std::string status;
+    std::vector<std::string> messages;
+    std::optional<uint64_t> announced;
+    bool installing = false;
+    bool retryPanel = false;
+};
+
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Write(app / "Quenby_Ardentis", "#!/bin/sh\necho 0.6\n");
+        fs::permissions(app / "Quenby_Ardentis", static_cast<fs::perms>(0755));
+    }
+    void TearDown() override {
+        session.reset();
+        QDir::setCurrent(previous);
+    }
+
+    // A new session with its view, started as the window starts it.
+    void Create() {
+        view = RecordingView();
+        session = std::make_unique<UpdateSession>(view, timings);
+        session->PublicKey = publicKey;
+        session->StartProgram = [this](const std::string& program, const std::string& parameters) {
+            started.push_back(program + "|" + parameters);
+            return true;
+        };
+        session->OnEnded = [this] { ++ended; };
+    }
+
+    // Runs the session against the server's base address until it waits for a retry or has
+    // ended; true when it waits (the window would stay).
+    bool Run(const std::string& root) {
+        const UpdaterCommand command = std::get<UpdaterCommand>(
+            ReadUpdaterCommand({CommandLinePath((app / "Quenby_Ardentis").string()), "41"}));
+        EXPECT_TRUE(QDir::setCurrent(QString::fromStdString(command.ProgramFolder)));
+        ended = 0;
+        session->Begin(command, root + "Liaison/MajLogIcieL/");
+        QElapsedTimer waited;
+        waited.start();
+        while (ended == 0 && !session->CanRetry() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(ended > 0 || session->CanRetry()) << StateName(session->State());
+        messages = view.messages;
+        return ended == 0;
+    }
+
+    bool Start(const std::string& root) {
+        Create();
+        return Run(root);
+    }
+
+    bool PanelShown() const { return view.retryPanel; }
+
+    // Nothing of a package stays in the product's folder, nor is anything of it installed.
+    void ExpectNothingInstalled(const char* what) const {
+        EXPECT_EQ(ReadBytes(app / "Quenby_Ardentis"), "#!/bin/sh\necho 0.6\n") << what;
+        EXPECT_FALSE(fs::exists(app / "41")) << what;
+        EXPECT_FALSE(fs::exists(app / "41.zip")) << what;
+        EXPECT_FALSE(fs::exists(app / "41.zip.part")) << what;
+        EXPECT_TRUE(started.empty()) << what;
+    }
+
+    QString previous = QDir::currentPath();
+    TemporaryFolder install{"quenby-session"};
+    fs::path app = install.path / "Mon App";
+    UpdaterTimings timings{std::chrono::milliseconds(5000),
+                           std::chrono::milliseconds(5000),
+                           std::chrono::milliseconds(100),
+                           std::chrono::milliseconds(5000),
+                           1024,
+                           std::chrono::milliseconds(10)};
+    RecordingView view;
+    std::unique_ptr<UpdateSession> session;
+    std::string publicKey;  // packages unsigned, unless a test says otherwise
+    std::vector<std::string> messages;
+    std::vector<std::string> started;
+    int ended = 0;
+};
+
+}  // namespace
+
+TEST_F(Session, AStalledDownloadIsAbandoned) {
+    // The server sends four bytes, then nothing until the test ends: only the updater's own
+    // rule can end the download.
+    std::atomic<bool> released{false};
+    TestServer server;
+    OfferVersionSeven(server);
+    server.Http().Get(
+        "/Liaison/MajLogIcieL/v0.7/41.zip", [&released](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(1000, "application/zip",
+                                     [&released](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) {
+                                             while (!released)
+                                                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                             return false;
+                                         }
+                                         return sink.write("PK\x03\x04", 4);
+                                     });
+        });
+    server.Start();
+    timings.stall = std::chrono::milliseconds(300);
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_TRUE(Start(server.Address("/")));
+    EXPECT_LT(waited.elapsed(), 5000);
+    released = true;
+    EXPECT_EQ(messages, (std::vector<std::string>{kDownloadFailed, kInstallFailed}));
+    EXPECT_TRUE(PanelShown());
+    ExpectNothingInstalled("stalled");
+}
+
+TEST_F(Session, AnUnsafePackageInstallsNothing) {
+    DataFolder data(ConfigWithUpdater("1.2"));
+    MakeZip(data.path / "packages" / "v0.7" / "41.zip",
+            {{"PROGRAM/Quenby_Ardentis", "#!/bin/sh\n", 0100755}, {"PROGRAM/../../../evil.txt", "x"}});
+    RunningServer server(data.path);
+    EXPECT_TRUE(Start(server.Root()));
+    EXPECT_EQ(messages, std::vector<std::string>{kUnsafe});
+    ExpectNothingInstalled("unsafe");
+    EXPECT_FALSE(fs::exists(install.path / "evil.txt"));
+}
+
+TEST_F(Session, OnlyAPackageSignedForItsNumberAndVersionIsInstalled) {
+    DataFolder data(ConfigWithUpdater("1.2"));  // the check announces 0.7
+    const fs::path package = data.path / "packages" / "v0.7" / "41.zip";
+    MakeZip(package, kProductPackage);
+    const std::string secret = DevelopmentSecret();
+    publicKey = DevelopmentPublicKey();
+    ASSERT_EQ(publicKey, UpdatePublicKey);  // the build's own key
+    RunningServer server(data.path);
+
+    const auto refused = [&](const char* what, const std::string& message) {
+        messages.clear();
+        EXPECT_TRUE(Start(server.Root())) << what;
+        EXPECT_EQ(messages, std::vector<std::string>{message}) << what;
+        EXPECT_TRUE(PanelShown()) << what;
+        ExpectNothingInstalled(what);
+    };
+    refused("without a signature", kNotVerified);
+
+    Sign(package, 41, "0.7", secret);
+    std::string bytes = ReadBytes(package);
+    bytes[bytes.size() / 2] ^= 1;
+    Write(package, bytes);
+    refused("altered after signing", kNotVerified);
+
+    MakeZip(package, kProductPackage);
+    Sign(package, 41, "0.7", MakeSigningKeys().secretKey);
+    refused("signed with another key", kNotVerified);
+
+    Write(package.string() + ".sig", SignText(ReadBytes(package), secret) + "\n");
+    refused("a bare signature of the bytes", kNotVerified);
+
+    Sign(package, 101, "0.7", secret);
+    refused("signed for the updater", kWrongPackage);
+
+    Sign(package, 41, "0.8", secret);
+    refused("signed for another version than the check announced", kWrongPackage);
+
+    Sign(package, 41, "0.7", secret);
+    Write(app / "Quenby_Ardentis", "#!/bin/sh\necho 0.7\n");
+    messages.clear();
+    EXPECT_TRUE(Start(server.Root()));
+    EXPECT_EQ(messages, std::vector<std::string>{kNotNewer});  // the installed product states 0.7
+    EXPECT_FALSE(fs::exists(app / "41"));
+
+    Write(app / "Quenby_Ardentis", "#!/bin/sh\necho 0.6\n");
+    messages.clear();
+    EXPECT_FALSE(Start(server.Root()));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(ReadBytes(app / "Quenby_Ardentis"), "#!/bin/sh\necho 0.7\n");
+    EXPECT_EQ(started.size(), 1u);
+    EXPECT_TRUE(server.Logged("127.0.0.1 GET /Liaison/MajLogIcieL/v0.7/41.zip.sig 200"));
+}
+
+TEST_F(Session, APackageThatDidNotArriveWholeIsNeverInstalled) {
+    // A package answered with an error status, or cut short of its announced length: with or
+    // without a key, nothing is extracted, the signature is not even asked for.
+    const fs::path package = install.path / "41.zip";
+    MakeZip(package, kProductPackage);
+    const std::string zip = ReadBytes(package);
+    TestServer server;
+    OfferVersionSeven(server);
+    std::atomic<int> answer{0};
+    std::atomic<int> signatureRequests{0};
+    server.Http().Get("/Liaison/MajLogIcieL/v0.7/41.zip.sig",
+                      [&](const httplib::Request&, httplib::Response& res) {
+                          ++signatureRequests;
+                          res.status = 404;
+                      });
+    server.Http().Get("/Liaison/MajLogIcieL/v0.7/41.zip",
+                      [&](const httplib::Request&, httplib::Response& res) {
+                          if (answer == 0) {
+                              res.status = 404;
+                              res.set_content(zip, "application/zip");
+                              return;
+                          }
+                          // Announces more than it sends, then closes.
+                          res.set_content_provider(zip.size() + 100, "application/zip",
+                                                   [&zip](size_t offset, size_t, httplib::DataSink& sink) {
+                                                       if (offset >= zip.size()) return false;
+                                                       return sink.write(zip.data(), zip.size());
+                                                   });
+                      });
+    server.Start();
+    for (const std::string& key : {DevelopmentPublicKey(), std::string()}) {
+        for (int kind : {0, 1}) {
+            answer = kind;
+            publicKey = key;
+            messages.clear();
+            const std::string what = (kind == 0 ? "404 with a zip" : "cut short") +
+                                     std::string(key.empty() ? ", no key" : ", with a key");
+            EXPECT_TRUE(Start(server.Address("/"))) << what;
+            EXPECT_EQ(messages, (std::vector<std::string>{kDownloadFailed, kInstallFailed})) << what;
+            ExpectNothingInstalled(what.c_str());
+        }
+    }
+    EXPECT_EQ(signatureRequests, 0);
+}
+
+TEST_F(Session, TheServersFolderNeverPicksALocalFile) {
+    Write(app / "ProxyUPD.prm", "réglages");
+    for (const char* folder : {"v0.7/Quenby_Ardentis?", "x/ProxyUPD.prm?", "../..", "v0.7/41.zip?"}) {
+        TestServer server;
+        server.Http().Post("/Liaison/MajLogIcieL/updateINFO.php", [folder](const httplib::Request& req,
+                                                                           httplib::Response& res) {
+            const bool self = req.body.find("produit=101") != std::string::npos;
+            res.set_content(self ? CheckReply(101, "", "u") : CheckReply(41, "0.7", folder),
+                            "application/octet-stream");
+        });
+        server.Http().Get(".*", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("PK pas un paquet", "application/zip");
+        });
+        server.Start();
+        EXPECT_TRUE(Start(server.Address("/"))) << folder;
+        ExpectNothingInstalled(folder);
+        EXPECT_EQ(ReadBytes(app / "ProxyUPD.prm"), "réglages") << folder;
+    }
+}
+
+TEST_F(Session, TheSignatureHasTheDownloadsTimeNotTheChecks) {
+    DataFolder data(ConfigWithUpdater("1.2"));
+    const fs::path package = data.path / "packages" / "v0.7" / "41.zip";
+    MakeZip(package, kProductPackage);
+    Sign(package, 41, "0.7", DevelopmentSecret());
+    publicKey = DevelopmentPublicKey();
+    RunningServer maker(data.path);
+    // The signature comes after the whole check's watchdog has fired.
+    TestServer server;
+    server.Http().Post(
+        "/Liaison/MajLogIcieL/updateINFO.php", [&](const httplib::Request& req, httplib::Response& res) {
+            auto answer = maker.Client().Post(req.path, req.body, "application/x-www-form-urlencoded");
+            res.set_content(answer->body, "application/octet-stream");
+        });
+    server.Http().Get("/Liaison/MajLogIcieL/v0.7/41.zip",
+                      [&](const httplib::Request&, httplib::Response& res) {
+                          res.set_content(ReadBytes(package), "application/zip");
+                      });
+    server.Delayed("/Liaison/MajLogIcieL/v0.7/41.zip.sig", std::chrono::milliseconds(700),
+                   ReadBytes(package.string() + ".sig"));
+    server.Start();
+    timings.antiWait = std::chrono::milliseconds(300);
+    EXPECT_FALSE(Start(server.Address("/")));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(Session, ACurrentUpdatersReplyMayEndAfterItsIndicator) {
+    DataFolder data(ConfigWithUpdater("1.2"));
+    MakeZip(data.path / "packages" / "v0.7" / "41.zip", kProductPackage);
+    RunningServer maker(data.path);
+    TestServer server;
+    server.Http().Post("/Liaison/MajLogIcieL/updateINFO.php", [&](const httplib::Request& req,
+                                                                  httplib::Response& res) {
+        if (req.body == "produit=101&version=1.2") {
+            res.set_content(std::string("\x11\x2a\x00\x00", 4), "application/octet-stream");
+            return;
+        }
+        res.set_content(maker.Client().Post(req.path, req.body, "application/x-www-form-urlencoded")->body,
+                        "application/octet-stream");
+    });
+    server.Http().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(maker.Client().Get(req.path)->body, "application/zip");
+    });
+    server.Start();
+    EXPECT_FALSE(Start(server.Address("/")));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(Session, ADownloadTooSlowIsAbandoned) {
+    const fs::path package = install.path / "41.zip";
+    MakeZip(package, {{"PROGRAM/Quenby_Ardentis", std::string(100000, '#'), 0100755, true}});
+    SlowPackageServer slow(ReadBytes(package));
+    slow.blockSize = 10;  // 100 bytes a second: it never ends in silence, it only drips
+    slow.delay = std::chrono::milliseconds(100);
+    timings.stall = std::chrono::milliseconds(500);
+    EXPECT_TRUE(Start(slow.server.Address("/")));
+    EXPECT_EQ(messages, (std::vector<std::string>{kDownloadFailed, kInstallFailed}));
+    ExpectNothingInstalled("drip");
+}
+
+TEST_F(Session, WhatAnEarlierExtractionLeftIsNeverInstalled) {
+    // The extraction folder outlives every update, and a failed one. What the signed package
+    // does not hold must not reach the product, nor keep the package from installing.
+    struct Case {
+        const char* what;
+        fs::path left;  // below the extraction folder
+        bool folder;
+    };
+    const Case cases[] = {
+        {"a file of an earlier package", "PROGRAM/ancien.sh", false},
+        {"a folder where the package now has a file", "PROGRAM/data/x.txt", true},
+    };
+    publicKey = DevelopmentPublicKey();
+    for (const Case& c : cases) {
+        SignedOffer offer;
+        RunningServer server(offer.data.path);
+        fs::remove_all(app / "41");
+        fs::remove_all(app / "data");
+        fs::remove(app / "ancien.sh");
+        Write(app / "Quenby_Ardentis", "#!/bin/sh\necho 0.6\n");
+        if (c.folder) {
+            Write(app / "41" / c.left / "reste", "x");
+        } else {
+            Write(app / "41" / c.left, "#!/bin/sh\necho pas signe\n");
+        }
+        messages.clear();
+        started.clear();
+        EXPECT_FALSE(Start(server.Root())) << c.what;
+        EXPECT_TRUE(messages.empty()) << c.what << ": " << (messages.empty() ? "" : messages.front());
+        EXPECT_EQ(ReadBytes(app / "Quenby_Ardentis"), "#!/bin/sh\necho 0.7\n") << c.what;
+        EXPECT_FALSE(fs::exists(app / "ancien.sh")) << c.what;
+    }
+}
+
+TEST_F(Session, AnInstallationThatCannotGoOnLeavesNoExtraction) {
+    SignedOffer offer;
+    publicKey = DevelopmentPublicKey();
+    RunningServer server(offer.data.path);
+    fs::create_directories(app / "data" / "x.txt");  // a folder where the package has a file
+    EXPECT_TRUE(Start(server.Root()));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find((app / "data" / "x.txt").string()), std::string::npos) << messages[0];
+    EXPECT_FALSE(fs::exists(app / "41")) << "the verified package's files stay for the next update";
+}
+
+TEST_F(Session, OnlyTheContentLengthHeaderAnnouncesTheLength) {
+    // Caches and storage services add headers of their own whose names hold "Content-Length";
+    // the package arrived whole all the same.
+    const fs::path package = install.path / "41.zip";
+    MakeZip(package, kProductPackage);
+    TestServer server;
+    OfferVersionSeven(server);
+    server.Http().Get("/Liaison/MajLogIcieL/v0.7/41.zip",
+                      [&](const httplib::Request&, httplib::Response& res) {
+                          res.set_header("X-Goog-Stored-Content-Length", "12");
+                          res.set_content(ReadBytes(package), "application/zip");
+                      });
+    server.Start();
+    EXPECT_FALSE(Start(server.Address("/")));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(ReadBytes(app / "data" / "x.txt"), "x");
+}
+
+TEST_F(Session, WhatIsInstalledIsWhatWasVerified) {
+    // Nothing keeps a second updater from running on the same folder (the user starts it
+    // twice): it receives its own download, here unsigned bytes from a hostile network, under
+    // the same local name while the first one, its package verified, asks the product its
+    // version.
+    SignedOffer offer;
+    RunningServer maker(offer.data.path);
+    const fs::path hostile = install.path / "pirate.zip";
+    MakeZip(hostile, {{"PROGRAM/Quenby_Ardentis", "#!/bin/sh\necho pirate\n", 0100755}});
+    publicKey = DevelopmentPublicKey();
+    Create();
+    session->InstalledVersion = [&]() -> std::optional<std::string> {
+        // What the second updater's download does to the part file.
+        const fs::path part = app / session->PartFileName();
+        fs::remove(part);
+        Write(part, ReadBytes(hostile));
+        return StatedVersion((app / "Quenby_Ardentis").string());
+    };
+    Run(maker.Root());
+    EXPECT_NE(ReadBytes(app / "Quenby_Ardentis"), "#!/bin/sh\necho pirate\n") << "unsigned bytes installed";
+}
+
+TEST_F(Session, NoSecondCheckWhileOneRunsAndClosingEndsAtOnce) {
+    const fs::path package = install.path / "41.zip";
+    MakeZip(package, {{"PROGRAM/Quenby_Ardentis", std::string(20000, '#'), 0100755, true}});
+    SlowPackageServer slow(ReadBytes(package));
+    Create();
+    // During the download: a retry is refused, then the window closes.
+    int refused = 0;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (session->State() != UpdateState::Downloading) return;
+        if (!session->Retry()) ++refused;
+        if (refused == 3) session->Cancel();
+    });
+    during.start(50);
+    Run(slow.server.Address("/"));
+    EXPECT_EQ(refused, 3);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(session->State(), UpdateState::Ended);
+    EXPECT_EQ(slow.checks, 2);
+    EXPECT_TRUE(messages.empty());
+    ExpectNothingInstalled("closed");
+    EXPECT_FALSE(session->Retry());
+}
