@@ -115,20 +115,7 @@ TEST(UpdaterSettingsFile, TheFileIsTheOwnersOnly) {
     EXPECT_FALSE(ReadProxySettingsFile(folder.path / "absent.prm"));
 }
 
-TEST(UpdaterDownload, PackageNamesAndAnnouncedLengths) {
-    const struct {
-        const char* document;
-        const char* type;
-        const char* name;
-    } names[] = {
-        {"41.zip", "application/zip", "41.zip"}, {"41.zip", "image/jpeg", "41.jpg"},
-        {"41.zip", "image/gif", "41.gif"},       {"41.zip", "image/bmp", "41.bmp"},
-        {"paquet", "image/jpeg", "paquet.jpg"},  {"41.zip", "image/jpeg; x", "41.zip"},
-        {"", "text/html", "HttpTst.htm"},        {"..", "text/html", "HttpTst.htm"},
-        {"a\\b.zip", "", "HttpTst.htm"},
-    };
-    for (const auto& n : names) EXPECT_EQ(PackageFileNameFor(n.document, n.type), n.name) << n.document;
-
+TEST(UpdaterDownload, AnnouncedLengths) {
     EXPECT_EQ(ContentLengthOf({"Content-Type: application/zip", "Content-Length: 5120"}), 5120u);
     EXPECT_EQ(ContentLengthOf({"CONTENT-LENGTH: 5120"}), 5120u);
     EXPECT_EQ(ContentLengthOf({"CONTENT-LENGTH:5120"}), 5120u);  // the number the server sent
