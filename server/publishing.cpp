@@ -24,15 +24,18 @@ json ReadJson(const fs::path& file) {
     }
 }
 
-void WriteText(const fs::path& file, const std::string& text) {
+// Writes the text under the file's name followed by ".new", whole or not at all; that name.
+fs::path WriteBeside(const fs::path& file, const std::string& text) {
     const fs::path temporary = file.string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) throw ConfigError(file, "cannot be written");
-    }
-    fs::rename(temporary, file);
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) throw ConfigError(file, "cannot be written");
+    return temporary;
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+    fs::rename(WriteBeside(file, text), file);
 }
 
 // The signature file of a stored package: its statement for the number and version, signed.
@@ -75,10 +78,14 @@ void Publish(const fs::path& dataFolder, const Publication& publication) {
     const fs::path candidate = dataFolder / "server.json.candidate";
     const std::string offerName = "offre-" + publication.version + ".html";
     const fs::path candidateOffer = dataFolder / (offerName + ".candidate");
+    const fs::path target = dataFolder / "packages" / folder / (number + ".zip");
+    const fs::path signature = target.string() + ".sig";
+    const fs::path newTarget = target.string() + ".new";
     const auto discard = [&] {
         std::error_code ec;
-        fs::remove(candidate, ec);
-        fs::remove(candidateOffer, ec);
+        for (const fs::path& file :
+             {candidate, candidateOffer, newTarget, fs::path(signature.string() + ".new")})
+            fs::remove(file, ec);
     };
     if (!publication.updater) {
         config[part]["major"] = publication.major;
@@ -96,15 +103,19 @@ void Publish(const fs::path& dataFolder, const Publication& publication) {
         WriteText(candidate, config.dump(2) + "\n");
         LoadServerConfig(dataFolder, candidate);
 
-        const fs::path target = dataFolder / "packages" / folder / (number + ".zip");
+        // The package and its signature are made under names of their own and take their places
+        // one right after the other, so that a package published again never stands half-copied.
         fs::create_directories(target.parent_path());
-        fs::copy_file(publication.package, target, fs::copy_options::overwrite_existing);
-        const fs::path signature = target.string() + ".sig";
+        fs::copy_file(publication.package, newTarget, fs::copy_options::overwrite_existing);
         if (publication.secretKey) {
-            WriteText(signature, SignedStatementOf(target, std::stoll(number), publication.version,
-                                                   *publication.secretKey));
+            const fs::path newSignature =
+                WriteBeside(signature, SignedStatementOf(newTarget, std::stoll(number), publication.version,
+                                                         *publication.secretKey));
+            fs::rename(newTarget, target);
+            fs::rename(newSignature, signature);
         } else {
             fs::remove(signature);
+            fs::rename(newTarget, target);
         }
         if (!publication.updater) {
             fs::rename(candidateOffer, dataFolder / offerName);
