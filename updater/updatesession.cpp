@@ -204,6 +204,7 @@ HttpRequest UpdateSession::RequestTo(const std::string& address, uint64_t maxBod
     request.NoCache = true;
     request.Proxy = proxy_;
     request.MaxBodyBytes = maxBodyBytes;
+    request.Limits.Total = timings_.deadline;
     return request;
 }
 

@@ -42,6 +42,8 @@ struct UpdaterTimings {
     std::chrono::milliseconds stall{60000};
     uint64_t stallBytes = 1024;
     std::chrono::milliseconds retryDelay{500};
+    // No request (a download included) lasts longer, however steadily it drips.
+    std::chrono::milliseconds deadline{std::chrono::hours(6)};
 };
 
 enum class UpdateState {

@@ -439,3 +439,15 @@ TEST_F(Session, NoSecondCheckWhileOneRunsAndClosingEndsAtOnce) {
     ExpectNothingInstalled("closed");
     EXPECT_FALSE(session->Retry());
 }
+
+TEST_F(Session, NoDownloadOutlastsItsDeadline) {
+    // A steady drip that the rate rule lets through: the deadline ends it.
+    const fs::path package = install.path / "41.zip";
+    MakeZip(package, {{"PROGRAM/Quenby_Ardentis", std::string(2000000, '#'), 0100755, true}});
+    SlowPackageServer slow(ReadBytes(package));
+    timings.stall = std::chrono::milliseconds(300);
+    timings.deadline = std::chrono::milliseconds(1500);
+    EXPECT_TRUE(Start(slow.server.Address("/")));
+    EXPECT_EQ(messages, (std::vector<std::string>{kDownloadFailed, kInstallFailed}));
+    ExpectNothingInstalled("deadline");
+}
