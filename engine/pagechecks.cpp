@@ -89,12 +89,13 @@ public:
         if (inTitle_) title_ += ' ';
     }
 
+    // The title as the figures read it: its UTF-8 converted first, then its entities decoded.
     PageTags Result() {
-        std::string title = DecodeEntities(title_);
+        std::string title = title_;
         if (utf8_) {
             if (std::optional<std::string> decoded = Utf8ToWindows1252(title)) title = std::move(*decoded);
         }
-        tags_.TitleText = FoldBlanks(title);
+        tags_.TitleText = FoldBlanks(DecodeEntities(title));
         return tags_;
     }
 
@@ -141,7 +142,12 @@ PageTags LookAtTags(const std::vector<std::string>& lines) {
                 p = end;
             }
         }
-        if (!inTag) look.LineEnd();
+        // A line end inside a tag separates its words as a space would.
+        if (inTag) {
+            tag += ' ';
+        } else {
+            look.LineEnd();
+        }
     }
     return look.Result();
 }

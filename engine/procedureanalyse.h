@@ -160,8 +160,11 @@ private:
 std::string SplitPunctuation(std::string_view text);
 
 // The typographic characters that SplitTypographic also turns into spaces (Windows-1252):
-// ’ ‘ “ ” « » – — …
-inline constexpr std::string_view TypographicPunctuation = "\x92\x91\x93\x94\xAB\xBB\x96\x97\x85";
+// ’ ‘ “ ” « » – — …, and what the numeric references pages write them with (&#8217; and the
+// like) decode to, their code taken modulo 256 as every numeric reference is.
+inline constexpr std::string_view TypographicPunctuation =
+    "\x92\x91\x93\x94\xAB\xBB\x96\x97\x85"
+    "\x13\x14\x18\x19\x1C\x1D";
 
 // Splits a text into its pieces the way the engine does: up to the first space, or 999
 // characters when no space is left (the 1000th is dropped), each piece trimmed of characters

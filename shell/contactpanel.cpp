@@ -103,15 +103,15 @@ void ContactPanel::Send(const std::string& body) {
             mkMessage);
         return;
     }
-    std::string failure;
+    std::string failure;  // Windows-1252, as the HTTP client words its failures
     try {
         requests_.PostRequest(requests_.ServiceRoot() + MessageScript, body);
     } catch (const HttpError& e) {
         const std::string reason = e.what();
         if (requests_.TimedOut()) {
-            failure = "le serveur n'a pas répondu à temps";
+            failure = Utf8ToWindows1252Lossy("le serveur n'a pas répondu à temps");
         } else if (e.Status() >= 400 && reason.rfind(std::to_string(e.Status()), 0) == 0) {
-            failure = "le serveur l'a refusé (code " + std::to_string(e.Status()) + ")";
+            failure = Utf8ToWindows1252Lossy("le serveur l'a refusé (code " + std::to_string(e.Status()) + ")");
         } else {
             failure = reason;
         }
@@ -120,7 +120,8 @@ void ContactPanel::Send(const std::string& body) {
     }
     requests_.ClearResponse();
     if (!failure.empty()) {
-        ShowMessageDialog(messForm_, Utf8ToWindows1252Lossy(kNotSent + failure + kKept), mkMessage);
+        ShowMessageDialog(messForm_, Utf8ToWindows1252Lossy(kNotSent) + failure + Utf8ToWindows1252Lossy(kKept),
+                          mkMessage);
         return;
     }
     Memomsg->clear();

@@ -46,7 +46,8 @@ void RunAnalysisPages(AnalysisEngine& engine, PageFetcher& fetcher, RunStore& st
         if (store.WithChecks)
             page.Checks = CheckPage(LookAtTags(engine.DocumentLines), page.Figures, keywordGiven);
     }
-    if (store.TermLimit > 0 && store.Pages.size() >= 2) {
+    // A gap needs the terms of both pages: none when either could not be analysed.
+    if (store.TermLimit > 0 && store.Pages.size() >= 2 && store.Pages[0].Analysed && store.Pages[1].Analysed) {
         store.Pages[0].Gap = TermGap(firstCounts[0], firstCounts[1], engine, store.TermLimit);
         store.Pages[1].Gap = TermGap(firstCounts[1], firstCounts[0], engine, store.TermLimit);
     }

@@ -154,6 +154,13 @@ TEST_F(Terms, TypographicPunctuationSplitsOnlyWhenAsked) {
     engine.RemoveAccents = false;
     Scan(page, true);
     EXPECT_EQ(Blocks()[0].words, "hôtel hôtel hôtel hôtel plage hôtel hôtel");
+
+    // Written as numeric references, as many sites write them.
+    Scan({"<p>l&#8217;h&#244;tel &#8220;plage&#8221; &#8211; &#8216;mer&#8217;<br>"}, true);
+    EXPECT_EQ(Blocks()[0].words, "hôtel plage mer");
+    engine.SplitTypographic = false;
+    Scan({"<p>l&#8217;h&#244;tel<br>"}, true);
+    EXPECT_EQ(Blocks()[0].words, "l\x19hôtel");
 }
 
 TEST(PageChecks, WhatTheTagsTell) {
@@ -176,6 +183,12 @@ TEST(PageChecks, WhatTheTagsTell) {
          {"<TITLE>Hotel", "de la\tplage</TITLE><script>", "document.write('<h1>x</h1><img src=y>');",
           "</script><H1>A</H1><h1>B</h1>"},
          {"Hotel de la plage", 2, 0, 0, false}},
+        {"tags over lines",
+         {"<meta", "name=\"description\"", "content=\"x\"><h1", "class=\"t\">H</h1><img", "src=\"a.jpg\">"},
+         {"", 1, 1, 1, true}},
+        {"an entity in a UTF-8 title",
+         {"<meta charset=\"utf-8\"><title>Caf&eacute; \xC3\xA0 la plage</title>"},
+         {"Caf\xE9 \xE0 la plage", 0, 0, 0, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -162,10 +162,10 @@ TEST_F(Contact, AMessageThatIsNotDeliveredIsKeptAndSaidSo) {
         int delay;
         const char* said;
     } cases[] = {
-        {"no server", "http://127.0.0.1:1/", 200, 0, ""},
+        {"no server", "http://127.0.0.1:1/", 200, 0, "Connexion refusée par 127.0.0.1:1"},
         {"refused", server.Address("/"), 500, 0, "code 500"},
         {"too large for the server", server.Address("/"), 413, 0, "code 413"},
-        {"cut transfer", "http://127.0.0.1:" + std::to_string(cut.Port()) + "/", 200, 0, ""},
+        {"cut transfer", "http://127.0.0.1:" + std::to_string(cut.Port()) + "/", 200, 0, "a fermé la connexion"},
         {"no answer in time", server.Address("/"), 200, 2500, "pas répondu à temps"},
     };
     for (const auto& c : cases) {

@@ -136,3 +136,15 @@ TEST_F(RunLoop, ANewRunReplacesEveryFigure) {
     EXPECT_EQ(store.Pages[0].Figures.Summary.StatusCode, 500);
     EXPECT_EQ(Body(0).Occurrences, 0);
 }
+
+TEST_F(RunLoop, AGapOnlyBetweenTwoPagesAnalysed) {
+    fetcher.answers["ok"] = {200, kPage};
+    fetcher.answers["missing"] = {404, "", true};
+    store.TermLimit = 5;
+    Run({"ok", "ok"}, "hotel");
+    EXPECT_TRUE(store.Pages[0].Gap.empty());  // the same terms: nothing used more
+    Run({"missing", "ok"}, "hotel");
+    EXPECT_FALSE(store.Pages[1].Terms.empty());
+    EXPECT_TRUE(store.Pages[0].Gap.empty()) << "a page that failed has no terms to compare";
+    EXPECT_TRUE(store.Pages[1].Gap.empty());
+}
