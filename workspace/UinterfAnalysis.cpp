@@ -21,11 +21,16 @@ namespace {
 // URL 2 starts as another site's home page.
 constexpr const char* kOtherSite = "http://www.example.org/";
 
-// The local file a drag brings, or nothing.
+// The local file a drag brings, as the address field shows it: its path, or its file:// address
+// (its characters encoded) when the path has characters that the program's text cannot hold.
+// Nothing when the drag brings no local file.
 QString DroppedFile(const QMimeData* data) {
     if (data == nullptr) return {};
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) return url.toLocalFile();
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        if (ToQString(FromQString(path)) == path) return path;
+        return QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded));
     }
     return {};
 }

@@ -46,17 +46,46 @@ std::string ExportDocument(const RunStore& store, const std::string& keyword, bo
     return format == ExportFormat::Json ? JsonReport(store, keyword, removeAccents) : CsvReport(store);
 }
 
+namespace {
+
+// Why a file could not be written, in the program's words.
+std::string WriteFailure(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return "accès refusé";
+        case ENOSPC:
+        case EDQUOT:
+            return "plus de place sur le disque";
+        case ENOENT:
+        case ENOTDIR:
+            return "le dossier n'existe pas";
+        case EROFS:
+            return "le disque est en lecture seule";
+        case EISDIR:
+            return "un dossier porte ce nom";
+        default:
+            return "erreur du système " + std::to_string(error);
+    }
+}
+
+}  // namespace
+
 bool WriteExportFile(const std::string& path, const std::string& bytes, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    // Written whole under a name of its own, then put in place: a failure leaves no cut file.
+    const std::string partial = path + ".partiel";
+    std::FILE* file = std::fopen(partial.c_str(), "wb");
     if (file == nullptr) {
-        error = std::strerror(errno);
+        error = WriteFailure(errno);
         return false;
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const int writeErrno = errno;
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        error = std::strerror(written ? errno : writeErrno);
+    const int closeErrno = errno;
+    if (!written || !closed || std::rename(partial.c_str(), path.c_str()) != 0) {
+        error = WriteFailure(!written ? writeErrno : !closed ? closeErrno : errno);
+        std::remove(partial.c_str());
         return false;
     }
     return true;

@@ -17,9 +17,11 @@
 #include <iterator>
 
 #include "platform/qtextconvert.h"
+#include "tests/support/files.h"
 #include "tests/support/guitesting.h"
 #include "tests/support/mainwindowrig.h"
 #include "workspace/exportfile.h"
+#include "workspace/localpages.h"
 
 namespace {
 
@@ -289,4 +291,22 @@ TEST_F(TermsScreen, TheFileDialogGivesTheFileAndItsType) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(target + ".json"); }));
     EXPECT_EQ(filters, "Tableur CSV (*.csv);;Données JSON (*.json);;Image PNG de la vue (*.png)");
     EXPECT_EQ(ReadFile(target + ".json").rfind("{\"keyword\": \"hotel\", ", 0), 0u);
+}
+
+TEST_F(TermsScreen, AFileWhoseNameTheProgramCannotWriteIsDroppedAsItsAddress) {
+    // Cyrillic has no Windows-1252 form: the field gets the file's address, which reads it.
+    TemporaryFolder folder;
+    const fs::path page = folder.path / "страница.html";
+    Write(page, "<title>Hotel</title>\n");
+    auto* field = window->findChild<QLineEdit*>(QStringLiteral("PAGE"));
+    ASSERT_NE(field, nullptr);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(page.string()))});
+    QDragEnterEvent enter(field->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    QDropEvent drop(field->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &drop);
+    EXPECT_TRUE(field->text().startsWith(QStringLiteral("file:///"))) << field->text().toStdString();
+    EXPECT_FALSE(field->text().contains(QLatin1Char('?')));
+    EXPECT_EQ(LocalPagePath(FromQString(field->text())), page.string());
 }

@@ -100,10 +100,13 @@ TEST(ExportFile, WrittenWholeOrTold) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a,b\r\n");
     std::filesystem::remove(path);
     EXPECT_FALSE(WriteExportFile((path / "no" / "folder").string(), "x", error));
-    EXPECT_FALSE(error.empty());
-    if (std::filesystem::exists("/dev/full")) {
-        EXPECT_FALSE(WriteExportFile("/dev/full", std::string(1 << 16, 'x'), error));
-    }
+    EXPECT_EQ(error, "le dossier n'existe pas");
+    // A folder where the file should go: told, and nothing left beside it.
+    std::filesystem::create_directory(path);
+    EXPECT_FALSE(WriteExportFile(path.string(), "x", error));
+    EXPECT_EQ(error, "un dossier porte ce nom");
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".partiel"));
+    std::filesystem::remove(path);
 }
 
 TEST(LocalPages, PathsOfFileAddresses) {
