@@ -30,8 +30,8 @@ HttpRequest PageRequest(const std::string& url, const ProxySettings& proxy,
 // watchdog's time is past.
 class PageLinesSink : public ReceiveSink {
 public:
-    PageLinesSink(std::vector<std::string>& lines, int32_t& fetchedChars,
-                  std::chrono::steady_clock::time_point deadline, std::function<void()> late)
+    PageLinesSink(PageLineList& lines, int32_t& fetchedChars, std::chrono::steady_clock::time_point deadline,
+                  std::function<void()> late)
         : splitter_(lines, fetchedChars), deadline_(deadline), late_(std::move(late)) {}
 
     bool Write(const char* data, size_t length) override {

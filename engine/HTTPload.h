@@ -72,7 +72,7 @@ public:
 
     // Once done, what TDatamoduleload::Charge leaves: the page's lines (none when the fetch
     // failed), whether it was cut at the cap, the status code, and the failure it raises.
-    std::vector<std::string> Lines;
+    PageLineList Lines;
     bool Truncated = false;
     int32_t Status = 0;
     std::optional<HttpError> Failure;

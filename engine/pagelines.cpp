@@ -41,7 +41,7 @@ private:
 }  // namespace
 
 void PageLineSplitter::EndLine() {
-    if (!line_.empty()) lines_.push_back(std::move(line_));
+    if (!line_.empty()) lines_.push_back(line_);
     line_.clear();
     afterNul_ = false;
 }
@@ -74,7 +74,7 @@ bool PageLineSplitter::Add(std::string_view bytes) {
         }
         if (line_.empty() && end != bytes.size() && bytes[end] != '\0') {
             // A whole line within the block goes to the list as it stands.
-            if (length != 0) lines_.emplace_back(bytes.substr(pos, length));
+            if (length != 0) lines_.push_back(bytes.substr(pos, length));
             pos = end + 1;
             continue;
         }
@@ -95,8 +95,7 @@ bool PageLineSplitter::Finish() {
     return !capPassed_;
 }
 
-bool LoadMemoFromMemoryStream(std::vector<std::string>& lines, std::string_view bytes,
-                              int32_t& fetchedChars) {
+bool LoadMemoFromMemoryStream(PageLineList& lines, std::string_view bytes, int32_t& fetchedChars) {
     PageLineSplitter splitter(lines, fetchedChars);
     return splitter.Add(bytes) && splitter.Finish();
 }

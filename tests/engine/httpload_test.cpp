@@ -142,7 +142,7 @@ TEST_F(Fetcher, APageCutAtTheCapIsAnalysedWhateverItsStatus) {
 
 TEST_F(Fetcher, LineSeparatorsAndNulBytes) {
     Fetch(loader, server.Address("/lfcr"));
-    const std::vector<std::string> lfcr = engine.DocumentLines;
+    const PageLineList lfcr = engine.DocumentLines;
     Fetch(loader, server.Address("/crlf"));
     EXPECT_EQ(engine.DocumentLines, lfcr);
     EXPECT_EQ(lfcr, (std::vector<std::string>{"abc", "def", "ghi"}));

@@ -7,7 +7,7 @@
 namespace {
 
 struct Split {
-    std::vector<std::string> lines;
+    PageLineList lines;
     bool complete;
     int32_t fetched;
 };
@@ -72,7 +72,7 @@ TEST(PageLines, OneLineOverTheCap) {
 }
 
 TEST(PageLines, TotalRunsOnAcrossCalls) {
-    Lines lines;
+    PageLineList lines;
     int32_t fetched = PageSizeCap - 3;
     EXPECT_TRUE(LoadMemoFromMemoryStream(lines, "abc", fetched));
     EXPECT_FALSE(LoadMemoFromMemoryStream(lines, "d", fetched));
