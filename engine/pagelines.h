@@ -62,6 +62,8 @@ public:
     }
 
     size_t size() const { return ends_.size(); }
+    // Characters of all the lines together.
+    size_t TextSize() const { return text_.size(); }
     bool empty() const { return ends_.empty(); }
     std::string_view operator[](size_t i) const {
         const size_t begin = i == 0 ? 0 : ends_[i - 1];

@@ -441,8 +441,8 @@ int32_t DensityOf(int64_t occurrences, int64_t words) {
 }
 
 int32_t TextLengthOf(const PageLineList& lines) {
-    int64_t length = 0;
-    for (const std::string_view line : lines) length += static_cast<int64_t>(line.size()) + 2;
+    // Each line with its CR LF.
+    const int64_t length = static_cast<int64_t>(lines.TextSize()) + 2 * static_cast<int64_t>(lines.size());
     return static_cast<int32_t>(std::min<int64_t>(length, std::numeric_limits<int32_t>::max()));
 }
 

@@ -78,3 +78,21 @@ TEST(PageLines, TotalRunsOnAcrossCalls) {
     EXPECT_FALSE(LoadMemoFromMemoryStream(lines, "d", fetched));
     EXPECT_EQ(lines, Lines{"abc"});
 }
+
+TEST(PageLines, TheListReadsAsTheLinesPutIn) {
+    PageLineList list{"<TITLE>", "", "h\xF4tel"};
+    EXPECT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], "<TITLE>");
+    EXPECT_EQ(list[1], "");
+    EXPECT_EQ(list[2], "h\xF4tel");
+    EXPECT_EQ(list.TextSize(), 12u);
+    EXPECT_EQ(list.ToStrings(), (Lines{"<TITLE>", "", "h\xF4tel"}));
+    // The same text cut elsewhere is another page.
+    EXPECT_NE(list, (PageLineList{"<TITLE>h", "\xF4tel"}));
+    EXPECT_EQ(list, PageLineList(list.ToStrings()));
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.TextSize(), 0u);
+    list.push_back("plage");
+    EXPECT_EQ(list, Lines{"plage"});
+}
