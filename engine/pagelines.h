@@ -63,7 +63,7 @@ public:
 
     size_t size() const { return ends_.size(); }
     // Characters of all the lines together.
-    size_t TextSize() const { return text_.size(); }
+    size_t TextSize() const { return ends_.empty() ? 0 : ends_.back(); }
     bool empty() const { return ends_.empty(); }
     std::string_view operator[](size_t i) const {
         const size_t begin = i == 0 ? 0 : ends_[i - 1];
@@ -72,7 +72,9 @@ public:
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, ends_.size()}; }
 
+    // Adds a whole line (a line begun and not ended is dropped first).
     void push_back(std::string_view line) {
+        DropOpenLine();
         text_.append(line);
         ends_.push_back(text_.size());
     }
@@ -81,10 +83,23 @@ public:
         ends_.clear();
     }
 
+    // A line built piece by piece, in place after the whole lines: Extend adds to it, CloseLine
+    // makes it a line when it is not empty, DropOpenLine forgets it. Until closed it is not part
+    // of the list.
+    void Extend(std::string_view piece) { text_.append(piece); }
+    size_t OpenSize() const { return text_.size() - TextSize(); }
+    void CloseLine() {
+        if (OpenSize() != 0) ends_.push_back(text_.size());
+    }
+    void DropOpenLine() { text_.resize(TextSize()); }
+
     // The lines as strings of their own.
     std::vector<std::string> ToStrings() const { return {begin(), end()}; }
 
-    bool operator==(const PageLineList& other) const { return ends_ == other.ends_ && text_ == other.text_; }
+    bool operator==(const PageLineList& other) const {
+        return ends_ == other.ends_ && std::string_view(text_).substr(0, TextSize()) ==
+                                           std::string_view(other.text_).substr(0, TextSize());
+    }
     bool operator==(const std::vector<std::string>& lines) const {
         return lines.size() == size() && std::equal(lines.begin(), lines.end(), begin());
     }
@@ -120,7 +135,6 @@ private:
 
     PageLineList& lines_;
     int32_t& fetchedChars_;
-    std::string line_;
     bool afterNul_ = false;
     bool capPassed_ = false;
     uint64_t bytes_ = 0;

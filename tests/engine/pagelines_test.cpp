@@ -95,4 +95,17 @@ TEST(PageLines, TheListReadsAsTheLinesPutIn) {
     EXPECT_EQ(list.TextSize(), 0u);
     list.push_back("plage");
     EXPECT_EQ(list, Lines{"plage"});
+    // A line being built is no line yet, and a whole line added drops it.
+    list.Extend("ca");
+    list.Extend("fe");
+    EXPECT_EQ(list, Lines{"plage"});
+    EXPECT_EQ(list.TextSize(), 5u);
+    list.CloseLine();
+    EXPECT_EQ(list, (Lines{"plage", "cafe"}));
+    list.Extend("bar");
+    list.DropOpenLine();
+    list.CloseLine();
+    list.Extend("x");
+    list.push_back("mer");
+    EXPECT_EQ(list, (Lines{"plage", "cafe", "mer"}));
 }
