@@ -12,12 +12,11 @@
 namespace {
 
 // Lines of a page made of text repeated up to the cap.
-std::vector<std::string> PageOf(const std::string& unit, const std::string& head = "",
-                                const std::string& tail = "") {
+PageLineList PageOf(const std::string& unit, const std::string& head = "", const std::string& tail = "") {
     std::string body = head;
     while (body.size() + unit.size() + tail.size() <= static_cast<size_t>(PageSizeCap)) body += unit;
     body += tail;
-    std::vector<std::string> lines;
+    PageLineList lines;
     int32_t fetched = 0;
     LoadMemoFromMemoryStream(lines, body, fetched);
     return lines;
@@ -28,9 +27,9 @@ std::string SamplePage() {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void RunPage(benchmark::State& state, const std::vector<std::string>& lines, AnalysisEngine& engine) {
+void RunPage(benchmark::State& state, const PageLineList& lines, AnalysisEngine& engine) {
     int64_t chars = 0;
-    for (const std::string& line : lines) chars += static_cast<int64_t>(line.size());
+    for (const std::string_view line : lines) chars += static_cast<int64_t>(line.size());
     for (auto _ : state) {
         engine.ResetPageCounters();
         engine.AnalysePage(lines);
@@ -40,7 +39,7 @@ void RunPage(benchmark::State& state, const std::vector<std::string>& lines, Ana
     state.SetBytesProcessed(state.iterations() * chars);
 }
 
-void Analyse(benchmark::State& state, const std::vector<std::string>& lines) {
+void Analyse(benchmark::State& state, const PageLineList& lines) {
     const TdataM dataM;
     AnalysisEngine engine(dataM);
     RunPage(state, lines, engine);

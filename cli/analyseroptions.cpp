@@ -6,15 +6,29 @@ namespace {
 
 constexpr size_t kMostTerms = 100000;
 
-bool ParseTermCount(const std::string& text, size_t& count) {
+// A number from 1 to most, in decimal digits only.
+bool ParseCount(const std::string& text, size_t most, size_t& count) {
     if (text.empty() || text.size() > 6) return false;
     size_t value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + static_cast<size_t>(c - '0');
     }
-    if (value < 1 || value > kMostTerms) return false;
+    if (value < 1 || value > most) return false;
     count = value;
+    return true;
+}
+
+// The value of an option given as "--name VALUE" or "--name=VALUE", at args[i]; false when
+// it is missing.
+bool OptionValue(const std::vector<std::string>& args, size_t& i, const std::string& name,
+                 std::string& value) {
+    if (args[i] == name) {
+        if (i + 1 >= args.size()) return false;
+        value = args[++i];
+    } else {
+        value = args[i].substr(name.size() + 1);
+    }
     return true;
 }
 
@@ -52,10 +66,19 @@ std::optional<AnalyserOptions> ParseAnalyserOptions(const std::vector<std::strin
             } else {
                 value = arg.substr(std::string("--terms=").size());
             }
-            if (!ParseTermCount(value, options.terms)) {
+            if (!ParseCount(value, kMostTerms, options.terms)) {
                 error = "the option --terms needs a number from 1 to " + std::to_string(kMostTerms);
                 return std::nullopt;
             }
+        } else if (arg == "--jobs" || arg.rfind("--jobs=", 0) == 0) {
+            std::string value;
+            size_t jobs = 0;
+            if (!OptionValue(args, i, "--jobs", value) ||
+                !ParseCount(value, static_cast<size_t>(MostAnalyserJobs), jobs)) {
+                error = "the option --jobs needs a number from 1 to " + std::to_string(MostAnalyserJobs);
+                return std::nullopt;
+            }
+            options.jobs = static_cast<int>(jobs);
         } else if (arg == "--keyword" || arg.rfind("--keyword=", 0) == 0) {
             std::string value;
             if (arg == "--keyword") {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/analyseroptions.h"
+#include "cli/pagebatch.h"
 #include "engine/HTTPload.h"
 #include "engine/datamodule.h"
 #include "engine/procedureanalyse.h"
@@ -60,7 +61,12 @@ int main(int argc, char** argv) {
     }
 
     const std::string keyword = RunKeyword(engine, options->keyword);
-    RunAnalysisPages(engine, pages, store, keyword);
+    if (options->jobs > 1) {
+        PageBatch batch(engine, files, proxy, store.RunUrls, options->jobs);
+        RunAnalysisPages(engine, batch, store, keyword);
+    } else {
+        RunAnalysisPages(engine, pages, store, keyword);
+    }
 
     const std::string report = options->json  ? JsonReport(store, keyword, engine.RemoveAccents)
                                : options->csv ? CsvReport(store)

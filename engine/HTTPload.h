@@ -6,6 +6,11 @@
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/pagefetcher.h"
 #include "engine/procedureanalyse.h"
@@ -44,4 +49,43 @@ public:
 private:
     AnalysisEngine& engine_;
     const ProxySettings& proxy_;
+};
+
+// One page fetched as the fetcher fetches it (the same request, size cap and watchdog) but
+// without waiting for it, into lines of its own: several of these fetch at the same time in
+// one thread, each on its own client.
+class TPageDownload : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TPageDownload(const ProxySettings& proxy,
+                           std::chrono::milliseconds watchdog = TDatamoduleload::DefaultWatchdog,
+                           QObject* parent = nullptr);
+    ~TPageDownload() override;
+
+    // Starts the fetch; done is called from the event loop once the page has ended, or not at
+    // all when the fetch ends at once (an invalid address): Done() then answers true on return.
+    void Start(const std::string& url, std::function<void()> done);
+    bool Done() const { return done_; }
+    // Abandons the fetch, which then ends as a fetch abandoned by the watchdog.
+    void Abort() { client_.Abort(); }
+
+    // Once done, what TDatamoduleload::Charge leaves: the page's lines (none when the fetch
+    // failed), whether it was cut at the cap, the status code, and the failure it raises.
+    PageLineList Lines;
+    bool Truncated = false;
+    int32_t Status = 0;
+    std::optional<HttpError> Failure;
+
+private:
+    class LinesSink;
+    void End(const std::optional<HttpError>& failure);
+
+    const ProxySettings& proxy_;
+    HttpClient client_;
+    QTimer watchdog_;
+    int32_t fetchedChars_ = 0;
+    std::unique_ptr<LinesSink> sink_;
+    std::function<void()> whenDone_;
+    bool done_ = false;
 };

@@ -110,11 +110,11 @@ private:
 
 }  // namespace
 
-PageTags LookAtTags(const std::vector<std::string>& lines) {
+PageTags LookAtTags(const PageLineList& lines) {
     TagLook look;
     std::string tag;  // a tag that runs over the end of its line
     bool inTag = false;
-    for (const std::string& line : lines) {
+    for (const std::string_view line : lines) {
         const char* p = line.data();
         const char* end = p + line.size();
         while (p < end) {

@@ -21,7 +21,7 @@ struct PageTags {
 };
 
 // Reads the tags of the page lines.
-PageTags LookAtTags(const std::vector<std::string>& lines);
+PageTags LookAtTags(const PageLineList& lines);
 
 enum class CheckSeverity { Error, Warning, Info };
 

@@ -41,15 +41,14 @@ private:
 }  // namespace
 
 void PageLineSplitter::EndLine() {
-    if (!line_.empty()) lines_.push_back(std::move(line_));
-    line_.clear();
+    lines_.CloseLine();
     afterNul_ = false;
 }
 
 bool PageLineSplitter::Add(std::string_view bytes) {
     bytes_ += bytes.size();
     if (bytes_ > PageByteCap) {
-        line_.clear();
+        lines_.DropOpenLine();
         capPassed_ = true;
     }
     size_t pos = 0;
@@ -68,17 +67,17 @@ bool PageLineSplitter::Add(std::string_view bytes) {
         const int64_t total = static_cast<int64_t>(fetchedChars_) + static_cast<int64_t>(length);
         fetchedChars_ = static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
         if (total > PageSizeCap) {
-            line_.clear();
+            lines_.DropOpenLine();
             capPassed_ = true;
             return false;
         }
-        if (line_.empty() && end != bytes.size() && bytes[end] != '\0') {
+        if (lines_.OpenSize() == 0 && end != bytes.size() && bytes[end] != '\0') {
             // A whole line within the block goes to the list as it stands.
-            if (length != 0) lines_.emplace_back(bytes.substr(pos, length));
+            if (length != 0) lines_.push_back(bytes.substr(pos, length));
             pos = end + 1;
             continue;
         }
-        line_.append(bytes.substr(pos, length));
+        lines_.Extend(bytes.substr(pos, length));
         if (end == bytes.size()) return true;
         if (bytes[end] == '\0') {
             afterNul_ = true;
@@ -95,8 +94,7 @@ bool PageLineSplitter::Finish() {
     return !capPassed_;
 }
 
-bool LoadMemoFromMemoryStream(std::vector<std::string>& lines, std::string_view bytes,
-                              int32_t& fetchedChars) {
+bool LoadMemoFromMemoryStream(PageLineList& lines, std::string_view bytes, int32_t& fetchedChars) {
     PageLineSplitter splitter(lines, fetchedChars);
     return splitter.Add(bytes) && splitter.Finish();
 }

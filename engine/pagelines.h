@@ -2,7 +2,11 @@
 
 // Cutting a received page into the lines the scanner reads, as its bytes arrive.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,13 +18,104 @@ constexpr int32_t PageSizeCap = 124000;
 // character cap); more counts as a page cut at the cap.
 constexpr uint64_t PageByteCap = 16 << 20;
 
+// The lines of a page: their text end to end in one buffer and where each ends, so that a page
+// costs a few allocations however many lines it has; cleared, it keeps its room for the next
+// page. Read like a vector of lines (each a view valid until the next change).
+class PageLineList {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        const_iterator() = default;
+        const_iterator(const PageLineList* list, size_t index) : list_(list), index_(index) {}
+        std::string_view operator*() const { return (*list_)[index_]; }
+        const_iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++index_;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return index_ == other.index_; }
+
+    private:
+        const PageLineList* list_ = nullptr;
+        size_t index_ = 0;
+    };
+    using iterator = const_iterator;
+    using value_type = std::string_view;
+    using size_type = size_t;
+
+    PageLineList() = default;
+    PageLineList(std::initializer_list<std::string_view> lines) {
+        for (const std::string_view line : lines) push_back(line);
+    }
+    explicit PageLineList(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) push_back(line);
+    }
+
+    size_t size() const { return ends_.size(); }
+    // Characters of all the lines together.
+    size_t TextSize() const { return ends_.empty() ? 0 : ends_.back(); }
+    bool empty() const { return ends_.empty(); }
+    std::string_view operator[](size_t i) const {
+        const size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(text_).substr(begin, ends_[i] - begin);
+    }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, ends_.size()}; }
+
+    // Adds a whole line (a line begun and not ended is dropped first).
+    void push_back(std::string_view line) {
+        DropOpenLine();
+        text_.append(line);
+        ends_.push_back(text_.size());
+    }
+    void clear() {
+        text_.clear();
+        ends_.clear();
+    }
+
+    // A line built piece by piece, in place after the whole lines: Extend adds to it, CloseLine
+    // makes it a line when it is not empty, DropOpenLine forgets it. Until closed it is not part
+    // of the list.
+    void Extend(std::string_view piece) { text_.append(piece); }
+    size_t OpenSize() const { return text_.size() - TextSize(); }
+    void CloseLine() {
+        if (OpenSize() != 0) ends_.push_back(text_.size());
+    }
+    void DropOpenLine() { text_.resize(TextSize()); }
+
+    // The lines as strings of their own.
+    std::vector<std::string> ToStrings() const { return {begin(), end()}; }
+
+    bool operator==(const PageLineList& other) const {
+        return ends_ == other.ends_ && std::string_view(text_).substr(0, TextSize()) ==
+                                           std::string_view(other.text_).substr(0, TextSize());
+    }
+    bool operator==(const std::vector<std::string>& lines) const {
+        return lines.size() == size() && std::equal(lines.begin(), lines.end(), begin());
+    }
+
+private:
+    std::string text_;
+    std::vector<size_t> ends_;
+};
+
 // Appends the non-empty lines of the bytes given, block after block, to lines, adding their
 // lengths to fetchedChars. A line ends at CR, LF or CR LF, and at a byte 00 within it (the rest
 // of that line is dropped). Once the total passes PageSizeCap, the line that crossed it and
 // every line after it are dropped, and nothing more is taken.
 class PageLineSplitter {
 public:
-    PageLineSplitter(std::vector<std::string>& lines, int32_t& fetchedChars)
+    PageLineSplitter(PageLineList& lines, int32_t& fetchedChars)
         : lines_(lines), fetchedChars_(fetchedChars) {}
 
     // Takes the next bytes; false once the cap has been passed (PageByteCap bytes included).
@@ -38,13 +133,12 @@ public:
 private:
     void EndLine();
 
-    std::vector<std::string>& lines_;
+    PageLineList& lines_;
     int32_t& fetchedChars_;
-    std::string line_;
     bool afterNul_ = false;
     bool capPassed_ = false;
     uint64_t bytes_ = 0;
 };
 
 // The whole of bytes at once: Add then Finish. Returns false when the total passed the cap.
-bool LoadMemoFromMemoryStream(std::vector<std::string>& lines, std::string_view bytes, int32_t& fetchedChars);
+bool LoadMemoFromMemoryStream(PageLineList& lines, std::string_view bytes, int32_t& fetchedChars);

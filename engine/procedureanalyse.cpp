@@ -119,8 +119,8 @@ public:
         pending_.clear();
     }
 
-    void Read(const std::vector<std::string>& lines) {
-        for (const std::string& line : lines) ReadLine(line);
+    void Read(const PageLineList& lines) {
+        for (const std::string_view line : lines) ReadLine(line);
         // Text after the last boundary, and a tag the page leaves open, are not recorded.
     }
 
@@ -342,7 +342,7 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind) {
     MaxBlockWords = std::max(MaxBlockWords, block.WordCount);
 }
 
-void AnalysisEngine::AnalysePage(const std::vector<std::string>& lines) {
+void AnalysisEngine::AnalysePage(const PageLineList& lines) {
     PageScanner(*this, pending_, tag_, converted_).Read(lines);
 }
 
@@ -440,9 +440,9 @@ int32_t DensityOf(int64_t occurrences, int64_t words) {
     return static_cast<int32_t>(std::min<int64_t>(density, std::numeric_limits<int32_t>::max()));
 }
 
-int32_t TextLengthOf(const std::vector<std::string>& lines) {
-    int64_t length = 0;
-    for (const std::string& line : lines) length += static_cast<int64_t>(line.size()) + 2;
+int32_t TextLengthOf(const PageLineList& lines) {
+    // Each line with its CR LF.
+    const int64_t length = static_cast<int64_t>(lines.TextSize()) + 2 * static_cast<int64_t>(lines.size());
     return static_cast<int32_t>(std::min<int64_t>(length, std::numeric_limits<int32_t>::max()));
 }
 

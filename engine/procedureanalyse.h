@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/datamodule.h"
+#include "engine/pagelines.h"
 #include "engine/wordindex.h"
 
 // Element kind codes carried by every block.
@@ -91,7 +92,7 @@ public:
     void ResetPageCounters();
 
     // Cuts the page lines into blocks (see the scanner rules in the source).
-    void AnalysePage(const std::vector<std::string>& lines);
+    void AnalysePage(const PageLineList& lines);
 
     // Normalises a text and records at most one block of the given kind.
     void AddBlock(std::string_view text, int32_t kind);
@@ -118,7 +119,7 @@ public:
     bool SplitTypographic = false;
 
     // Page text, one entry per non-empty line, as the fetcher received it.
-    std::vector<std::string> DocumentLines;
+    PageLineList DocumentLines;
 
     // Distinct significant words; the id of Vocabulary[i] is i + 1. Never cleared.
     std::vector<std::string> Vocabulary;
@@ -176,7 +177,7 @@ void ForEachPiece(std::string_view text, OnPiece&& piece);
 int32_t DensityOf(int64_t occurrences, int64_t words);
 
 // Sum of the line lengths plus 2 per line.
-int32_t TextLengthOf(const std::vector<std::string>& lines);
+int32_t TextLengthOf(const PageLineList& lines);
 
 std::string_view TrimControls(std::string_view text);
 

@@ -58,12 +58,6 @@ std::string Seconds(long long milliseconds) {
     return text;
 }
 
-// Why a request failed, with the status it leaves (0: no HTTP answer).
-struct TransferFailure {
-    int status;
-    std::string reason;
-};
-
 // The request was aborted, or the application is ending.
 struct Aborted {};
 
@@ -74,6 +68,12 @@ void InitialiseCurl() {
 }
 
 }  // namespace
+
+// Why a request failed, with the status it leaves (0: no HTTP answer).
+struct HttpClient::TransferFailure {
+    int status;
+    std::string reason;
+};
 
 // One exchange with a server (or the proxy), and what has come of it so far.
 struct HttpClient::Transfer {
@@ -161,7 +161,7 @@ void HttpClient::Post(const HttpRequest& request) {
 void HttpClient::Abort() {
     if (!running_) return;
     aborted_ = true;
-    if (loop_ != nullptr) loop_->quit();
+    Wake();
 }
 
 std::string HttpClient::DocumentNameOf(const std::string& address) {
@@ -231,7 +231,7 @@ void HttpClient::Act(int socket, int events) {
         if (message->msg != CURLMSG_DONE || !transfer_ || message->easy_handle != easy_) continue;
         transfer_->done = true;
         transfer_->result = message->data.result;
-        if (loop_ != nullptr) loop_->quit();
+        Wake();
     }
 }
 
@@ -445,13 +445,15 @@ std::string FailureText(CURLcode code, CURL* easy, const HttpRequest& request, c
 
 }  // namespace
 
-std::optional<std::pair<int, QUrl>> HttpClient::Exchange(const HttpRequest& request, const QUrl& url,
-                                                         bool post, int hop,
-                                                         std::chrono::steady_clock::time_point end) {
+void HttpClient::StartExchange() {
+    const HttpRequest& request = request_;
+    const QUrl& url = url_;
+    const bool post = post_;
+    const auto end = end_;
     transfer_ = std::make_unique<Transfer>();
     Transfer& t = *transfer_;
     t.url = url;
-    t.hop = hop;
+    t.hop = hop_;
     t.request = &request;
 
     CURL* easy = easy_;
@@ -517,12 +519,14 @@ std::optional<std::pair<int, QUrl>> HttpClient::Exchange(const HttpRequest& requ
 
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK)
         throw TransferFailure{0, Text("Échec de la requête vers ") + Authority(url)};
-    struct Removal {
-        HttpClient& client;
-        ~Removal() { curl_multi_remove_handle(client.multi_, client.easy_); }
-    } removal{*this};
-    Wait();
+}
 
+std::optional<std::pair<int, QUrl>> HttpClient::EndExchange() {
+    curl_multi_remove_handle(multi_, easy_);
+    Transfer& t = *transfer_;
+    const HttpRequest& request = request_;
+    const QUrl& url = url_;
+    CURL* easy = easy_;
     if (aborted_) throw Aborted{};
     if (t.failure) throw *t.failure;
     if (t.stopped) {
@@ -544,7 +548,7 @@ std::optional<std::pair<int, QUrl>> HttpClient::Exchange(const HttpRequest& requ
     return std::nullopt;
 }
 
-void HttpClient::Run(const HttpRequest& request, bool post) {
+void HttpClient::Begin(const HttpRequest& request, bool post) {
     if (running_) throw HttpError(0, BusyReason);
     status_ = 0;
     reason_.clear();
@@ -553,6 +557,7 @@ void HttpClient::Run(const HttpRequest& request, bool post) {
     aborted_ = false;
     documentBegun_ = false;
     stoppedBySink_ = false;
+    outcome_.reset();
     docName_ = DocumentNameOf(request.Url);
 
     QUrl url = UrlOf(request.Url);
@@ -565,17 +570,28 @@ void HttpClient::Run(const HttpRequest& request, bool post) {
     }
 
     Start();
+    request_ = request;
+    url_ = url;
+    post_ = post;
+    hop_ = 0;
+    end_ = std::chrono::steady_clock::now() + request.Limits.Total;
+    ++serial_;
     running_ = true;
-    const auto end = std::chrono::steady_clock::now() + request.Limits.Total;
+}
+
+bool HttpClient::Advance(bool first) {
     std::optional<TransferFailure> failure;
     try {
-        for (int hop = 0;; ++hop) {
-            const std::optional<std::pair<int, QUrl>> next = Exchange(request, url, post, hop, end);
-            if (!next) break;
+        if (!first) {
+            const std::optional<std::pair<int, QUrl>> next = EndExchange();
+            if (!next) return Finish(std::nullopt);
             // As browsers do: a redirected POST becomes a GET, but for 307 and 308.
-            post = post && (next->first == 307 || next->first == 308);
-            url = next->second;
+            post_ = post_ && (next->first == 307 || next->first == 308);
+            url_ = next->second;
+            ++hop_;
         }
+        StartExchange();
+        return false;
     } catch (const TransferFailure& e) {
         failure = e;
     } catch (const Aborted&) {
@@ -584,6 +600,10 @@ void HttpClient::Run(const HttpRequest& request, bool post) {
         // A handler's failure, a full memory: the request's failure.
         failure = TransferFailure{status_, e.what()};
     }
+    return Finish(failure);
+}
+
+bool HttpClient::Finish(const std::optional<TransferFailure>& failure) {
     transfer_.reset();
     running_ = false;
     if (documentBegun_ && OnDocEnd) OnDocEnd();
@@ -591,14 +611,44 @@ void HttpClient::Run(const HttpRequest& request, bool post) {
     if (aborted_) {
         status_ = AbortStatus;
         reason_ = AbortReason;
-        throw HttpError(status_, reason_);
-    }
-    if (failure) {
+        outcome_ = HttpError(status_, reason_);
+    } else if (failure) {
         status_ = failure->status;
         reason_ = failure->reason;
-        throw HttpError(status_, reason_);
+        outcome_ = HttpError(status_, reason_);
+    } else if (status_ >= 400 && !stoppedBySink_) {
+        outcome_ = HttpError(status_, std::to_string(status_) + " " + reason_);
     }
-    if (status_ >= 400 && !stoppedBySink_) throw HttpError(status_, std::to_string(status_) + " " + reason_);
+    return true;
+}
+
+void HttpClient::Run(const HttpRequest& request, bool post) {
+    Begin(request, post);
+    for (bool ended = Advance(true); !ended; ended = Advance(false)) Wait();
+    if (outcome_) throw HttpError(*outcome_);
+}
+
+void HttpClient::StartGet(const HttpRequest& request, Completion done) {
+    Begin(request, false);
+    if (Advance(true)) throw HttpError(*outcome_);
+    done_ = std::move(done);
+}
+
+void HttpClient::Proceed(uint64_t serial) {
+    // A call for a request that has ended, or for an exchange still under way.
+    if (serial != serial_ || !done_ || !transfer_ || (!transfer_->done && !aborted_)) return;
+    if (!Advance(false)) return;
+    const Completion done = std::exchange(done_, nullptr);
+    done(outcome_);
+}
+
+void HttpClient::Wake() {
+    if (loop_ != nullptr) {
+        loop_->quit();
+    } else if (done_) {
+        QMetaObject::invokeMethod(
+            this, [this, serial = serial_] { Proceed(serial); }, Qt::QueuedConnection);
+    }
 }
 
 namespace {

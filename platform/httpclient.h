@@ -3,8 +3,10 @@
 // The HTTP client of both programs, on libcurl. Requests are synchronous: Get and Post return
 // when the request has ended, running a nested event loop meanwhile (libcurl's multi interface
 // driven by socket notifiers and a timer), so timers fire and windows repaint; a timer handler
-// may call Abort during the wait. One request at a time per client; a client keeps its
-// connections open between requests, for the next one to the same server.
+// may call Abort during the wait. StartGet is the same request without the wait: it returns at
+// once and tells its end to a handler, so that several clients fetch at the same time in one
+// thread. One request at a time per client; a client keeps its connections open between
+// requests, for the next one to the same server.
 
 #include <QObject>
 #include <QTimer>
@@ -99,8 +101,18 @@ public:
     void Get(const HttpRequest& request);
     void Post(const HttpRequest& request);
 
+    // What ended an asynchronous request: nothing, or the failure that Get would have raised.
+    using Completion = std::function<void(const std::optional<HttpError>& failure)>;
+
+    // Starts the request of Get and returns; done is called from the event loop once the request
+    // has ended, its answer handed on with the same events. Raises HttpError at once for what
+    // fails before anything is sent (an invalid address, a pending request). The client may not
+    // be destroyed from done; a new request may start there.
+    void StartGet(const HttpRequest& request, Completion done);
+
     // Ends the pending request (status 404, "Connection aborted on request"), also when its last
-    // byte has arrived but not been handed on yet; nothing when idle.
+    // byte has arrived but not been handed on yet; nothing when idle. An asynchronous request
+    // ends a moment later, from the event loop.
     void Abort();
 
     bool Pending() const { return running_; }
@@ -134,16 +146,28 @@ public:
 private:
     struct Transfer;
     struct Watch;
+    struct TransferFailure;
 
     // libcurl's handles, made for the first request.
     void Start();
     void Run(const HttpRequest& request, bool post);
-    // One exchange with the server; the redirection's status and the address to go on to when
-    // the answer is a redirection to follow.
-    std::optional<std::pair<int, QUrl>> Exchange(const HttpRequest& request, const QUrl& url, bool post,
-                                                 int hop, std::chrono::steady_clock::time_point end);
+    // Checks the request and takes it as the pending one.
+    void Begin(const HttpRequest& request, bool post);
+    // One exchange with the server (to url_): its start, then, once it has ended or is abandoned,
+    // the redirection's status and the address to go on to when the answer is a redirection to
+    // follow.
+    void StartExchange();
+    std::optional<std::pair<int, QUrl>> EndExchange();
+    // Ends the exchange that has ended (none when first) and starts the next one; true once the
+    // request has ended, with outcome_ set.
+    bool Advance(bool first);
+    bool Finish(const std::optional<TransferFailure>& failure);
     // Waits in a nested event loop until the transfer has ended or is abandoned.
     void Wait();
+    // The exchange has ended or is abandoned: the synchronous wait ends, or the asynchronous
+    // request goes on from the event loop.
+    void Wake();
+    void Proceed(uint64_t serial);
 
     // libcurl's calls.
     static size_t HeaderCallback(char* data, size_t size, size_t count, void* client);
@@ -162,6 +186,16 @@ private:
     std::map<int, std::unique_ptr<Watch>> watches_;
     QTimer timer_;
     std::string trustedCertificates_;
+
+    // The pending request.
+    HttpRequest request_;
+    QUrl url_;
+    bool post_ = false;
+    int hop_ = 0;
+    std::chrono::steady_clock::time_point end_;
+    uint64_t serial_ = 0;
+    Completion done_;  // set for an asynchronous request
+    std::optional<HttpError> outcome_;
 
     std::unique_ptr<Transfer> transfer_;
     ReceiveSink* sink_ = nullptr;

@@ -124,6 +124,12 @@ TEST(Analyser, BadCommandLines) {
         {{"--keyword", "x", "."}, "cannot read"},
         {{"--keyword", "x", "cafe.html", "absent.html"}, "absent.html"},
         {{"--colour", "--keyword", "x", "cafe.html"}, "--colour"},
+        {{"--jobs", "0", "--keyword", "x", "cafe.html"}, "--jobs needs a number from 1 to 64"},
+        {{"--jobs=65", "--keyword", "x", "cafe.html"}, "--jobs"},
+        {{"--jobs=-1", "--keyword", "x", "cafe.html"}, "--jobs"},
+        {{"--jobs=", "--keyword", "x", "cafe.html"}, "--jobs"},
+        {{"--jobs", "4x", "--keyword", "x", "cafe.html"}, "--jobs"},
+        {{"--keyword", "x", "cafe.html", "--jobs"}, "--jobs"},
     };
     for (const BadCase& c : cases) {
         const Outcome o = Analyse(QUENBY_FIXTURES, c.args);
@@ -291,5 +297,67 @@ TEST(Analyser, TermsAndChecksInTheTextReportAndTheCsv) {
         const Outcome o = Analyse(QUENBY_FIXTURES, {"--terms", bad, "--keyword", "x", "cafe.html"});
         EXPECT_EQ(o.status, 2) << bad;
         EXPECT_NE(o.err.find("--terms"), std::string::npos) << o.err;
+    }
+}
+
+TEST(Analyser, PagesFetchedAtOnceComeOutAsOneAfterTheOther) {
+    // The first pages answer last, so that the fetches end in another order than the batch's;
+    // among them a missing page, a transfer cut short, a page over the size cap, a refused
+    // connection, and local files in between.
+    TestServer server;
+    const std::string plage = ReadFile(fs::path(QUENBY_SAMPLES) / "hotel-de-la-plage.html");
+    const std::string pins = ReadFile(fs::path(QUENBY_SAMPLES) / "hotel-les-pins.html");
+    std::vector<std::string> pages;
+    for (int i = 0; i < 12; ++i) {
+        const std::string path = "/page" + std::to_string(i) + ".html";
+        server.Delayed(path, std::chrono::milliseconds(40 * (12 - i)), i % 2 == 0 ? plage : pins);
+        pages.push_back(server.Address(path));
+    }
+    server.Http().Get("/cut.html", [&plage](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(plage.size(), "text/html",
+                                 [&plage](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset > 0) return false;
+                                     sink.write(plage.data(), plage.size() / 2);
+                                     return true;
+                                 });
+    });
+    std::string large;
+    while (large.size() < 300000) large += "<P>Un hôtel au bord de la plage, une piscine.</P>\r\n";
+    server.Http().Get("/large.html", [&large](const httplib::Request&, httplib::Response& res) {
+        res.set_content(large, "text/html");
+    });
+    server.Start();
+    pages.insert(pages.begin() + 1, "cafe.html");
+    pages.insert(pages.begin() + 4, server.Address("/absente.html"));
+    pages.insert(pages.begin() + 5, server.Address("/cut.html"));
+    pages.insert(pages.begin() + 6, "terms-plage.html");
+    pages.insert(pages.begin() + 9, server.Address("/large.html"));
+    pages.insert(pages.begin() + 10, "http://127.0.0.1:1/");
+    pages.push_back("checks-complete.html");
+
+    const std::vector<std::vector<std::string>> formats = {
+        {"--json", "--terms", "5", "--checks"}, {"--csv", "--terms", "3", "--checks"}, {"--checks"}};
+    for (const std::vector<std::string>& format : formats) {
+        std::vector<std::string> args = format;
+        args.insert(args.end(), {"--keyword", "hôtel"});
+        args.insert(args.end(), pages.begin(), pages.end());
+        const Outcome one = Analyse(QUENBY_FIXTURES, args);
+        ASSERT_EQ(one.status, 0) << one.err;
+        args.insert(args.begin(), {"--jobs", "16"});
+        const Outcome many = Analyse(QUENBY_FIXTURES, args);
+        ASSERT_EQ(many.status, 0) << many.err;
+        EXPECT_EQ(many.out, one.out) << format[0];
+        EXPECT_EQ(many.err, "");
+        if (format[0] != "--json") continue;
+        // The pages in the order given, with what each fetch came to.
+        size_t at = 0;
+        for (const std::string& page : pages) {
+            at = one.out.find("{\"address\": \"" + page + "\"", at);
+            ASSERT_NE(at, std::string::npos) << page;
+        }
+        for (const char* seen : {"\"status_code\": 404, \"error\": \"404 Not Found\"", "a fermé la connexion",
+                                 "\"truncated\": true", "Connexion refusée"}) {
+            EXPECT_NE(one.out.find(seen), std::string::npos) << seen;
+        }
     }
 }

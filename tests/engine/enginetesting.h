@@ -35,7 +35,7 @@ public:
     // Scans the lines (UTF-8 test texts, or raw bytes with raw = true) and returns the blocks.
     std::vector<BlockView> Scan(const std::vector<std::string>& lines, bool raw = false) {
         engine.ResetPageCounters();
-        std::vector<std::string> page;
+        PageLineList page;
         for (const std::string& line : lines) page.push_back(raw ? line : W(line));
         engine.AnalysePage(page);
         return Blocks();

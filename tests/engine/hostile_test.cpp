@@ -59,7 +59,7 @@ protected:
 
     int32_t KeptChars() const {
         int32_t chars = 0;
-        for (const std::string& line : engine.DocumentLines) chars += static_cast<int32_t>(line.size());
+        for (const std::string_view line : engine.DocumentLines) chars += static_cast<int32_t>(line.size());
         return chars;
     }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+
 #include "engine/pagelines.h"
 #include "tests/engine/enginetesting.h"
 #include "tests/support/testserver.h"
@@ -140,7 +142,7 @@ TEST_F(Fetcher, APageCutAtTheCapIsAnalysedWhateverItsStatus) {
 
 TEST_F(Fetcher, LineSeparatorsAndNulBytes) {
     Fetch(loader, server.Address("/lfcr"));
-    const std::vector<std::string> lfcr = engine.DocumentLines;
+    const PageLineList lfcr = engine.DocumentLines;
     Fetch(loader, server.Address("/crlf"));
     EXPECT_EQ(engine.DocumentLines, lfcr);
     EXPECT_EQ(lfcr, (std::vector<std::string>{"abc", "def", "ghi"}));
@@ -166,4 +168,43 @@ TEST_F(Fetcher, BadAddressesGiveNoLinesAndNoScan) {
         EXPECT_EQ(summary.SignificantWords, 0) << store.RunUrls[i];
     }
     EXPECT_EQ(store.Pages[0].Figures.Summary.StatusCode, 0);
+}
+
+TEST_F(Fetcher, ADownloadLeavesWhatTheFetcherLeaves) {
+    // Every kind of ending, fetched both ways with a short watchdog: the same lines, cut, status
+    // and failure.
+    TDatamoduleload shortLoader(engine, proxy, 300ms);
+    for (const char* path : {"/ok", "/partial", "/missing", "/moved", "/exact", "/over", "/overpartial",
+                             "/lfcr", "/nul", "/silent"}) {
+        const std::string address = server.Address(path);
+        std::string failure;
+        try {
+            shortLoader.Charge(address);
+        } catch (const HttpError& e) {
+            failure = e.what();
+        }
+
+        TPageDownload download(proxy, 300ms);
+        QEventLoop loop;
+        int ends = 0;
+        download.Start(address, [&] {
+            ++ends;
+            loop.quit();
+        });
+        EXPECT_FALSE(download.Done());
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        ASSERT_TRUE(download.Done()) << path;
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(download.Lines, engine.DocumentLines) << path;
+        EXPECT_EQ(download.Truncated, engine.PageTruncated) << path;
+        EXPECT_EQ(download.Status, shortLoader.StatusCode()) << path;
+        EXPECT_EQ(download.Failure ? std::string(download.Failure->what()) : "", failure) << path;
+    }
+    // An address that cannot be fetched ends at once.
+    TPageDownload download(proxy);
+    download.Start("htp://x", [] { FAIL(); });
+    EXPECT_TRUE(download.Done());
+    EXPECT_EQ(download.Status, 0);
+    EXPECT_TRUE(download.Failure.has_value());
 }

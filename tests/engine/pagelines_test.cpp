@@ -7,7 +7,7 @@
 namespace {
 
 struct Split {
-    std::vector<std::string> lines;
+    PageLineList lines;
     bool complete;
     int32_t fetched;
 };
@@ -72,9 +72,40 @@ TEST(PageLines, OneLineOverTheCap) {
 }
 
 TEST(PageLines, TotalRunsOnAcrossCalls) {
-    Lines lines;
+    PageLineList lines;
     int32_t fetched = PageSizeCap - 3;
     EXPECT_TRUE(LoadMemoFromMemoryStream(lines, "abc", fetched));
     EXPECT_FALSE(LoadMemoFromMemoryStream(lines, "d", fetched));
     EXPECT_EQ(lines, Lines{"abc"});
+}
+
+TEST(PageLines, TheListReadsAsTheLinesPutIn) {
+    PageLineList list{"<TITLE>", "", "h\xF4tel"};
+    EXPECT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], "<TITLE>");
+    EXPECT_EQ(list[1], "");
+    EXPECT_EQ(list[2], "h\xF4tel");
+    EXPECT_EQ(list.TextSize(), 12u);
+    EXPECT_EQ(list.ToStrings(), (Lines{"<TITLE>", "", "h\xF4tel"}));
+    // The same text cut elsewhere is another page.
+    EXPECT_NE(list, (PageLineList{"<TITLE>h", "\xF4tel"}));
+    EXPECT_EQ(list, PageLineList(list.ToStrings()));
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.TextSize(), 0u);
+    list.push_back("plage");
+    EXPECT_EQ(list, Lines{"plage"});
+    // A line being built is no line yet, and a whole line added drops it.
+    list.Extend("ca");
+    list.Extend("fe");
+    EXPECT_EQ(list, Lines{"plage"});
+    EXPECT_EQ(list.TextSize(), 5u);
+    list.CloseLine();
+    EXPECT_EQ(list, (Lines{"plage", "cafe"}));
+    list.Extend("bar");
+    list.DropOpenLine();
+    list.CloseLine();
+    list.Extend("x");
+    list.push_back("mer");
+    EXPECT_EQ(list, (Lines{"plage", "cafe", "mer"}));
 }

@@ -147,10 +147,10 @@ std::vector<std::string> RandomPage(std::mt19937& random, bool utf8) {
         if (breakLine(random) == 1) bytes += ' ';
     }
     if (breakLine(random) == 0) bytes += std::string(1200, 'z');  // a word past the 999-character piece
-    std::vector<std::string> lines;
+    PageLineList lines;
     int32_t fetched = 0;
     LoadMemoFromMemoryStream(lines, bytes, fetched);
-    return lines;
+    return lines.ToStrings();
 }
 
 }  // namespace
@@ -167,8 +167,8 @@ TEST(ReferenceComparison, TheEngineGivesThePlainFigures) {
         for (int round = 0; round < 2250; ++round) {
             const std::vector<std::string> lines = RandomPage(random, round % 3 == 2);
             engine.ResetPageCounters();
-            engine.DocumentLines = lines;
-            engine.AnalysePage(lines);
+            engine.DocumentLines = PageLineList(lines);
+            engine.AnalysePage(engine.DocumentLines);
             reference.NewPage();
             reference.AnalysePage(lines);
             ASSERT_EQ(engine.Vocabulary, reference.Vocabulary) << "round " << round;

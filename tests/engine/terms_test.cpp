@@ -36,10 +36,10 @@ protected:
     }
 };
 
-std::vector<std::string> PageLines(const std::filesystem::path& path) {
+PageLineList PageLines(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<std::string> lines;
+    PageLineList lines;
     int32_t fetched = 0;
     PageLineSplitter splitter(lines, fetched);
     splitter.Add(bytes);
@@ -192,7 +192,7 @@ TEST(PageChecks, WhatTheTagsTell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PageTags tags = LookAtTags(c.lines);
+        const PageTags tags = LookAtTags(PageLineList(c.lines));
         EXPECT_EQ(tags.TitleText, c.tags.TitleText);
         EXPECT_EQ(tags.H1Count, c.tags.H1Count);
         EXPECT_EQ(tags.Images, c.tags.Images);

@@ -15,7 +15,7 @@ namespace {
 
 // The lines of the page given in blocks of the size chosen, as a download gives them.
 struct Split {
-    std::vector<std::string> lines;
+    PageLineList lines;
     int32_t fetched = 0;
     bool whole = false;
 };
@@ -24,14 +24,15 @@ Split SplitInBlocks(std::string_view bytes, size_t block) {
     Split split;
     PageLineSplitter splitter(split.lines, split.fetched);
     bool going = true;
-    for (size_t at = 0; going && at < bytes.size(); at += block) going = splitter.Add(bytes.substr(at, block));
+    for (size_t at = 0; going && at < bytes.size(); at += block)
+        going = splitter.Add(bytes.substr(at, block));
     split.whole = going && splitter.Finish();
     return split;
 }
 
 void CheckLines(const Split& split) {
     int64_t kept = 0;
-    for (const std::string& line : split.lines) {
+    for (const std::string_view line : split.lines) {
         FUZZ_CHECK(!line.empty());
         FUZZ_CHECK(line.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos);
         kept += static_cast<int64_t>(line.size());
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine.AnalysePage(split.lines);
     const std::string keyword = removeAccents ? FoldAccents(typed) : typed;
     const PageFigures figures = engine.SummarisePage(keyword, 200);
-    if (!huge) CompareWithReference(dataM, engine, figures, split.lines, keyword);
+    if (!huge) CompareWithReference(dataM, engine, figures, split.lines.ToStrings(), keyword);
 
     // The rows add up to the page, and a density exists exactly where the keyword occurs.
     int64_t rowBlocks = 0;

@@ -40,7 +40,7 @@ void CheckTerms(const AnalysisEngine& engine) {
     for (size_t i = 1; i < gap.size(); ++i) FUZZ_CHECK(gap[i - 1].Count[1] >= gap[i].Count[1]);
 }
 
-void CheckTags(const std::vector<std::string>& lines) {
+void CheckTags(const PageLineList& lines) {
     const PageTags tags = LookAtTags(lines);
     FUZZ_CHECK(tags.ImagesWithoutAlt >= 0 && tags.ImagesWithoutAlt <= tags.Images);
     FUZZ_CHECK(tags.H1Count >= 0);
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const TdataM dataM;
     FuzzInput input(data, size);
     const uint8_t settings = input.Byte();
-    std::vector<std::string> lines;
+    PageLineList lines;
     int32_t fetched = 0;
     LoadMemoFromMemoryStream(lines, input.Rest(), fetched);
 

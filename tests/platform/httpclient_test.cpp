@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QTimer>
 
 #include "tests/support/testserver.h"
@@ -194,6 +195,58 @@ TEST_F(HttpClientTest, BadAddressesAndRefusedConnectionsGiveStatusZero) {
     } catch (const HttpError& e) {
         EXPECT_EQ(Windows1252ToUtf8(e.what()), "Connexion refusée par 127.0.0.1:1");
     }
+}
+
+TEST_F(HttpClientTest, RequestsStartedOnSeveralClientsEndEachWithItsOwnAnswer) {
+    // Four clients at once in one event loop: a page after redirections, a missing page, a
+    // stalled request aborted from a timer, a refused connection; each ends once, with the
+    // failure Get would raise, and the client serves again afterwards.
+    struct Case {
+        std::string address;
+        std::string failure;  // empty: none
+        int status;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {server.Address("/hop/3"), "", 200, "arrived"},
+        {server.Address("/missing"), "404 Not Found", 404, "<P>Page introuvable</P>"},
+        {server.Address("/stall"), "Connection aborted on request", 404, ""},
+        {"http://127.0.0.1:1/", Utf8ToWindows1252Lossy("Connexion refusée par 127.0.0.1:1"), 0, ""},
+    };
+    std::vector<std::unique_ptr<HttpClient>> clients;
+    std::vector<MemorySink> bodies(cases.size());
+    std::vector<std::vector<std::string>> ends(cases.size());
+    std::vector<int> docEnds(cases.size(), 0);
+    QEventLoop loop;
+    size_t left = cases.size();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        clients.push_back(std::make_unique<HttpClient>());
+        HttpClient& c = *clients.back();
+        c.SetReceiveSink(&bodies[i]);
+        c.OnDocEnd = [&docEnds, i] { ++docEnds[i]; };
+        c.StartGet(RequestTo(cases[i].address), [&, i](const std::optional<HttpError>& failure) {
+            ends[i].push_back(failure ? failure->what() : "");
+            if (--left == 0) loop.quit();
+        });
+        EXPECT_TRUE(c.Pending());
+        EXPECT_THROW(c.Get(RequestTo(cases[i].address)), HttpError);  // one request at a time
+    }
+    QTimer::singleShot(300, [&] { clients[2]->Abort(); });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(ends[i], std::vector<std::string>{cases[i].failure}) << cases[i].address;
+        EXPECT_EQ(clients[i]->StatusCode(), cases[i].status) << cases[i].address;
+        EXPECT_EQ(bodies[i].bytes, cases[i].body) << cases[i].address;
+        EXPECT_FALSE(clients[i]->Pending());
+    }
+    EXPECT_EQ(docEnds, (std::vector<int>{1, 1, 0, 0}));
+    clients[2]->Get(At("/page.html"));
+    EXPECT_EQ(bodies[2].bytes, "<TITLE>Bonjour</TITLE>");
+    // What fails before anything is sent fails at once.
+    EXPECT_THROW(clients[0]->StartGet(RequestTo("htp://x"), [](const std::optional<HttpError>&) { FAIL(); }),
+                 HttpError);
+    EXPECT_FALSE(clients[0]->Pending());
 }
 
 TEST(HttpClientNames, DocumentNameOfAnAddress) {
