@@ -147,9 +147,13 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
         return button;
     };
     BARREDIMIN = windowButton("barre-reduire.png");
+    BARREDIMIN->setObjectName(QStringLiteral("BARREDIMIN"));
     BARREAUGMENTER = windowButton("barre-agrandir.png");
+    BARREAUGMENTER->setObjectName(QStringLiteral("BARREAUGMENTER"));
     BARRENORMAL = windowButton("barre-restaurer.png");
+    BARRENORMAL->setObjectName(QStringLiteral("BARRENORMAL"));
     BARRECLOSE = windowButton("barre-fermer.png");
+    BARRECLOSE->setObjectName(QStringLiteral("BARRECLOSE"));
     BARRENORMAL->hide();
     BARREDIMIN->OnClick = [this] { BARREDIMINClick(); };
     BARREAUGMENTER->OnClick = [this] { BARREAUGMENTERClick(); };
@@ -157,11 +161,15 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
     BARRECLOSE->OnClick = [this] { BARRECLOSEClick(); };
 
     PanelTOP = new Panel(this, kBarBeige);
+    PanelTOP->setObjectName(QStringLiteral("PanelTOP"));
     PanelTOPInner = new Panel(PanelTOP, kBarBeige);
+    PanelTOPInner->setObjectName(QStringLiteral("PanelTOPInner"));
     MenuHaut = new ImageView(PanelTOPInner);
+    MenuHaut->setObjectName(QStringLiteral("MenuHaut"));
     MenuHaut->OnMouseMove = [this](QPoint at) { MenuHautMouseMove(at); };
     MenuHaut->OnClick = [this] { MenuHautClick(); };
     Labelaide = new QLabel(PanelTOPInner);
+    Labelaide->setObjectName(QStringLiteral("Labelaide"));
     Labelaide->setFont(ArialPixels(11, false));
     Labelaide->move(8, 26);
 
@@ -169,6 +177,7 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
     PanelContact->SetMessageForm(messForm);
 
     PanelpUB = new Panel(this, BarColour);
+    PanelpUB->setObjectName(QStringLiteral("PanelpUB"));
     PanelpUB->SetSingleBorder(true);
     WebPUB = new HtmlView(PanelpUB);
     WebPUB->setObjectName(QStringLiteral("WebPUB"));
@@ -177,6 +186,7 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
     InfoSessionId = ::InfoSessionId(shell.registry);
     InfoSessionCode = ProductVersion;
     ImageBas = new ImageView(PanelpUB);
+    ImageBas->setObjectName(QStringLiteral("ImageBas"));
     ImageBas->OnMouseMove = [this](QPoint at) { ImageBasMouseMove(at); };
     ImageBas->OnClick = [this] { ImageBasClick(); };
 
@@ -217,9 +227,7 @@ void TInterf::ApplySkin(TMessForm* messForm) {
         button->SetFaceColours(kStripBlue, kStripBlue);
     }
     Analysis->ButtonLancer->SetFaceColours(kGrey246, kGrey246);
-    PanelContact->PCTCTenvoyer->SetFaceColours(kGrey246, kGrey246);
-    PanelContact->PCTCTenvoyer->SetPicture(ImageGB);
-    PanelContact->PCTCTenvoyer->SetCaptionLeft(30);
+    PanelContact->ApplyMainWindowLook(ImageGB, kGrey246);
     if (messForm != nullptr) messForm->ApplyMainWindowLook(ImageGB);
 
     PanelTOP->setGeometry(1, CaptionStripHeight, desk.width(), TopBarHeight);

@@ -85,6 +85,7 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     Panelanalyse1->setObjectName(QStringLiteral("Panelanalyse1"));
     PanelTitle(Panelanalyse1, QStringLiteral("Lancer une analyse"));
     ImageFD2 = new ImageView(Panelanalyse1);
+    ImageFD2->setObjectName(QStringLiteral("ImageFD2"));
     ImageFD2->SetPicture(QImage(QStringLiteral(":/pictures/decoration-analyse.png")));
     ImageFD2->resize(ImageFD2->Picture().size());
     CaptionAt(Panelanalyse1, QStringLiteral("URL 1:"), 40, 70, true);
@@ -100,6 +101,7 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     MC->setObjectName(QStringLiteral("MC"));
     MC->setGeometry(170, 146, 260, 22);
     CheckAccent = new QCheckBox(QStringLiteral("Supprimer accent"), Panelanalyse1);
+    CheckAccent->setObjectName(QStringLiteral("CheckAccent"));
     CheckAccent->setFont(ArialPixels(12));
     CheckAccent->setChecked(true);
     CheckAccent->move(450, 148);
@@ -149,14 +151,18 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     PanelTableauSimple->setObjectName(QStringLiteral("PanelTableauSimple"));
     PanelTitle(PanelTableauSimple, QStringLiteral("Tableau detaillé"));
     TPDTG = new TransparentPanel(PanelTableauSimple);
+    TPDTG->setObjectName(QStringLiteral("TPDTG"));
     TPDTD = new TransparentPanel(PanelTableauSimple);
+    TPDTD->setObjectName(QStringLiteral("TPDTD"));
     Detail = std::make_unique<DetailedView>(PanelTableauSimple, TPDTG, TPDTD, State, parts.texts);
 
     panelcomparatif = new TransparentPanel(window);
     panelcomparatif->setObjectName(QStringLiteral("panelcomparatif"));
     PanelTitle(panelcomparatif, QStringLiteral("Tableau Comparatif"));
     TPCTG = new TransparentPanel(panelcomparatif);
+    TPCTG->setObjectName(QStringLiteral("TPCTG"));
     TPCTD = new TransparentPanel(panelcomparatif);
+    TPCTD->setObjectName(QStringLiteral("TPCTD"));
     Comparison = std::make_unique<ComparisonView>(panelcomparatif, TPCTG, TPCTD, State,
                                                   *Detail->CombolisteURL, parts.formURL);
 
@@ -173,8 +179,8 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
         Detail->AdvResult->repaint();
         Comparison->AdvComparatif->repaint();
     };
-    State.OnHighlightedUrlChanged = [this] { parts_.formURL.AdvlistURL->repaint(); };
-    parts.formURL.HighlightedUrl = [this] { return State.HighlightedUrl; };
+    State.OnHighlightedUrlChanged = [this] { parts_.formURL.RepaintHighlight(); };
+    parts.formURL.SetHighlightedUrl([this] { return State.HighlightedUrl; });
 
     HidePanels();
 }

@@ -17,6 +17,7 @@
 #include <iterator>
 
 #include "shell/Common.h"
+#include "tests/support/guitesting.h"
 #include "tests/support/mainwindowrig.h"
 #include "tests/support/makerserverrig.h"
 #include "tests/support/testserver.h"
@@ -251,8 +252,9 @@ int main(int argc, char** argv) {
 
     Click(window.ImageBas, window.BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
     Click(window.MenuHaut, window.TopEntryRects.at(1).Rect.center());     // "Nous contacter"
-    window.PanelContact->Memomsg->setPlainText(
-        QStringLiteral("Bonjour,\n\nPourriez-vous ajouter l'analyse des balises H6 ?\n\nMerci, Marie"));
+    Named<QPlainTextEdit>(&window, "Memomsg")
+        ->setPlainText(
+            QStringLiteral("Bonjour,\n\nPourriez-vous ajouter l'analyse des balises H6 ?\n\nMerci, Marie"));
     Save(&window, "18-contact");
 
     SaveDialog(rig.messForm, "Le fichier \"maj.htm\" ne peut pas être écrit.", mkMessage, "11-message");

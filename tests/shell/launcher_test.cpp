@@ -248,7 +248,8 @@ TEST_F(Launcher, AnOfferThatCannotBeWrittenAnywhereEndsTheProgram) {
     RunningServer server(data.path);
     QString message;
     const auto watch = WhenModal([&](QWidget* modal) {
-        if (auto* form = dynamic_cast<TMessForm*>(modal)) message = form->Memo1->toPlainText();
+        if (auto* form = dynamic_cast<TMessForm*>(modal))
+            message = Named<QPlainTextEdit>(form, "Memo1")->toPlainText();
         static_cast<QDialog*>(modal)->done(1);
     });
     StartAgainst(server.Root());

@@ -366,7 +366,7 @@ TEST_F(Workspace, TheShareCaptionAndTheUrlListHighlight) {
     EXPECT_EQ(analysis->State.HighlightedUrl, 1);
     EXPECT_TRUE(comparison->Labelcaption->text().startsWith("99.8%"));
 
-    GridWidget* list = rig.formURL.AdvlistURL;
+    GridWidget* list = Named<GridWidget>(&rig.formURL, "AdvlistURL");
     const auto yellow = [&](int row) { return StyleOf(list, 0, row).background == QColor(255, 255, 0); };
     GridWidget* grid = comparison->AdvComparatif;
     PointAt(grid, grid->CellRect(2, 3).center());
@@ -416,12 +416,14 @@ TEST_F(Workspace, TheUrlListWindow) {
     OpenComparison();
     ASSERT_TRUE(form.isVisible());
     EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(626, 280));
-    EXPECT_EQ(form.AdvlistURL->RowCount(), 2);
-    EXPECT_EQ(form.AdvlistURL->Cell(0, 1), "URL 2");
-    EXPECT_EQ(form.AdvlistURL->Cell(1, 1), "");
-    EXPECT_EQ(form.AdvlistURL->Cell(1, 0), QString::fromStdString(At("/detail")));
-    EXPECT_GT(form.AdvlistURL->ColWidth(1),
-              QFontMetrics(form.AdvlistURL->CellFont()).horizontalAdvance(form.AdvlistURL->Cell(1, 0)) + 5);
+    EXPECT_EQ(Named<GridWidget>(&form, "AdvlistURL")->RowCount(), 2);
+    EXPECT_EQ(Named<GridWidget>(&form, "AdvlistURL")->Cell(0, 1), "URL 2");
+    EXPECT_EQ(Named<GridWidget>(&form, "AdvlistURL")->Cell(1, 1), "");
+    EXPECT_EQ(Named<GridWidget>(&form, "AdvlistURL")->Cell(1, 0), QString::fromStdString(At("/detail")));
+    EXPECT_GT(Named<GridWidget>(&form, "AdvlistURL")->ColWidth(1),
+              QFontMetrics(Named<GridWidget>(&form, "AdvlistURL")->CellFont())
+                      .horizontalAdvance(Named<GridWidget>(&form, "AdvlistURL")->Cell(1, 0)) +
+                  5);
     EXPECT_EQ(form.size(), QSize(336, 70));  // the window keeps its size
 
     form.close();
@@ -476,7 +478,7 @@ TEST_F(Workspace, LongAddressesAreReadWholeInTooltips) {
     EXPECT_EQ(urls->itemData(0, Qt::ToolTipRole).toString(), QString::fromStdString(address));
 
     OpenComparison();
-    GridWidget* list = rig.formURL.AdvlistURL;
+    GridWidget* list = Named<GridWidget>(&rig.formURL, "AdvlistURL");
     QHelpEvent help(QEvent::ToolTip, list->CellRect(1, 0).center(),
                     list->mapToGlobal(list->CellRect(1, 0).center()));
     QApplication::sendEvent(list, &help);
