@@ -163,21 +163,19 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     TPCTG->setObjectName(QStringLiteral("TPCTG"));
     TPCTD = new TransparentPanel(panelcomparatif);
     TPCTD->setObjectName(QStringLiteral("TPCTD"));
-    Comparison = std::make_unique<ComparisonView>(panelcomparatif, TPCTG, TPCTD, State,
-                                                  *Detail->CombolisteURL, parts.formURL);
+    Comparison = std::make_unique<ComparisonView>(panelcomparatif, TPCTG, TPCTD, State, Detail->UrlList(),
+                                                  parts.formURL);
 
     PanelMotsFrequents = new TransparentPanel(window);
     PanelMotsFrequents->setObjectName(QStringLiteral("PanelMotsFrequents"));
     PanelTitle(PanelMotsFrequents, QStringLiteral("Mots fréquents"));
     Terms = std::make_unique<TermsView>(PanelMotsFrequents, State);
-    QObject::connect(Terms->CombolisteURLMots, &QComboBox::activated, Guarded([this](int index) {
-                         // One page chosen for the detailed view and this one.
-                         Detail->CombolisteURL->setCurrentIndex(index);
-                     }));
+    // One page chosen for the detailed view and this one.
+    Terms->WhenPageChosen([this](int index) { Detail->SelectUrl(index); });
 
     State.OnHighlightedRowChanged = [this] {
-        Detail->AdvResult->repaint();
-        Comparison->AdvComparatif->repaint();
+        Detail->RepaintHighlight();
+        Comparison->RepaintHighlight();
     };
     State.OnHighlightedUrlChanged = [this] { parts_.formURL.RepaintHighlight(); };
     parts.formURL.SetHighlightedUrl([this] { return State.HighlightedUrl; });
@@ -224,10 +222,8 @@ void AnalysisWorkspace::ShowWaitingPanel() {
 }
 
 void AnalysisWorkspace::ShowDetailedView() {
-    QComboBox* urls = Detail->CombolisteURL;
-    if (urls->currentIndex() < 0 && urls->count() > 0) urls->setCurrentIndex(0);
     PanelTableauSimple->show();
-    Detail->CombolisteURLChange();
+    Detail->ShowSelectedPage();
 }
 
 void AnalysisWorkspace::ShowComparison() {
@@ -237,16 +233,7 @@ void AnalysisWorkspace::ShowComparison() {
 }
 
 void AnalysisWorkspace::ShowTermsView() {
-    QComboBox* urls = Terms->CombolisteURLMots;
-    const QSignalBlocker quiet(urls);
-    urls->clear();
-    for (int i = 0; i < Detail->CombolisteURL->count(); ++i) {
-        urls->addItem(Detail->CombolisteURL->itemText(i));
-        urls->setItemData(i, Detail->CombolisteURL->itemText(i), Qt::ToolTipRole);
-    }
-    urls->setCurrentIndex(std::max(0, Detail->CombolisteURL->currentIndex()));
-    PanelMotsFrequents->show();
-    Terms->CombolisteURLMotsChange();
+    Terms->ShowPages(Detail->Urls(), Detail->UrlList().currentIndex());
 }
 
 QWidget* AnalysisWorkspace::CurrentView() const {
@@ -292,14 +279,7 @@ void AnalysisWorkspace::StopRun() {
 
 void AnalysisWorkspace::ButtonLancerClick() {
     State.Store.RunUrls = {FromQString(PAGE->text()), FromQString(PAGE2->text())};
-    QComboBox* urls = Detail->CombolisteURL;
-    urls->clear();
-    for (const QLineEdit* field : {PAGE, PAGE2}) {
-        urls->addItem(field->text());
-        // A long address is read whole in the tooltip.
-        urls->setItemData(urls->count() - 1, field->text(), Qt::ToolTipRole);
-    }
-    urls->setCurrentIndex(-1);
+    Detail->SetUrls({PAGE->text(), PAGE2->text()});
     parts_.engine.RemoveAccents = CheckAccent->isChecked();
     parts_.engine.SplitTypographic = CheckTypo->isChecked();
     State.Store.TermLimit = WindowTermLimit;
@@ -320,10 +300,8 @@ void AnalysisWorkspace::ButtonLancerClick() {
 void AnalysisWorkspace::RunAnalysis() {
     if (parts_.engine.RemoveAccents)
         MC->setText(ToQString(RunKeyword(parts_.engine, FromQString(MC->text()))));
-    Detail->LabelMC1->setText(MC->text());
-    Comparison->LabelMC2->setText(MC->text());
-    Detail->LabelMC1->adjustSize();
-    Comparison->LabelMC2->adjustSize();
+    Detail->ShowKeyword(MC->text());
+    Comparison->ShowKeyword(MC->text());
     stopRequested_ = false;
     runKeyword_ = FromQString(MC->text());
     RunAnalysisPages(parts_.engine, parts_.fetcher, State.Store, runKeyword_,

@@ -221,3 +221,12 @@ void ComparisonView::ChartCompare2pageMouseMove(QPoint at) {
     state_.SetHighlightedUrl(hit->series + 1);
     state_.SetHighlightedRow(hit->index + 1);
 }
+
+void ComparisonView::ShowKeyword(const QString& keyword) {
+    LabelMC2->setText(keyword);
+    LabelMC2->adjustSize();
+}
+
+void ComparisonView::RepaintHighlight() {
+    AdvComparatif->repaint();
+}

@@ -259,3 +259,36 @@ void DetailedView::LabelCodeRetourMouseMove() {
     if (!explanation.empty()) Memoaide->appendPlainText(ToQString(code + ": " + explanation));
     FitHelpPanel();
 }
+
+void DetailedView::SetUrls(const QStringList& urls) {
+    CombolisteURL->clear();
+    for (const QString& url : urls) {
+        CombolisteURL->addItem(url);
+        CombolisteURL->setItemData(CombolisteURL->count() - 1, url, Qt::ToolTipRole);
+    }
+    CombolisteURL->setCurrentIndex(-1);
+}
+
+QStringList DetailedView::Urls() const {
+    QStringList urls;
+    for (int i = 0; i < CombolisteURL->count(); ++i) urls.append(CombolisteURL->itemText(i));
+    return urls;
+}
+
+void DetailedView::SelectUrl(int index) {
+    CombolisteURL->setCurrentIndex(index);
+}
+
+void DetailedView::ShowSelectedPage() {
+    if (CombolisteURL->currentIndex() < 0 && CombolisteURL->count() > 0) CombolisteURL->setCurrentIndex(0);
+    CombolisteURLChange();
+}
+
+void DetailedView::ShowKeyword(const QString& keyword) {
+    LabelMC1->setText(keyword);
+    LabelMC1->adjustSize();
+}
+
+void DetailedView::RepaintHighlight() {
+    AdvResult->repaint();
+}

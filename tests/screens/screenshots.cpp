@@ -211,29 +211,30 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     Save(&window, "03-tableau-detaille");
 
-    DetailedView& detail = *analysis.Detail;
-    const QRectF bar = detail.Chartsimpledensite->BarRect(0, 0);
-    MoveTo(detail.Chartsimpledensite,
-           QPoint(static_cast<int>(bar.center().x()), static_cast<int>(bar.bottom()) - 2));
+    auto* density = Named<ChartWidget>(&window, "Chartsimpledensite");
+    const QRectF bar = density->BarRect(0, 0);
+    MoveTo(density, QPoint(static_cast<int>(bar.center().x()), static_cast<int>(bar.bottom()) - 2));
     Save(&window, "04-tableau-detaille-densite-aide");
-    MoveTo(detail.LabelCodeRetour, QPoint(2, 2));
+    MoveTo(Named<Label>(&window, "LabelCodeRetour"), QPoint(2, 2));
     Save(&window, "05-tableau-detaille-code-retour");
-    MoveTo(detail.AdvResult, detail.AdvResult->CellRect(0, 8).center());  // row "A": the longest help
+    auto* grid = Named<GridWidget>(&window, "AdvResult");
+    MoveTo(grid, grid->CellRect(0, 8).center());  // row "A": the longest help
     Save(&window, "05b-tableau-detaille-aide-longue");
 
     Click(window.MenuHaut, window.TopEntryRects.at(1).Rect.center());  // "Tableau comparatif"
     const char* measures[] = {"06-comparatif-blocs", "07-comparatif-mots", "08-comparatif-occurences",
                               "09-comparatif-densite"};
-    QListWidget* list = analysis.Comparison->Listcomparatif;
+    QListWidget* list = Named<QListWidget>(&window, "Listcomparatif");
     for (int k = 0; k < 4; ++k) {
         Click(list->viewport(), list->visualItemRect(list->item(k)).center());
         if (k == 1) {
-            const QRectF share = analysis.Comparison->ChartAdvcomparatif->BarRect(1, 4);
-            MoveTo(analysis.Comparison->ChartAdvcomparatif, share.center().toPoint());
+            const QRectF share = Named<ChartWidget>(&window, "ChartAdvcomparatif")->BarRect(1, 4);
+            MoveTo(Named<ChartWidget>(&window, "ChartAdvcomparatif"), share.center().toPoint());
         }
         Save(&window, measures[k]);
     }
-    MoveTo(analysis.Comparison->AdvComparatif, analysis.Comparison->AdvComparatif->CellRect(2, 3).center());
+    MoveTo(Named<GridWidget>(&window, "AdvComparatif"),
+           Named<GridWidget>(&window, "AdvComparatif")->CellRect(2, 3).center());
     Save(&rig.formURL, "10-liste-des-urls");
 
     Click(window.MenuHaut, window.TopEntryRects.at(2).Rect.center());  // "Mots fréquents"

@@ -49,7 +49,6 @@ protected:
     void SetUp() override {
         window = &rig.Open();
         analysis = window->Analysis.get();
-        terms = analysis->Terms.get();
     }
 
     static void Type(QLineEdit* edit, const QString& text) {
@@ -92,7 +91,6 @@ protected:
     QTemporaryDir scratch;
     TInterf* window = nullptr;
     AnalysisWorkspace* analysis = nullptr;
-    TermsView* terms = nullptr;
 };
 
 }  // namespace
@@ -105,7 +103,7 @@ TEST_F(TermsScreen, LocalFilesAsPathsOrFileAddressesAnswer200) {
         EXPECT_EQ(page.Figures.Summary.StatusCode, 200);
         EXPECT_GT(page.Figures.Summary.SignificantWords, 20);
     }
-    EXPECT_EQ(analysis->Detail->LabelCodeRetour->text(), "200");
+    EXPECT_EQ(Named<Label>(window, "LabelCodeRetour")->text(), "200");
     const int32_t plageWords = pages[0].Figures.Summary.SignificantWords;
     // A file address with escapes, and one that names no file.
     const QString spaced = scratch.filePath(QStringLiteral("page d'essai.html"));
@@ -165,7 +163,7 @@ TEST_F(TermsScreen, TermsGapAndChecksOfThePageChosen) {
     EXPECT_FALSE(analysis->PanelTableauSimple->isVisible());
     EXPECT_EQ(window->SelectedTopEntry, 3);
     const PageResult& first = analysis->State.Store.Pages[0];
-    QTableView* table = terms->TableMots;
+    QTableView* table = Named<QTableView>(window, "TableMots");
     ASSERT_EQ(table->model()->rowCount(), static_cast<int>(first.Terms.size()));
     ASSERT_GT(first.Terms.size(), 10u);
     EXPECT_EQ(table->model()->headerData(0, Qt::Horizontal).toString(), "Terme");
@@ -196,21 +194,25 @@ TEST_F(TermsScreen, TermsGapAndChecksOfThePageChosen) {
     EXPECT_NE(firstCount, lastCount);
 
     // The gap and the checks of URL 1, then of URL 2 chosen with the keyboard.
-    ASSERT_EQ(terms->TableEcart->model()->rowCount(), static_cast<int>(first.Gap.size()));
+    ASSERT_EQ(Named<QTableView>(window, "TableEcart")->model()->rowCount(),
+              static_cast<int>(first.Gap.size()));
     ASSERT_FALSE(first.Gap.empty());
-    EXPECT_EQ(Cell(terms->TableEcart, 0, 0), ToQString(first.Gap[0].Text));
-    EXPECT_EQ(Cell(terms->TableEcart, 0, 3), QString::number(first.Gap[0].Count[1] - first.Gap[0].Count[0]));
-    EXPECT_EQ(terms->TableControles->model()->rowCount(), static_cast<int>(first.Checks.size()));
-    terms->CombolisteURLMots->setFocus();
-    QTest::keyClick(terms->CombolisteURLMots, Qt::Key_Down);
-    EXPECT_EQ(terms->CombolisteURLMots->currentIndex(), 1);
+    EXPECT_EQ(Cell(Named<QTableView>(window, "TableEcart"), 0, 0), ToQString(first.Gap[0].Text));
+    EXPECT_EQ(Cell(Named<QTableView>(window, "TableEcart"), 0, 3),
+              QString::number(first.Gap[0].Count[1] - first.Gap[0].Count[0]));
+    EXPECT_EQ(Named<QTableView>(window, "TableControles")->model()->rowCount(),
+              static_cast<int>(first.Checks.size()));
+    Named<QComboBox>(window, "CombolisteURLMots")->setFocus();
+    QTest::keyClick(Named<QComboBox>(window, "CombolisteURLMots"), Qt::Key_Down);
+    EXPECT_EQ(Named<QComboBox>(window, "CombolisteURLMots")->currentIndex(), 1);
     const PageResult& second = analysis->State.Store.Pages[1];
     EXPECT_EQ(Cell(table, 0, 0), ToQString(second.Terms[0].Text));
     ASSERT_FALSE(second.Checks.empty());
-    EXPECT_EQ(Cell(terms->TableControles, 0, 1), QString::fromStdString(CheckText(second.Checks[0])));
+    EXPECT_EQ(Cell(Named<QTableView>(window, "TableControles"), 0, 1),
+              QString::fromStdString(CheckText(second.Checks[0])));
     // The detailed view shows the same page.
     ClickAt(window->MenuHaut, window->TopEntryRects.at(0).Rect.center());
-    EXPECT_EQ(analysis->Detail->CombolisteURL->currentIndex(), 1);
+    EXPECT_EQ(Named<QComboBox>(window, "CombolisteURL")->currentIndex(), 1);
 }
 
 TEST_F(TermsScreen, EveryNewControlIsReachedByTabAndNamed) {
@@ -225,9 +227,10 @@ TEST_F(TermsScreen, EveryNewControlIsReachedByTabAndNamed) {
 
     Run(kPlage, kPins, QStringLiteral("hôtel"));
     OpenTerms();
-    const std::vector<QWidget*> controls = {terms->CombolisteURLMots, terms->TableMots, terms->TableEcart,
-                                            terms->TableControles};
-    terms->CombolisteURLMots->setFocus();
+    const std::vector<QWidget*> controls = {
+        Named<QComboBox>(window, "CombolisteURLMots"), Named<QTableView>(window, "TableMots"),
+        Named<QTableView>(window, "TableEcart"), Named<QTableView>(window, "TableControles")};
+    Named<QComboBox>(window, "CombolisteURLMots")->setFocus();
     for (size_t i = 1; i < controls.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), controls[i]) << i;
@@ -237,9 +240,11 @@ TEST_F(TermsScreen, EveryNewControlIsReachedByTabAndNamed) {
         ASSERT_NE(accessible, nullptr);
         EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << control->objectName().toStdString();
     }
-    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(terms->TableMots);
+    QAccessibleInterface* table =
+        QAccessible::queryAccessibleInterface(Named<QTableView>(window, "TableMots"));
     ASSERT_NE(table->tableInterface(), nullptr);
-    EXPECT_EQ(table->tableInterface()->rowCount(), terms->TableMots->model()->rowCount());
+    EXPECT_EQ(table->tableInterface()->rowCount(),
+              Named<QTableView>(window, "TableMots")->model()->rowCount());
 }
 
 TEST_F(TermsScreen, ExportedDocumentsAreTheHeadlessAnalysersAndThePictureTheView) {
