@@ -148,6 +148,11 @@ void TFormLaucher::FormCreate() {
         move(screen->availableGeometry().center() - rect().center());
 }
 
+void TFormLaucher::SetProgramPlace(std::string programPath, std::string programDir) {
+    ProgramPath = std::move(programPath);
+    ProgramDir = std::move(programDir);
+}
+
 void TFormLaucher::showEvent(QShowEvent*) {
     if (started_) return;
     started_ = true;

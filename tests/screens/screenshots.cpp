@@ -83,7 +83,7 @@ void SaveLauncher(bool major, const char* checking, const char* offer) {
         QTimer::singleShot(800, [&] { Save(&launcher, checking); });
     }
     launcher.show();
-    if (!QTest::qWaitFor([&] { return launcher.PanelUPDATE->isVisible(); }, 10000))
+    if (!QTest::qWaitFor([&] { return Named<Panel>(&launcher, "PanelUPDATE")->isVisible(); }, 10000))
         std::fprintf(stderr, "the launcher shows no offer\n");
     QTest::qWait(100);
     Save(&launcher, offer);
