@@ -221,8 +221,7 @@ void TFormLaucher::LaunchMainWindow() {
     if (!program_.Interf) {
         TInterf& window = program_.CreateMainWindow();
         program_.RestoreInputs();
-        window.TimerWeb.start();
-        window.TimerWebTimer();
+        window.StartInformationView();
     }
     hide();
     program_.Interf->show();

@@ -154,7 +154,7 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     TPDTG->setObjectName(QStringLiteral("TPDTG"));
     TPDTD = new TransparentPanel(PanelTableauSimple);
     TPDTD->setObjectName(QStringLiteral("TPDTD"));
-    Detail = std::make_unique<DetailedView>(PanelTableauSimple, TPDTG, TPDTD, State, parts.texts);
+    Detail = std::make_unique<DetailedView>(PanelTableauSimple, TPDTG, TPDTD, state_, parts.texts);
 
     panelcomparatif = new TransparentPanel(window);
     panelcomparatif->setObjectName(QStringLiteral("panelcomparatif"));
@@ -163,22 +163,22 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     TPCTG->setObjectName(QStringLiteral("TPCTG"));
     TPCTD = new TransparentPanel(panelcomparatif);
     TPCTD->setObjectName(QStringLiteral("TPCTD"));
-    Comparison = std::make_unique<ComparisonView>(panelcomparatif, TPCTG, TPCTD, State, Detail->UrlList(),
+    Comparison = std::make_unique<ComparisonView>(panelcomparatif, TPCTG, TPCTD, state_, Detail->UrlList(),
                                                   parts.formURL);
 
     PanelMotsFrequents = new TransparentPanel(window);
     PanelMotsFrequents->setObjectName(QStringLiteral("PanelMotsFrequents"));
     PanelTitle(PanelMotsFrequents, QStringLiteral("Mots fréquents"));
-    Terms = std::make_unique<TermsView>(PanelMotsFrequents, State);
+    Terms = std::make_unique<TermsView>(PanelMotsFrequents, state_);
     // One page chosen for the detailed view and this one.
     Terms->WhenPageChosen([this](int index) { Detail->SelectUrl(index); });
 
-    State.OnHighlightedRowChanged = [this] {
+    state_.OnHighlightedRowChanged = [this] {
         Detail->RepaintHighlight();
         Comparison->RepaintHighlight();
     };
-    State.OnHighlightedUrlChanged = [this] { parts_.formURL.RepaintHighlight(); };
-    parts.formURL.SetHighlightedUrl([this] { return State.HighlightedUrl; });
+    state_.OnHighlightedUrlChanged = [this] { parts_.formURL.RepaintHighlight(); };
+    parts.formURL.SetHighlightedUrl([this] { return state_.HighlightedUrl; });
 
     HidePanels();
 }
@@ -260,9 +260,9 @@ void AnalysisWorkspace::Export() {
         saved = view != nullptr && view->grab().save(path, "PNG");
         if (!saved) error = "image impossible à écrire";
     } else {
-        saved = WriteExportFile(path.toStdString(),
-                                ExportDocument(State.Store, runKeyword_, parts_.engine.RemoveAccents, format),
-                                error);
+        saved = WriteExportFile(
+            path.toStdString(),
+            ExportDocument(state_.Store, runKeyword_, parts_.engine.RemoveAccents, format), error);
     }
     if (!saved) {
         PlainMessageBox("Quenby Ardentis",
@@ -278,12 +278,12 @@ void AnalysisWorkspace::StopRun() {
 }
 
 void AnalysisWorkspace::ButtonLancerClick() {
-    State.Store.RunUrls = {FromQString(PAGE->text()), FromQString(PAGE2->text())};
+    state_.Store.RunUrls = {FromQString(PAGE->text()), FromQString(PAGE2->text())};
     Detail->SetUrls({PAGE->text(), PAGE2->text()});
     parts_.engine.RemoveAccents = CheckAccent->isChecked();
     parts_.engine.SplitTypographic = CheckTypo->isChecked();
-    State.Store.TermLimit = WindowTermLimit;
-    State.Store.WithChecks = true;
+    state_.Store.TermLimit = WindowTermLimit;
+    state_.Store.WithChecks = true;
 
     frame_.RunBegins();
     if (parts_.storeInput) {
@@ -304,6 +304,16 @@ void AnalysisWorkspace::RunAnalysis() {
     Comparison->ShowKeyword(MC->text());
     stopRequested_ = false;
     runKeyword_ = FromQString(MC->text());
-    RunAnalysisPages(parts_.engine, parts_.fetcher, State.Store, runKeyword_,
+    RunAnalysisPages(parts_.engine, parts_.fetcher, state_.Store, runKeyword_,
                      [this] { return stopRequested_; });
+}
+
+void AnalysisWorkspace::RestoreInputs(const QString& url1, const QString& url2, const QString& keyword) {
+    PAGE->setText(url1);
+    PAGE2->setText(url2);
+    MC->setText(keyword);
+}
+
+void AnalysisWorkspace::ApplyMainWindowLook(const QColor& face) {
+    ButtonLancer->SetFaceColours(face, face);
 }

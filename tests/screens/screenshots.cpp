@@ -189,25 +189,27 @@ int main(int argc, char** argv) {
     MainWindowRig rig(std::chrono::milliseconds(1500));
     rig.program.requests.SetRoots(maker.Root());
     TInterf& window = rig.Open();
-    window.TimerWebTimer();
-    if (!QTest::qWaitFor([&] { return !window.WebPUB->toPlainText().isEmpty(); }, 5000))
+    window.StartInformationView();
+    if (!QTest::qWaitFor([&] { return !Named<HtmlView>(&window, "WebPUB")->toPlainText().isEmpty(); }, 5000))
         std::fprintf(stderr, "the information view stays empty\n");
-    AnalysisWorkspace& analysis = *window.Analysis;
-    analysis.PAGE->setText(QString::fromStdString(server.Address("/hotel-de-la-plage.html")));
-    analysis.PAGE2->setText(QString::fromStdString(server.Address("/hotel-les-pins.html")));
-    analysis.MC->setText(QStringLiteral("hôtel"));
+    Named<QLineEdit>(&window, "PAGE")
+        ->setText(QString::fromStdString(server.Address("/hotel-de-la-plage.html")));
+    Named<QLineEdit>(&window, "PAGE2")
+        ->setText(QString::fromStdString(server.Address("/hotel-les-pins.html")));
+    Named<QLineEdit>(&window, "MC")->setText(QStringLiteral("hôtel"));
     Save(&window, "01-saisie");
 
     // The waiting panel, during a run whose first page never answers.
-    const QString second = analysis.PAGE2->text();
-    analysis.PAGE2->setText(QString::fromStdString(server.Address("/lente.html")));
+    const QString second = Named<QLineEdit>(&window, "PAGE2")->text();
+    Named<QLineEdit>(&window, "PAGE2")->setText(QString::fromStdString(server.Address("/lente.html")));
     QTimer::singleShot(500, [&] { Save(&window, "02-attente"); });
-    QTest::mouseClick(analysis.ButtonLancer, Qt::LeftButton);
-    Click(window.ImageBas, window.BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
-    analysis.PAGE2->setText(second);
-    analysis.MC->setText(QStringLiteral("hôtel"));
+    QTest::mouseClick(Named<ShapedButton>(&window, "ButtonLancer"), Qt::LeftButton);
+    Click(Named<ImageView>(&window, "ImageBas"),
+          window.Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
+    Named<QLineEdit>(&window, "PAGE2")->setText(second);
+    Named<QLineEdit>(&window, "MC")->setText(QStringLiteral("hôtel"));
 
-    QTest::mouseClick(analysis.ButtonLancer, Qt::LeftButton);
+    QTest::mouseClick(Named<ShapedButton>(&window, "ButtonLancer"), Qt::LeftButton);
     QApplication::processEvents();
     Save(&window, "03-tableau-detaille");
 
@@ -221,7 +223,8 @@ int main(int argc, char** argv) {
     MoveTo(grid, grid->CellRect(0, 8).center());  // row "A": the longest help
     Save(&window, "05b-tableau-detaille-aide-longue");
 
-    Click(window.MenuHaut, window.TopEntryRects.at(1).Rect.center());  // "Tableau comparatif"
+    Click(Named<ImageView>(&window, "MenuHaut"),
+          window.Status().TopEntryRects.at(1).Rect.center());  // "Tableau comparatif"
     const char* measures[] = {"06-comparatif-blocs", "07-comparatif-mots", "08-comparatif-occurences",
                               "09-comparatif-densite"};
     QListWidget* list = Named<QListWidget>(&window, "Listcomparatif");
@@ -237,7 +240,8 @@ int main(int argc, char** argv) {
            Named<GridWidget>(&window, "AdvComparatif")->CellRect(2, 3).center());
     Save(&rig.formURL, "10-liste-des-urls");
 
-    Click(window.MenuHaut, window.TopEntryRects.at(2).Rect.center());  // "Mots fréquents"
+    Click(Named<ImageView>(&window, "MenuHaut"),
+          window.Status().TopEntryRects.at(2).Rect.center());  // "Mots fréquents"
     Save(&window, "22-mots-frequents");
     // "Exporter": its file dialog, closed once saved.
     QTimer::singleShot(500, [] {
@@ -249,10 +253,12 @@ int main(int argc, char** argv) {
             dialog->reject();
         }
     });
-    Click(window.ImageBas, window.BottomEntryRects.at(1).Rect.center());
+    Click(Named<ImageView>(&window, "ImageBas"), window.Status().BottomEntryRects.at(1).Rect.center());
 
-    Click(window.ImageBas, window.BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
-    Click(window.MenuHaut, window.TopEntryRects.at(1).Rect.center());     // "Nous contacter"
+    Click(Named<ImageView>(&window, "ImageBas"),
+          window.Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
+    Click(Named<ImageView>(&window, "MenuHaut"),
+          window.Status().TopEntryRects.at(1).Rect.center());  // "Nous contacter"
     Named<QPlainTextEdit>(&window, "Memomsg")
         ->setPlainText(
             QStringLiteral("Bonjour,\n\nPourriez-vous ajouter l'analyse des balises H6 ?\n\nMerci, Marie"));

@@ -34,8 +34,9 @@ protected:
         server.Start();
         rig.program.requests.SetRoots(server.Address("/"));
         window = &rig.Open();
-        panel = window->PanelContact;
-        ClickAt(window->MenuHaut, window->TopEntryRects.at(1).Rect.center());  // "Nous contacter"
+        panel = Named<ContactPanel>(window, "PanelContact");
+        ClickAt(Named<ImageView>(window, "MenuHaut"),
+                window->Status().TopEntryRects.at(1).Rect.center());  // "Nous contacter"
     }
 
     // Types the text into the message field and clicks "&Envoyer", answering the dialogs that
@@ -236,14 +237,13 @@ TEST_F(Contact, TheInformationViewLoadsItsPageAndReloadsEvery50Seconds) {
     EXPECT_EQ(InfoSessionId(rig.registry), id);  // made once
     EXPECT_EQ(window->InformationAddress(),
               server.Address("/Liaison/ZVQEL/connectINFO.php?IdS=") + id + "&PT2=" + ProductVersion);
-    window->TimerWeb.start();
-    window->TimerWebTimer();
-    EXPECT_EQ(window->TimerWeb.interval(), 50000);
-    ASSERT_TRUE(
-        QTest::qWaitFor([this] { return window->WebPUB->toPlainText().contains("Nouvelle version"); }));
-    EXPECT_EQ(window->WebPUB->toPlainText(), "Nouvelle version bientôt");
+    EXPECT_EQ(window->NextInformationLoad(), std::nullopt);
+    window->StartInformationView();
+    EXPECT_EQ(window->NextInformationLoad(), std::chrono::milliseconds(50000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return Named<HtmlView>(window, "WebPUB")->toPlainText().contains("Nouvelle version"); }));
+    EXPECT_EQ(Named<HtmlView>(window, "WebPUB")->toPlainText(), "Nouvelle version bientôt");
 
-    window->InfoSessionId.clear();
-    window->InfoSessionCode.clear();
-    EXPECT_EQ(window->InformationAddress(), server.Address("/Liaison/ZVQEL/connectINFO.php?IdS=&PT2="));
+    EXPECT_EQ(InformationAddressFor(rig.program.requests.ServiceRoot(), "", ""),
+              server.Address("/Liaison/ZVQEL/connectINFO.php?IdS=&PT2="));
 }

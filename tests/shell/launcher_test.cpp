@@ -93,13 +93,11 @@ TEST_F(Launcher, NoUpdateOpensTheMainWindowWithTheLastInputs) {
     EXPECT_FALSE(launcher.isEnabled());
     EXPECT_FALSE(Named<Panel>(&launcher, "PanelUPDATE")->isVisible());
     EXPECT_FALSE(fs::exists(OfferFile()));
-    AnalysisWorkspace& analysis = *program.Interf->Analysis;
-    EXPECT_EQ(analysis.PAGE->text(), "http://www.plage.example/");
-    EXPECT_EQ(analysis.PAGE2->text(), "");  // absent: the field is emptied
-    EXPECT_EQ(analysis.MC->text(), QString::fromLatin1("h\xf4tel"));
+    EXPECT_EQ(Named<QLineEdit>(program.Interf.get(), "PAGE")->text(), "http://www.plage.example/");
+    EXPECT_EQ(Named<QLineEdit>(program.Interf.get(), "PAGE2")->text(), "");  // absent: the field is emptied
+    EXPECT_EQ(Named<QLineEdit>(program.Interf.get(), "MC")->text(), QString::fromLatin1("h\xf4tel"));
     EXPECT_EQ(program.requests.ServiceRoot(), server.Root() + "Liaison/ZVQEL/");
-    EXPECT_TRUE(program.Interf->TimerWeb.isActive());
-    EXPECT_EQ(program.Interf->TimerWeb.interval(), 50000);
+    EXPECT_EQ(program.Interf->NextInformationLoad(), std::chrono::milliseconds(50000));
     EXPECT_TRUE(server.Logged("127.0.0.1 POST /update/updateproduit.php 200"));
     EXPECT_TRUE(program.MessForm != nullptr);
 }

@@ -60,8 +60,7 @@ protected:
         server.Stall("/silent");
         server.Start();
         window = &rig.Open();
-        analysis = window->Analysis.get();
-        detail = analysis->Detail.get();
+        analysis = &window->Workspace();
     }
 
     static void Type(QLineEdit* edit, const QString& text) {
@@ -73,13 +72,14 @@ protected:
 
     // Types the inputs and clicks the start button; returns once the run is over.
     void Run(const std::string& first, const std::string& second, const QString& keyword) {
-        if (!analysis->Panelanalyse1->isVisible()) {
-            ClickAt(window->ImageBas, window->BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
+        if (!Named<TransparentPanel>(window, "Panelanalyse1")->isVisible()) {
+            ClickAt(Named<ImageView>(window, "ImageBas"),
+                    window->Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
         }
-        Type(analysis->PAGE, QString::fromStdString(first));
-        Type(analysis->PAGE2, QString::fromStdString(second));
-        Type(analysis->MC, keyword);
-        QTest::mouseClick(analysis->ButtonLancer, Qt::LeftButton);
+        Type(Named<QLineEdit>(window, "PAGE"), QString::fromStdString(first));
+        Type(Named<QLineEdit>(window, "PAGE2"), QString::fromStdString(second));
+        Type(Named<QLineEdit>(window, "MC"), keyword);
+        QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
         QApplication::processEvents();
     }
 
@@ -110,38 +110,39 @@ protected:
         QApplication::processEvents();
     }
 
-    void OpenComparison() { ClickAt(window->MenuHaut, window->TopEntryRects.at(1).Rect.center()); }
+    void OpenComparison() {
+        ClickAt(Named<ImageView>(window, "MenuHaut"), window->Status().TopEntryRects.at(1).Rect.center());
+    }
 
     TestServer server;
     MainWindowRig rig;
     TInterf* window = nullptr;
     AnalysisWorkspace* analysis = nullptr;
-    DetailedView* detail = nullptr;
     std::atomic<int> countedHits{0};
 };
 
 }  // namespace
 
 TEST_F(Workspace, InitialInputs) {
-    EXPECT_EQ(analysis->MC->text(), "quenby");
-    EXPECT_EQ(analysis->PAGE->text(), ToQString(SiteRoot()));
-    EXPECT_TRUE(analysis->CheckAccent->isChecked());
-    EXPECT_FALSE(analysis->PAGE2->text().isEmpty());
+    EXPECT_EQ(Named<QLineEdit>(window, "MC")->text(), "quenby");
+    EXPECT_EQ(Named<QLineEdit>(window, "PAGE")->text(), ToQString(SiteRoot()));
+    EXPECT_TRUE(Named<QCheckBox>(window, "CheckAccent")->isChecked());
+    EXPECT_FALSE(Named<QLineEdit>(window, "PAGE2")->text().isEmpty());
 }
 
 TEST_F(Workspace, AWholeRunFromTypedInputsToTheDetailedView) {
     Run(At("/detail"), At("/other"), QStringLiteral("Hôtel"));
 
-    EXPECT_EQ(window->CurrentState, "ANALYSE1FINI");
-    EXPECT_EQ(window->SelectedTopEntry, 1);
-    EXPECT_TRUE(analysis->PanelTableauSimple->isVisible());
-    EXPECT_FALSE(analysis->PanelAttente->isVisible());
+    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
+    EXPECT_EQ(window->Status().SelectedTopEntry, 1);
+    EXPECT_TRUE(Named<TransparentPanel>(window, "PanelTableauSimple")->isVisible());
+    EXPECT_FALSE(Named<TransparentPanel>(window, "PanelAttente")->isVisible());
     EXPECT_EQ(Named<QComboBox>(window, "CombolisteURL")->count(), 2);
     EXPECT_EQ(Named<QComboBox>(window, "CombolisteURL")->currentIndex(), 0);
     EXPECT_EQ(Named<QComboBox>(window, "CombolisteURL")->itemText(1), QString::fromStdString(At("/other")));
 
     // The keyword folded in the field and the labels, stored as typed.
-    EXPECT_EQ(analysis->MC->text(), "Hotel");
+    EXPECT_EQ(Named<QLineEdit>(window, "MC")->text(), "Hotel");
     EXPECT_EQ(Named<Label>(window, "LabelMC1")->text(), "Hotel");
     EXPECT_EQ(Named<Label>(window, "LabelMC2")->text(), "Hotel");
     EXPECT_EQ(ReadSetting(rig.registry, "U1"), At("/detail"));
@@ -225,9 +226,9 @@ TEST_F(Workspace, AnEmptySecondAddressAndAMissingPage) {
     EXPECT_EQ(Named<Label>(window, "LabelCodeRetour")->text(), "404");
     EXPECT_EQ(Named<Label>(window, "labeltaille")->text(), "0 octets");
     EXPECT_EQ(Row(7), "BODY|0|0|0|- %");
-    const PageSummary& second = analysis->State.Store.Pages[1].Figures.Summary;
+    const PageSummary& second = analysis->State().Store.Pages[1].Figures.Summary;
     EXPECT_EQ(second.StatusCode, 0);
-    EXPECT_EQ(analysis->State.Store.Pages[1].Figures.Rows[1].Density, -1);
+    EXPECT_EQ(analysis->State().Store.Pages[1].Figures.Rows[1].Density, -1);
     // Unscanned pages: flat bars and shares of index 10.
     EXPECT_EQ(Named<ChartWidget>(window, "Chart1")->Series(0).points[0].colour, QColor(249, 0, 0));
     EXPECT_EQ(Named<ChartWidget>(window, "Chartsimpledensite")->ValueAxisMaximum(), 25.0);
@@ -235,18 +236,18 @@ TEST_F(Workspace, AnEmptySecondAddressAndAMissingPage) {
 
 TEST_F(Workspace, AccentsRemovedOrKept) {
     Run(At("/detail"), At("/other"), QStringLiteral("été"));
-    EXPECT_EQ(analysis->MC->text(), "ete");
+    EXPECT_EQ(Named<QLineEdit>(window, "MC")->text(), "ete");
     EXPECT_EQ(Named<Label>(window, "LabelMC1")->text(), "ete");
     EXPECT_EQ(Named<Label>(window, "LabelMC2")->text(), "ete");
     EXPECT_EQ(ReadSetting(rig.registry, "MC"), FromQString(QStringLiteral("été")));
 
-    ClickAt(window->ImageBas, window->BottomEntryRects.at(0).Rect.center());
-    QTest::mouseClick(analysis->CheckAccent, Qt::LeftButton);
-    ASSERT_FALSE(analysis->CheckAccent->isChecked());
-    Type(analysis->MC, QStringLiteral("été"));
-    QTest::mouseClick(analysis->ButtonLancer, Qt::LeftButton);
+    ClickAt(Named<ImageView>(window, "ImageBas"), window->Status().BottomEntryRects.at(0).Rect.center());
+    QTest::mouseClick(Named<QCheckBox>(window, "CheckAccent"), Qt::LeftButton);
+    ASSERT_FALSE(Named<QCheckBox>(window, "CheckAccent")->isChecked());
+    Type(Named<QLineEdit>(window, "MC"), QStringLiteral("été"));
+    QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(analysis->MC->text(), "été");
+    EXPECT_EQ(Named<QLineEdit>(window, "MC")->text(), "été");
     EXPECT_EQ(Named<Label>(window, "LabelMC1")->text(), "été");
     EXPECT_FALSE(rig.engine.RemoveAccents);
 }
@@ -256,7 +257,7 @@ TEST_F(Workspace, PointerOnTheDetailedView) {
     ASSERT_FALSE(Named<Panel>(window, "PanelAide")->isVisible());
 
     PointAtBar(Named<ChartWidget>(window, "Chart1"), 0, 10);  // the top bar: TITLE
-    EXPECT_EQ(analysis->State.HighlightedRow, 1);
+    EXPECT_EQ(analysis->State().HighlightedRow, 1);
     EXPECT_TRUE(Named<Panel>(window, "PanelAide")->isVisible());
     EXPECT_EQ(Named<QLabel>(window, "LabelAidedetaille")->text(), " TITLE");
     EXPECT_TRUE(
@@ -267,11 +268,11 @@ TEST_F(Workspace, PointerOnTheDetailedView) {
 
     PointAt(Named<ChartWidget>(window, "Chart1"),
             QPoint(Named<ChartWidget>(window, "Chart1")->width() - 3, 3));  // off the bars
-    EXPECT_EQ(analysis->State.HighlightedRow, 0);
+    EXPECT_EQ(analysis->State().HighlightedRow, 0);
     EXPECT_FALSE(Named<Panel>(window, "PanelAide")->isVisible());
 
     PointAtBar(Named<ChartWidget>(window, "Chartsimpledensite"), 0, 4);  // H4
-    EXPECT_EQ(analysis->State.HighlightedRow, 5);
+    EXPECT_EQ(analysis->State().HighlightedRow, 5);
     EXPECT_EQ(Named<QLabel>(window, "LabelAidedetaille")->text(), " H4");
     EXPECT_EQ(Named<QPlainTextEdit>(window, "Memoaide")->toPlainText(),
               " H2 indique un sous titre, etc jusqu'à H5");
@@ -281,7 +282,7 @@ TEST_F(Workspace, PointerOnTheDetailedView) {
     EXPECT_EQ(Named<QLabel>(window, "LabelAidedetaille")->text(), " Densité");
     EXPECT_EQ(Named<QPlainTextEdit>(window, "Memoaide")->toPlainText(),
               " Représente le ratio entre le nombre d'occurences et le nombre de mots  significatifs.");
-    EXPECT_EQ(analysis->State.HighlightedRow, 5);  // the grid leaves the highlight alone
+    EXPECT_EQ(analysis->State().HighlightedRow, 5);  // the grid leaves the highlight alone
     PointAt(grid, grid->CellRect(0, 8).center());
     EXPECT_EQ(Named<QLabel>(window, "LabelAidedetaille")->text(), " A");
     EXPECT_TRUE(
@@ -319,7 +320,7 @@ TEST_F(Workspace, ReturnCodeExplanations) {
 TEST_F(Workspace, ComparisonForEachMeasure) {
     Run(At("/big"), At("/small"), QStringLiteral("absent"));
     OpenComparison();
-    ASSERT_TRUE(analysis->panelcomparatif->isVisible());
+    ASSERT_TRUE(Named<TransparentPanel>(window, "panelcomparatif")->isVisible());
     EXPECT_TRUE(rig.formURL.isVisible());
     EXPECT_EQ(Named<QListWidget>(window, "Listcomparatif")->currentRow(), 0);
     EXPECT_EQ(Named<ChartWidget>(window, "ChartCompare2page")->ValueAxisTitle(), "Nbr de blocs");
@@ -367,19 +368,19 @@ TEST_F(Workspace, TheShareCaptionAndTheUrlListHighlight) {
     PointAtBar(Named<ChartWidget>(window, "ChartAdvcomparatif"), 1, 10);  // TITLE of URL 2: 3 of 120 words
     EXPECT_EQ(Named<QLabel>(window, "Labelcaption")->text(),
               "2.5% des mots significatifs se trouvent dans la balise TITLE pour l'URL 2");
-    EXPECT_EQ(analysis->State.HighlightedUrl, 2);
+    EXPECT_EQ(analysis->State().HighlightedUrl, 2);
     PointAtBar(Named<ChartWidget>(window, "ChartAdvcomparatif"), 0, 4);  // BODY of URL 1: 850 of 852
     EXPECT_EQ(Named<QLabel>(window, "Labelcaption")->text(),
               "99.8% des mots significatifs se trouvent dans la balise BODY pour l'URL 1");
     PointAt(Named<ChartWidget>(window, "ChartAdvcomparatif"), QPoint(2, 2));  // off the bars: nothing changes
-    EXPECT_EQ(analysis->State.HighlightedUrl, 1);
+    EXPECT_EQ(analysis->State().HighlightedUrl, 1);
     EXPECT_TRUE(Named<QLabel>(window, "Labelcaption")->text().startsWith("99.8%"));
 
     GridWidget* list = Named<GridWidget>(&rig.formURL, "AdvlistURL");
     const auto yellow = [&](int row) { return StyleOf(list, 0, row).background == QColor(255, 255, 0); };
     GridWidget* grid = Named<GridWidget>(window, "AdvComparatif");
     PointAt(grid, grid->CellRect(2, 3).center());
-    EXPECT_EQ(analysis->State.HighlightedUrl, 2);
+    EXPECT_EQ(analysis->State().HighlightedUrl, 2);
     EXPECT_TRUE(yellow(1));
     EXPECT_FALSE(yellow(0));
     PointAt(grid, grid->CellRect(0, 3).center());  // the fixed column
@@ -393,8 +394,8 @@ TEST_F(Workspace, TheShareCaptionAndTheUrlListHighlight) {
     EXPECT_FALSE(yellow(0) || yellow(1));
 
     PointAtBar(Named<ChartWidget>(window, "ChartCompare2page"), 1, 6);  // BODY of URL 2
-    EXPECT_EQ(analysis->State.HighlightedUrl, 2);
-    EXPECT_EQ(analysis->State.HighlightedRow, 7);
+    EXPECT_EQ(analysis->State().HighlightedUrl, 2);
+    EXPECT_EQ(analysis->State().HighlightedRow, 7);
     EXPECT_TRUE(StyleOf(grid, 1, 7).bold);
 }
 
@@ -406,7 +407,8 @@ TEST_F(Workspace, ComparisonCellsFollowTheDensity) {
     EXPECT_EQ(StyleOf(grid, 1, 1).background, QColor(204, 255, 0));
     EXPECT_EQ(StyleOf(grid, 1, 5).background, QColor(Qt::white));  // H4: no occurrence
     EXPECT_EQ(StyleOf(grid, 2, 1).background, QColor(Qt::white));
-    analysis->State.SetHighlightedRow(1);
+    PointAtBar(Named<ChartWidget>(window, "ChartCompare2page"), 0, 0);  // TITLE of URL 1
+    ASSERT_EQ(analysis->State().HighlightedRow, 1);
     EXPECT_TRUE(StyleOf(grid, 1, 1).bold);
     EXPECT_EQ(StyleOf(grid, 1, 1).background, QColor(204, 255, 0));
     EXPECT_EQ(StyleOf(grid, 2, 1).background, QColor(231, 232, 250));
@@ -439,22 +441,23 @@ TEST_F(Workspace, TheUrlListWindow) {
     EXPECT_FALSE(form.isVisible());
     OpenComparison();
     EXPECT_TRUE(form.isVisible());
-    ClickAt(window->MenuHaut, window->TopEntryRects.at(0).Rect.center());  // "Tableau detaillé"
+    ClickAt(Named<ImageView>(window, "MenuHaut"),
+            window->Status().TopEntryRects.at(0).Rect.center());  // "Tableau detaillé"
     EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(Workspace, StopDuringARunSkipsWhatIsLeft) {
     QTimer::singleShot(300, [this] {
-        ASSERT_EQ(window->CurrentState, "ANALYSE1ENCOURS");
-        ASSERT_TRUE(analysis->PanelAttente->isVisible());
-        ClickAt(window->ImageBas, window->BottomEntryRects.at(0).Rect.center());
+        ASSERT_EQ(window->Status().CurrentState, "ANALYSE1ENCOURS");
+        ASSERT_TRUE(Named<TransparentPanel>(window, "PanelAttente")->isVisible());
+        ClickAt(Named<ImageView>(window, "ImageBas"), window->Status().BottomEntryRects.at(0).Rect.center());
     });
     Run(At("/silent"), At("/counted"), QStringLiteral("hotel"));
-    EXPECT_EQ(window->CurrentState, "ANALYSE1FINI");
-    EXPECT_TRUE(analysis->PanelTableauSimple->isVisible());
-    EXPECT_EQ(analysis->State.Store.Pages[0].Figures.Summary.StatusCode, 404);
-    EXPECT_TRUE(analysis->State.Store.Pages[1].Skipped);
-    EXPECT_EQ(analysis->State.Store.Pages[1].Figures.Summary.StatusCode, 0);
+    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
+    EXPECT_TRUE(Named<TransparentPanel>(window, "PanelTableauSimple")->isVisible());
+    EXPECT_EQ(analysis->State().Store.Pages[0].Figures.Summary.StatusCode, 404);
+    EXPECT_TRUE(analysis->State().Store.Pages[1].Skipped);
+    EXPECT_EQ(analysis->State().Store.Pages[1].Figures.Summary.StatusCode, 0);
     EXPECT_EQ(countedHits.load(), 0);
 
     // The next run starts afresh.
@@ -465,12 +468,20 @@ TEST_F(Workspace, StopDuringARunSkipsWhatIsLeft) {
 
 TEST_F(Workspace, EveryHelpTextIsReadableWhole) {
     Run(At("/detail"), At("/other"), QStringLiteral("hotel"));
-    for (int entry = 0; entry < 16; ++entry) {
-        detail->ShowHelpEntry(entry);
-        QApplication::processEvents();
+    auto* grid = Named<GridWidget>(window, "AdvResult");
+    auto* help = Named<Panel>(window, "PanelAide");
+    // The sixteen help entries: the four measure headers, the element rows, the return code.
+    std::vector<std::pair<QWidget*, QPoint>> spots;
+    for (int column = 1; column <= 4; ++column) spots.emplace_back(grid, grid->CellRect(column, 0).center());
+    for (int row = 1; row <= DisplayRowCount; ++row)
+        spots.emplace_back(grid, grid->CellRect(0, row).center());
+    spots.emplace_back(Named<Label>(window, "LabelCodeRetour"), QPoint(2, 2));
+    ASSERT_EQ(spots.size(), 16u);
+    for (size_t entry = 0; entry < spots.size(); ++entry) {
+        PointAt(spots[entry].first, spots[entry].second);
+        ASSERT_TRUE(help->isVisible()) << entry;
         EXPECT_EQ(Named<QPlainTextEdit>(window, "Memoaide")->verticalScrollBar()->maximum(), 0) << entry;
-        EXPECT_LE(Named<Panel>(window, "PanelAide")->geometry().bottom(),
-                  analysis->PanelTableauSimple->height())
+        EXPECT_LE(help->geometry().bottom(), Named<TransparentPanel>(window, "PanelTableauSimple")->height())
             << entry;
     }
     // Row "A", the longest, reaches down over the charts, above them.
@@ -502,13 +513,14 @@ TEST_F(Workspace, LongAddressesAreReadWholeInTooltips) {
 TEST_F(Workspace, EnterInAnyFieldStartsTheAnalysisAndUrl1HasTheFocus) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    ClickAt(window->MenuHaut, window->TopEntryRects.at(0).Rect.center());  // "Lancer"
-    EXPECT_EQ(QApplication::focusWidget(), analysis->PAGE);
-    Type(analysis->PAGE, QString::fromStdString(At("/detail")));
-    Type(analysis->PAGE2, QString::fromStdString(At("/other")));
-    Type(analysis->MC, QStringLiteral("hotel"));
-    QTest::keyClick(analysis->MC, Qt::Key_Return);
+    ClickAt(Named<ImageView>(window, "MenuHaut"),
+            window->Status().TopEntryRects.at(0).Rect.center());  // "Lancer"
+    EXPECT_EQ(QApplication::focusWidget(), Named<QLineEdit>(window, "PAGE"));
+    Type(Named<QLineEdit>(window, "PAGE"), QString::fromStdString(At("/detail")));
+    Type(Named<QLineEdit>(window, "PAGE2"), QString::fromStdString(At("/other")));
+    Type(Named<QLineEdit>(window, "MC"), QStringLiteral("hotel"));
+    QTest::keyClick(Named<QLineEdit>(window, "MC"), Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(window->CurrentState, "ANALYSE1FINI");
+    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
     EXPECT_EQ(Row(1), "TITLE|1|3|1|33%");
 }
