@@ -173,11 +173,8 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     // One page chosen for the detailed view and this one.
     Terms->WhenPageChosen([this](int index) { Detail->SelectUrl(index); });
 
-    state_.OnHighlightedRowChanged = [this] {
-        Detail->RepaintHighlight();
-        Comparison->RepaintHighlight();
-    };
-    state_.OnHighlightedUrlChanged = [this] { parts_.formURL.RepaintHighlight(); };
+    QObject::connect(&state_, &AnalysisState::HighlightedUrlChanged, &parts.formURL,
+                     [&formURL = parts.formURL] { formURL.RepaintHighlight(); });
     parts.formURL.SetHighlightedUrl([this] { return state_.HighlightedUrl; });
 
     HidePanels();

@@ -57,6 +57,8 @@ ComparisonView::ComparisonView(QWidget* panel, QWidget* left, QWidget* right, An
         AdvComparatifGetCellColor(row, column, style);
     };
     AdvComparatif->OnMouseMove = [this](QPoint at) { AdvComparatifMouseMove(at); };
+    QObject::connect(&state_, &AnalysisState::HighlightedRowChanged, AdvComparatif,
+                     [this] { AdvComparatif->repaint(); });
 
     Chartcomparatifsignificatif = new ChartWidget(right);
     Chartcomparatifsignificatif->setObjectName(QStringLiteral("Chartcomparatifsignificatif"));
@@ -225,8 +227,4 @@ void ComparisonView::ChartCompare2pageMouseMove(QPoint at) {
 void ComparisonView::ShowKeyword(const QString& keyword) {
     LabelMC2->setText(keyword);
     LabelMC2->adjustSize();
-}
-
-void ComparisonView::RepaintHighlight() {
-    AdvComparatif->repaint();
 }

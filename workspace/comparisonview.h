@@ -24,8 +24,6 @@ public:
 
     // The run's keyword over the figures.
     void ShowKeyword(const QString& keyword);
-    // Paints the highlighted row again, at once.
-    void RepaintHighlight();
 
 private:
     void ListcomparatifClick() { BuildComparison(); }

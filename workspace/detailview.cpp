@@ -34,6 +34,8 @@ DetailedView::DetailedView(QWidget* panel, QWidget* left, QWidget* right, Analys
         AdvResultGetCellColor(row, column, style);
     };
     AdvResult->OnMouseMove = [this](QPoint at) { AdvResultMouseMove(at); };
+    QObject::connect(&state_, &AnalysisState::HighlightedRowChanged, AdvResult,
+                     [this] { AdvResult->repaint(); });
 
     CaptionAt(right, Utf8(KeywordCaption), 8, 10);
     LabelMC1 = CaptionAt(right, {}, 125, 10, true);
@@ -287,8 +289,4 @@ void DetailedView::ShowSelectedPage() {
 void DetailedView::ShowKeyword(const QString& keyword) {
     LabelMC1->setText(keyword);
     LabelMC1->adjustSize();
-}
-
-void DetailedView::RepaintHighlight() {
-    AdvResult->repaint();
 }

@@ -36,9 +36,6 @@ public:
 
     // The run's keyword over the figures.
     void ShowKeyword(const QString& keyword);
-    // Paints the highlighted row again, at once.
-    void RepaintHighlight();
-
     // Help entry i (0 to 15) in the help panel; -1 hides the panel.
     void ShowHelpEntry(int entry);
 
