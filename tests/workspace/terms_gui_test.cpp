@@ -293,7 +293,11 @@ TEST_F(TermsScreen, TheFileDialogGivesTheFileAndItsType) {
         filters = dialog->nameFilters().join(QStringLiteral(";;"));
         dialog->selectNameFilter(QString::fromUtf8(ExportFilters[1]));
         dialog->selectFile(target);
-        QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+        // While the dialog still lists its first folder, the selection may leave the name
+        // field empty: the name is then typed there, as a user does.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name->text().isEmpty()) QTest::keyClicks(name, target);
+        QTest::keyClick(name, Qt::Key_Return);
     });
     ClickAt(Named<ImageView>(window, "ImageBas"), window->Status().BottomEntryRects.at(1).Rect.center());
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(target + ".json"); }));
