@@ -147,9 +147,13 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
         return button;
     };
     BARREDIMIN = windowButton("barre-reduire.png");
+    BARREDIMIN->setObjectName(QStringLiteral("BARREDIMIN"));
     BARREAUGMENTER = windowButton("barre-agrandir.png");
+    BARREAUGMENTER->setObjectName(QStringLiteral("BARREAUGMENTER"));
     BARRENORMAL = windowButton("barre-restaurer.png");
+    BARRENORMAL->setObjectName(QStringLiteral("BARRENORMAL"));
     BARRECLOSE = windowButton("barre-fermer.png");
+    BARRECLOSE->setObjectName(QStringLiteral("BARRECLOSE"));
     BARRENORMAL->hide();
     BARREDIMIN->OnClick = [this] { BARREDIMINClick(); };
     BARREAUGMENTER->OnClick = [this] { BARREAUGMENTERClick(); };
@@ -157,18 +161,23 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
     BARRECLOSE->OnClick = [this] { BARRECLOSEClick(); };
 
     PanelTOP = new Panel(this, kBarBeige);
+    PanelTOP->setObjectName(QStringLiteral("PanelTOP"));
     PanelTOPInner = new Panel(PanelTOP, kBarBeige);
+    PanelTOPInner->setObjectName(QStringLiteral("PanelTOPInner"));
     MenuHaut = new ImageView(PanelTOPInner);
+    MenuHaut->setObjectName(QStringLiteral("MenuHaut"));
     MenuHaut->OnMouseMove = [this](QPoint at) { MenuHautMouseMove(at); };
     MenuHaut->OnClick = [this] { MenuHautClick(); };
     Labelaide = new QLabel(PanelTOPInner);
+    Labelaide->setObjectName(QStringLiteral("Labelaide"));
     Labelaide->setFont(ArialPixels(11, false));
     Labelaide->move(8, 26);
 
     PanelContact = new ContactPanel(this, shell.requests, shell.registry, parts.texts);
     PanelContact->SetMessageForm(messForm);
 
-    PanelpUB = new Panel(this, BarColour);
+    PanelpUB = new Panel(this, status_.BarColour);
+    PanelpUB->setObjectName(QStringLiteral("PanelpUB"));
     PanelpUB->SetSingleBorder(true);
     WebPUB = new HtmlView(PanelpUB);
     WebPUB->setObjectName(QStringLiteral("WebPUB"));
@@ -177,6 +186,7 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
     InfoSessionId = ::InfoSessionId(shell.registry);
     InfoSessionCode = ProductVersion;
     ImageBas = new ImageView(PanelpUB);
+    ImageBas->setObjectName(QStringLiteral("ImageBas"));
     ImageBas->OnMouseMove = [this](QPoint at) { ImageBasMouseMove(at); };
     ImageBas->OnClick = [this] { ImageBasClick(); };
 
@@ -212,20 +222,18 @@ void TInterf::ApplySkin(TMessForm* messForm) {
     setPalette(p);
     setAutoFillBackground(true);
 
-    CaptionStripHeight = WindowsVersionName(system_) == "2000" ? 0 : DrawnStripHeight;
+    status_.CaptionStripHeight = WindowsVersionName(system_) == "2000" ? 0 : DrawnStripHeight;
     for (ShapedButton* button : {BARREDIMIN, BARREAUGMENTER, BARRENORMAL, BARRECLOSE}) {
         button->SetFaceColours(kStripBlue, kStripBlue);
     }
-    Analysis->ButtonLancer->SetFaceColours(kGrey246, kGrey246);
-    PanelContact->PCTCTenvoyer->SetFaceColours(kGrey246, kGrey246);
-    PanelContact->PCTCTenvoyer->SetPicture(ImageGB);
-    PanelContact->PCTCTenvoyer->SetCaptionLeft(30);
+    Analysis->ApplyMainWindowLook(kGrey246);
+    PanelContact->ApplyMainWindowLook(ImageGB, kGrey246);
     if (messForm != nullptr) messForm->ApplyMainWindowLook(ImageGB);
 
-    PanelTOP->setGeometry(1, CaptionStripHeight, desk.width(), TopBarHeight);
-    for (QWidget* panel : ContentPanels()) panel->move(5, TopBarHeight + CaptionStripHeight);
+    PanelTOP->setGeometry(1, status_.CaptionStripHeight, desk.width(), TopBarHeight);
+    for (QWidget* panel : ContentPanels()) panel->move(5, TopBarHeight + status_.CaptionStripHeight);
 
-    if (CaptionStripHeight == DrawnStripHeight) {
+    if (status_.CaptionStripHeight == DrawnStripHeight) {
         // No system caption nor border: the window draws its own strip.
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     } else {
@@ -233,7 +241,7 @@ void TInterf::ApplySkin(TMessForm* messForm) {
                        Qt::WindowCloseButtonHint);
         for (ShapedButton* button : {BARREDIMIN, BARREAUGMENTER, BARRENORMAL, BARRECLOSE}) button->hide();
     }
-    setWindowTitle(CaptionStripHeight == 0 ? QString() : QStringLiteral("Quenby Ardentis"));
+    setWindowTitle(status_.CaptionStripHeight == 0 ? QString() : QStringLiteral("Quenby Ardentis"));
     setFixedSize(normalSize_);
     move(desk.center() - QPoint(normalSize_.width() / 2, normalSize_.height() / 2));
     PaintFrame(width(), height());
@@ -254,8 +262,8 @@ void TInterf::resizeEvent(QResizeEvent*) {
 }
 
 void TInterf::PaintFrame(int w, int h) {
-    ClientW = w;
-    ClientH = h;
+    status_.ClientW = w;
+    status_.ClientH = h;
     const int outerW = std::max(w, OuterWidth());
     const int outerH = std::max(h, OuterHeight());
     BARRECLOSE->move(outerW - 10 - WindowButtonWidth, 1);
@@ -266,7 +274,7 @@ void TInterf::PaintFrame(int w, int h) {
     QImage picture(w, h, QImage::Format_RGB32);
     picture.fill(kGrey246);
     QPainter painter(&picture);
-    if (CaptionStripHeight == DrawnStripHeight) {
+    if (status_.CaptionStripHeight == DrawnStripHeight) {
         painter.fillRect(0, 0, w, DrawnStripHeight, kStripBlue);
         painter.setPen(Qt::black);
         painter.drawRect(0, 0, w - 1, DrawnStripHeight - 1);
@@ -295,9 +303,9 @@ void TInterf::PaintFrame(int w, int h) {
 }
 
 void TInterf::LayoutFrame() {
-    const int w = ClientW;
-    const int h = ClientH;
-    PanelTOP->setGeometry(1, CaptionStripHeight, w - 2, TopBarHeight);
+    const int w = status_.ClientW;
+    const int h = status_.ClientH;
+    PanelTOP->setGeometry(1, status_.CaptionStripHeight, w - 2, TopBarHeight);
     PanelTOPInner->setGeometry(PanelTOP->rect());
     MenuHaut->setGeometry(0, 0, w - 2, 22);
     const int webWidth = WebPubWidthFor(w);
@@ -311,7 +319,7 @@ void TInterf::LayoutFrame() {
                           PanelpUB->width() - menuLeft - border - kBottomMargin, kWebHeight);
 
     for (QWidget* panel : ContentPanels()) {
-        panel->setGeometry(5, TopBarHeight + CaptionStripHeight, w - 10,
+        panel->setGeometry(5, TopBarHeight + status_.CaptionStripHeight, w - 10,
                            h - (BottomBarHeight + TopBarHeight + PanelTOP->y() + 2));
     }
     Analysis->Layout(w, h, webWidth);
@@ -329,15 +337,15 @@ void TInterf::DrawMenus() {
 }
 
 void TInterf::DrawBottomBar() {
-    BottomEntryRects.clear();
-    const MenuNode* node = FindState(BottomMenu, CurrentState);
+    status_.BottomEntryRects.clear();
+    const MenuNode* node = FindState(BottomMenu, status_.CurrentState);
     if (node == nullptr) {
         ImageBas->hide();
         return;
     }
     ImageBas->show();
     QImage picture(ImageBas->size(), QImage::Format_RGB32);
-    picture.fill(BarColour);
+    picture.fill(status_.BarColour);
     QPainter painter(&picture);
     painter.setFont(M2label);
     painter.setPen(M2labelColour);
@@ -347,7 +355,7 @@ void TInterf::DrawBottomBar() {
         painter.drawImage(x, y, Imagemenu);
         painter.drawText(QRect(x + 25, y + 2, BottomEntryWidth, BottomEntryHeight),
                          Qt::AlignLeft | Qt::AlignTop, node->Children[i].Text);
-        BottomEntryRects.push_back(
+        status_.BottomEntryRects.push_back(
             {i + 1, QRect(x, y, BottomEntryWidth, BottomEntryHeight)});  // x to x + 117
     }
     painter.end();
@@ -355,23 +363,26 @@ void TInterf::DrawBottomBar() {
 }
 
 void TInterf::DrawTopBar() {
-    TopEntryRects.clear();
+    status_.TopEntryRects.clear();
     QImage picture(MenuHaut->size(), QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
     painter.setPen(QColor(163, 163, 163));
     painter.drawLine(0, 20, picture.width(), 20);
-    if (const MenuNode* node = FindState(TopMenu, CurrentState)) {
+    if (const MenuNode* node = FindState(TopMenu, status_.CurrentState)) {
         const QFontMetrics measure(SlabelN2);
         int x = 15;
         for (int i = 0; i < static_cast<int>(node->Children.size()); ++i) {
             const int entry = i + 1;
             const QString& caption = node->Children[i].Text;
-            painter.setFont(entry == SelectedTopEntry ? Shaut : entry == HoveredTopEntry ? Phaut : NHaut);
+            painter.setFont(entry == status_.SelectedTopEntry  ? Shaut
+                            : entry == status_.HoveredTopEntry ? Phaut
+                                                               : NHaut);
             painter.setPen(Qt::black);
             painter.drawText(QRect(x + 10, 2, 1000, 20), Qt::AlignLeft | Qt::AlignTop, caption);
             const int w = measure.horizontalAdvance(caption);
-            TopEntryRects.push_back({entry, QRect(x + 10, 2, w + 10, 23)});  // x + 10 to x + w + 20, 2 to 25
+            status_.TopEntryRects.push_back(
+                {entry, QRect(x + 10, 2, w + 10, 23)});  // x + 10 to x + w + 20, 2 to 25
             x += w + 10;
         }
     }
@@ -385,7 +396,7 @@ void TInterf::TrackPointer(const std::vector<EntryRect>& rects, QPoint at, int& 
     if (entry != -1) {
         if (entry != hovered) {
             hovered = entry;
-            Labelaide->setText(HelpOf(help, CurrentState, entry));
+            Labelaide->setText(HelpOf(help, status_.CurrentState, entry));
             Labelaide->adjustSize();
         }
     } else if (hovered != -1) {
@@ -395,11 +406,11 @@ void TInterf::TrackPointer(const std::vector<EntryRect>& rects, QPoint at, int& 
 }
 
 void TInterf::MenuHautMouseMove(QPoint at) {
-    TrackPointer(TopEntryRects, at, HoveredTopEntry, TopMenuHelp);
+    TrackPointer(status_.TopEntryRects, at, status_.HoveredTopEntry, TopMenuHelp);
 }
 
 void TInterf::ImageBasMouseMove(QPoint at) {
-    TrackPointer(BottomEntryRects, at, HoveredBottomEntry, BottomMenuHelp);
+    TrackPointer(status_.BottomEntryRects, at, status_.HoveredBottomEntry, BottomMenuHelp);
 }
 
 void TInterf::HideAllPanels() {
@@ -408,24 +419,24 @@ void TInterf::HideAllPanels() {
 }
 
 void TInterf::MenuHautClick() {
-    if (HoveredTopEntry == -1) return;
+    if (status_.HoveredTopEntry == -1) return;
     {
         const DisabledWhile disabled(*this);
         try {
-            if (CurrentState == StartState) {
+            if (status_.CurrentState == StartState) {
                 HideAllPanels();
-                if (HoveredTopEntry == 1) Analysis->ShowInputPanel();
-                if (HoveredTopEntry == 2) PanelContact->show();
-            } else if (CurrentState == FinishedState) {
+                if (status_.HoveredTopEntry == 1) Analysis->ShowInputPanel();
+                if (status_.HoveredTopEntry == 2) PanelContact->show();
+            } else if (status_.CurrentState == FinishedState) {
                 HideAllPanels();
-                if (HoveredTopEntry == 1) Analysis->ShowDetailedView();
-                if (HoveredTopEntry == 2) Analysis->ShowComparison();
-                if (HoveredTopEntry == 3) Analysis->ShowTermsView();
+                if (status_.HoveredTopEntry == 1) Analysis->ShowDetailedView();
+                if (status_.HoveredTopEntry == 2) Analysis->ShowComparison();
+                if (status_.HoveredTopEntry == 3) Analysis->ShowTermsView();
             }
         } catch (const std::exception&) {
             // A failed switch leaves the window as it is.
         }
-        SelectedTopEntry = HoveredTopEntry;
+        status_.SelectedTopEntry = status_.HoveredTopEntry;
         QCoreApplication::processEvents();
         DrawMenus();
     }
@@ -433,21 +444,21 @@ void TInterf::MenuHautClick() {
 }
 
 void TInterf::RunBegins() {
-    CurrentState = RunningState;
+    status_.CurrentState = RunningState;
     HideAllPanels();
     Analysis->ShowWaitingPanel();
     DrawMenus();
 }
 
 void TInterf::RunEnded() {
-    CurrentState = FinishedState;
-    HoveredTopEntry = 1;
+    status_.CurrentState = FinishedState;
+    status_.HoveredTopEntry = 1;
     MenuHautClick();
 }
 
 void TInterf::ImageBasClick() {
-    if (HoveredBottomEntry == -1) return;
-    if (CurrentState == FinishedState && HoveredBottomEntry == 2) {
+    if (status_.HoveredBottomEntry == -1) return;
+    if (status_.CurrentState == FinishedState && status_.HoveredBottomEntry == 2) {
         // The file dialog is a window of its own: the main window stays as it is meanwhile.
         DefaultBeep();
         Analysis->Export();
@@ -455,9 +466,9 @@ void TInterf::ImageBasClick() {
     }
     const DisabledWhile disabled(*this);
     DefaultBeep();
-    if (CurrentState == FinishedState && HoveredBottomEntry == 1) {
+    if (status_.CurrentState == FinishedState && status_.HoveredBottomEntry == 1) {
         EnterStartState();
-    } else if (CurrentState == RunningState && HoveredBottomEntry == 1) {
+    } else if (status_.CurrentState == RunningState && status_.HoveredBottomEntry == 1) {
         Analysis->StopRun();
     }
 }
@@ -466,19 +477,34 @@ void TInterf::EnterStartState() {
     ClickSound.Play();
     {
         const DisabledWhile disabled(*this);
-        SelectedTopEntry = 0;
-        CurrentState = StartState;
+        status_.SelectedTopEntry = 0;
+        status_.CurrentState = StartState;
         HideAllPanels();
         Analysis->ShowInputPanel();
-        BarColour = kBarBeige;
-        PanelpUB->SetColour(BarColour);
+        status_.BarColour = kBarBeige;
+        PanelpUB->SetColour(status_.BarColour);
         DrawMenus();
     }
     Analysis->FocusInput();
 }
 
+std::string InformationAddressFor(const std::string& serviceRoot, const std::string& sessionId,
+                                  const std::string& versionCode) {
+    return serviceRoot + TInterf::InformationScript + "?IdS=" + sessionId + "&PT2=" + versionCode;
+}
+
 std::string TInterf::InformationAddress() const {
-    return requests_.ServiceRoot() + InformationScript + "?IdS=" + InfoSessionId + "&PT2=" + InfoSessionCode;
+    return InformationAddressFor(requests_.ServiceRoot(), InfoSessionId, InfoSessionCode);
+}
+
+void TInterf::StartInformationView() {
+    TimerWeb.start();
+    TimerWebTimer();
+}
+
+std::optional<std::chrono::milliseconds> TInterf::NextInformationLoad() const {
+    if (!TimerWeb.isActive()) return std::nullopt;
+    return TimerWeb.intervalAsDuration();
 }
 
 void TInterf::TimerWebTimer() {
@@ -523,8 +549,8 @@ void TInterf::closeEvent(QCloseEvent* event) {
 }
 
 void TInterf::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || CaptionStripHeight == 0 ||
-        event->position().y() > CaptionStripHeight) {
+    if (event->button() != Qt::LeftButton || status_.CaptionStripHeight == 0 ||
+        event->position().y() > status_.CaptionStripHeight) {
         return;
     }
     // The drawn strip drags the window like a system caption.

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ QSize MainWindowSizeFor(int screenWidth);
 // Width of the information view for a client width.
 int WebPubWidthFor(int clientWidth);
 
+// The address of the information page under the service root, for a session and a version.
+std::string InformationAddressFor(const std::string& serviceRoot, const std::string& sessionId,
+                                  const std::string& versionCode);
+
 // True when the point lies strictly between the bounds of the area on both axes.
 bool StrictlyInside(const QRect& area, QPoint point);
 
@@ -88,6 +93,51 @@ public:
     void RunBegins() override;
     void RunEnded() override;
 
+    // Starts the information view: loads its page now, then every 50 seconds.
+    void StartInformationView();
+    // The address of the information page.
+    std::string InformationAddress() const;
+    // The wait before the information page loads again; nothing when it is not reloaded.
+    std::optional<std::chrono::milliseconds> NextInformationLoad() const;
+
+    // The application-wide error event once the main window exists: errors are dropped.
+    static void ApplicationEvents1Exception(const std::string& message);
+
+    // What the frame shows: its state, the entries drawn on its bars, the hovered and selected
+    // ones. Read only; tests and the screenshots read it to aim their pointer.
+    struct FrameStatus {
+        int CaptionStripHeight = DrawnStripHeight;
+        QString CurrentState;
+        int HoveredTopEntry = -1;
+        int SelectedTopEntry = 0;
+        int HoveredBottomEntry = -1;
+        std::vector<EntryRect> TopEntryRects;
+        std::vector<EntryRect> BottomEntryRects;
+        QColor BarColour{246, 246, 246};
+        int ClientW = 0;
+        int ClientH = 0;
+    };
+    const FrameStatus& Status() const { return status_; }
+    // The painted background of the window.
+    const QImage& Background() const { return Imagefond; }
+    const SoundPlayer& Sound() const { return ClickSound; }
+
+    // The analysis side placed on the window.
+    AnalysisWorkspace& Workspace() { return *Analysis; }
+    const AnalysisWorkspace& Workspace() const { return *Analysis; }
+
+    // Asked when the window closes, instead of ending the program.
+    void SetTerminate(std::function<void()> terminate) { OnTerminate = std::move(terminate); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
     void HideAllPanels();
     void DrawMenus();
     void MenuHautClick();
@@ -99,28 +149,13 @@ public:
 
     // Loads the information page into WebPUB; from then on every 50 seconds.
     void TimerWebTimer();
-    // The address of the information page.
-    std::string InformationAddress() const;
 
     void BARRECLOSEClick();
     void BARREDIMINClick();
     void BARREAUGMENTERClick();
     void BARRENORMALClick();
 
-    // The application-wide error event once the main window exists: errors are dropped.
-    static void ApplicationEvents1Exception(const std::string& message);
-
-    // Frame state.
-    int CaptionStripHeight = DrawnStripHeight;
-    QString CurrentState;
-    int HoveredTopEntry = -1;
-    int SelectedTopEntry = 0;
-    int HoveredBottomEntry = -1;
-    std::vector<EntryRect> TopEntryRects;
-    std::vector<EntryRect> BottomEntryRects;
-    QColor BarColour{246, 246, 246};
-    int ClientW = 0;
-    int ClientH = 0;
+    FrameStatus status_;
 
     // Menus and their help texts, two-level trees keyed by state name.
     MenuTree TopMenu;
@@ -161,18 +196,8 @@ public:
     QImage ImageGB;
     QImage ImageLogo;
 
-    // Asked when the window closes: ends the program.
     std::function<void()> OnTerminate;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
     void FormCreate(TMessForm* messForm);
     void ApplySkin(TMessForm* messForm);
     void PaintFrame(int w, int h);

@@ -89,12 +89,16 @@ TFormLaucher::TFormLaucher(AnalysisProgram& program)
 
     QFont title = ArialPixels(30, true);
     LabelTitre = Text(this, QStringLiteral("Quenby Ardentis"), title, kTitleBlue, {24, 10});
+    LabelTitre->setObjectName(QStringLiteral("LabelTitre"));
     LabelVersion = Text(this, QStringLiteral("Version ") + QString::fromLatin1(ProductVersion),
                         ArialPixels(14), Qt::black, {28, 52});
+    LabelVersion->setObjectName(QStringLiteral("LabelVersion"));
     QFont beta = ArialPixels(14, true);
     beta.setItalic(true);
     LabelBeta = Text(this, QStringLiteral("VERSION BETA "), beta, Qt::red, {130, 52});
+    LabelBeta->setObjectName(QStringLiteral("LabelBeta"));
     ImageProduit = new ImageView(this);
+    ImageProduit->setObjectName(QStringLiteral("ImageProduit"));
     ImageProduit->SetPicture(QImage(QStringLiteral(":/pictures/produit.png")));
     ImageProduit->setGeometry(QRect(QPoint(175, 130), ImageProduit->Picture().size()));
 
@@ -107,6 +111,7 @@ TFormLaucher::TFormLaucher(AnalysisProgram& program)
     PanelUPDATE->SetSingleBorder(true);
     PanelUPDATE->setGeometry(18, 80, 613, 441);
     WebBrowser1 = new HtmlView(PanelUPDATE);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setGeometry(15, 15, 582, 337);
     IAeverButton3 = LauncherButton(PanelUPDATE, QStringLiteral("&Mettre à jour"), {60, 372, 200, 32});
     IAeverButton3->setObjectName(QStringLiteral("IAeverButton3"));
@@ -118,6 +123,7 @@ TFormLaucher::TFormLaucher(AnalysisProgram& program)
                         QStringLiteral("Cette mise à jour \"majeure\" doit être réalisée.\n"
                                        "Cliquez sur \"Mettre à jour\"."),
                         ArialPixels(12, true), Qt::black, {353, 370});
+    LabelMajeure->setObjectName(QStringLiteral("LabelMajeure"));
     // In the place of "Ne pas mettre à jour", within the panel's margin (that of the page).
     LabelMajeure->setWordWrap(true);
     const int labelWidth = WebBrowser1->geometry().right() + 1 - LabelMajeure->x();
@@ -140,6 +146,11 @@ void TFormLaucher::FormCreate() {
     program_.texts.BuildTextTable();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFormLaucher::SetProgramPlace(std::string programPath, std::string programDir) {
+    ProgramPath = std::move(programPath);
+    ProgramDir = std::move(programDir);
 }
 
 void TFormLaucher::showEvent(QShowEvent*) {
@@ -210,8 +221,7 @@ void TFormLaucher::LaunchMainWindow() {
     if (!program_.Interf) {
         TInterf& window = program_.CreateMainWindow();
         program_.RestoreInputs();
-        window.TimerWeb.start();
-        window.TimerWebTimer();
+        window.StartInformationView();
     }
     hide();
     program_.Interf->show();

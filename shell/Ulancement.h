@@ -32,21 +32,41 @@ public:
     static constexpr int ClientHeight = 531;
     static constexpr std::chrono::milliseconds StartDelay{500};
 
+    using ProgramStarter = std::function<bool(const std::string& program, const std::string& parameters)>;
+
     explicit TFormLaucher(AnalysisProgram& program);
 
+    // Opens the main window (created the first time, with the last inputs and the information
+    // view) and hides the launcher for good.
+    void LaunchMainWindow();
+
+    // What the launcher works with outside itself, which tests replace: the running program
+    // and its folder (ending with its separator), the folders where the offer page may go,
+    // how a program starts (as the system shell does), how the program ends, and the delay
+    // between the first show and the check.
+    void SetProgramPlace(std::string programPath, std::string programDir);
+    void SetOfferFolders(std::vector<std::filesystem::path> folders) { OfferFolders = std::move(folders); }
+    void SetProgramStarter(ProgramStarter start) { StartProgram = std::move(start); }
+    void SetTerminate(std::function<void()> terminate) { OnTerminate = std::move(terminate); }
+    void SetStartDelay(std::chrono::milliseconds delay) { Timer1.setInterval(delay); }
+
+    // The offer page last written; empty when none was.
+    const std::filesystem::path& OfferPage() const { return OfferPagePath; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
     void FormCreate();
     // The start-up sequence, once.
     void Timer1Timer();
     void CheckForUpdate();
-    // Opens the main window (created the first time, with the last inputs and the information
-    // view) and hides the launcher for good.
-    void LaunchMainWindow();
 
     void IAeverButton3Click();  // "&Mettre à jour": starts the updater, ends the program
     void BouttonPasMAJClick();  // "&Ne pas mettre à jour"
     void IAeverButton2Click();  // "&Quitter"
 
-    // The running program and its folder (ending with its separator).
     std::string ProgramPath;
     std::string ProgramDir;
 
@@ -66,16 +86,9 @@ public:
     QLabel* LabelMajeure;
     QTimer Timer1;
 
-    // Ends the program; how a test sees it.
     std::function<void()> OnTerminate;
-    // Starts a program with a parameter text, as the system shell does.
-    std::function<bool(const std::string& program, const std::string& parameters)> StartProgram;
+    ProgramStarter StartProgram;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
     void ShowOffer(const UpdateOffer& offer);
     void Terminate();
 

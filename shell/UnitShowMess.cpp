@@ -39,12 +39,15 @@ TMessForm::TMessForm(QWidget* parent)
     resize(ClientWidth, 440);
 
     Panel1 = new Panel(this, Qt::white);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->SetBevels(Panel::Bevel::Lowered, Panel::Bevel::Lowered);
     Panel1->SetSingleBorder(true);
 
     Panel2 = new Panel(Panel1, Qt::white);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setEnabled(false);  // takes neither focus nor input
     Memo1 = new QPlainTextEdit(Panel2);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setReadOnly(true);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -63,16 +66,21 @@ TMessForm::TMessForm(QWidget* parent)
     Memo1->setPalette(memoPalette);
 
     Panel3 = new Panel(Panel1, Qt::white);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
     Edit1 = new QLineEdit(Panel3);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(40, 12, 345, 19);
 
     Panel4 = new Panel(Panel1, Qt::white);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
     QFont buttonFont(QStringLiteral("Tahoma"));
     buttonFont.setPixelSize(12);
     OK = new ShapedButton(Panel4);
+    OK->setObjectName(QStringLiteral("OK"));
     OK->SetCaption(QStringLiteral("&Ok"));
     OK->OnClick = [this] { done(1); };
     Annuler = new ShapedButton(Panel4);
+    Annuler->setObjectName(QStringLiteral("Annuler"));
     Annuler->SetCaption(QStringLiteral("&Annuler"));
     Annuler->OnClick = [this] { done(2); };
     for (ShapedButton* button : {OK, Annuler}) {

@@ -40,6 +40,14 @@ public:
     int OuterHeight() const;
     int OuterWidth() const;
 
+    // The text of the input field as the user left it.
+    QString InputText() const { return Edit1->text(); }
+
+protected:
+    void reject() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
     Panel* Panel1;
     Panel* Panel2;
     QPlainTextEdit* Memo1;
@@ -49,11 +57,6 @@ public:
     ShapedButton* OK;
     ShapedButton* Annuler;
 
-protected:
-    void reject() override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
     void LayoutPanels();
     QMargins Frame() const;
     int FrameHeight() const;

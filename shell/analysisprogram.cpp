@@ -26,8 +26,7 @@ TInterf& AnalysisProgram::CreateMainWindow(PageFetcher* fetcher) {
 }
 
 void AnalysisProgram::RestoreInputs() {
-    AnalysisWorkspace& analysis = *Interf->Analysis;
-    analysis.PAGE->setText(ToQString(ReadSetting(registry, "U1")));
-    analysis.PAGE2->setText(ToQString(ReadSetting(registry, "U2")));
-    analysis.MC->setText(ToQString(ReadSetting(registry, "MC")));
+    Interf->Workspace().RestoreInputs(ToQString(ReadSetting(registry, "U1")),
+                                      ToQString(ReadSetting(registry, "U2")),
+                                      ToQString(ReadSetting(registry, "MC")));
 }

@@ -35,10 +35,12 @@ ContactPanel::ContactPanel(QWidget* parent, ServerRequests& requests, Registry& 
     : TransparentPanel(parent), requests_(requests), registry_(registry), texts_(texts) {
     setObjectName(QStringLiteral("PanelContact"));
     PCTCTlabel1 = PanelTitle(this, QStringLiteral("Nous contacter"));
+    PCTCTlabel1->setObjectName(QStringLiteral("PCTCTlabel1"));
     PCTCTlabel2 = new QLabel(QStringLiteral("Une remarque ? Une question ? Une suggestion ? \n"
                                             "N'hésitez pas à nous envoyer directement un message grâce à la "
                                             "zone de texte ci-dessous."),
                              this);
+    PCTCTlabel2->setObjectName(QStringLiteral("PCTCTlabel2"));
     PCTCTlabel2->setFont(ArialPixels(12));
     PCTCTlabel2->move(220, 30);
     PCTCTlabel2->adjustSize();
@@ -58,7 +60,7 @@ std::optional<std::string> ContactPanel::AskedUserIdentifier() {
     std::string identifier = UserIdentifier(registry_);
     if (!identifier.empty() || messForm_ == nullptr) return identifier;
     if (ShowMessageDialog(messForm_, Utf8ToWindows1252Lossy(kAskAddress), mkInput) != 1) return std::nullopt;
-    identifier = Trimmed(FromQString(messForm_->Edit1->text()));
+    identifier = Trimmed(FromQString(messForm_->InputText()));
     if (!identifier.empty()) StoreUserIdentifier(registry_, identifier);
     return identifier;
 }
@@ -126,4 +128,10 @@ void ContactPanel::Send(const std::string& body) {
     }
     Memomsg->clear();
     ShowMessageDialog(messForm_, texts_[ThanksEntry], mkMessage);
+}
+
+void ContactPanel::ApplyMainWindowLook(const QImage& buttonPicture, const QColor& face) {
+    PCTCTenvoyer->SetFaceColours(face, face);
+    PCTCTenvoyer->SetPicture(buttonPicture);
+    PCTCTenvoyer->SetCaptionLeft(30);
 }

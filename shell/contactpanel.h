@@ -42,12 +42,15 @@ public:
     // dialog says why.
     void PCTCTenvoyerClick();
 
+    // The main window gives the send button its look.
+    void ApplyMainWindowLook(const QImage& buttonPicture, const QColor& face);
+
+private:
     QLabel* PCTCTlabel1;
     QLabel* PCTCTlabel2;
     QPlainTextEdit* Memomsg;
     ShapedButton* PCTCTenvoyer;
 
-private:
     // The identifier to send, asked for and stored when missing; nothing when the user
     // cancelled.
     std::optional<std::string> AskedUserIdentifier();

@@ -90,6 +90,7 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     Panelanalyse1->setObjectName(QStringLiteral("Panelanalyse1"));
     PanelTitle(Panelanalyse1, QStringLiteral("Lancer une analyse"));
     ImageFD2 = new ImageView(Panelanalyse1);
+    ImageFD2->setObjectName(QStringLiteral("ImageFD2"));
     ImageFD2->SetPicture(QImage(QStringLiteral(":/pictures/decoration-analyse.png")));
     ImageFD2->resize(ImageFD2->Picture().size());
     CaptionAt(Panelanalyse1, QStringLiteral("URL 1:"), 40, 70, true);
@@ -105,6 +106,7 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     MC->setObjectName(QStringLiteral("MC"));
     MC->setGeometry(170, 146, 260, 22);
     CheckAccent = new QCheckBox(QStringLiteral("Supprimer accent"), Panelanalyse1);
+    CheckAccent->setObjectName(QStringLiteral("CheckAccent"));
     CheckAccent->setFont(ArialPixels(12));
     CheckAccent->setChecked(true);
     CheckAccent->move(450, 148);
@@ -154,32 +156,31 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     PanelTableauSimple->setObjectName(QStringLiteral("PanelTableauSimple"));
     PanelTitle(PanelTableauSimple, QStringLiteral("Tableau detaillé"));
     TPDTG = new TransparentPanel(PanelTableauSimple);
+    TPDTG->setObjectName(QStringLiteral("TPDTG"));
     TPDTD = new TransparentPanel(PanelTableauSimple);
-    Detail = std::make_unique<DetailedView>(PanelTableauSimple, TPDTG, TPDTD, State, parts.texts);
+    TPDTD->setObjectName(QStringLiteral("TPDTD"));
+    Detail = std::make_unique<DetailedView>(PanelTableauSimple, TPDTG, TPDTD, state_, parts.texts);
 
     panelcomparatif = new TransparentPanel(window);
     panelcomparatif->setObjectName(QStringLiteral("panelcomparatif"));
     PanelTitle(panelcomparatif, QStringLiteral("Tableau Comparatif"));
     TPCTG = new TransparentPanel(panelcomparatif);
+    TPCTG->setObjectName(QStringLiteral("TPCTG"));
     TPCTD = new TransparentPanel(panelcomparatif);
-    Comparison = std::make_unique<ComparisonView>(panelcomparatif, TPCTG, TPCTD, State,
-                                                  *Detail->CombolisteURL, parts.formURL);
+    TPCTD->setObjectName(QStringLiteral("TPCTD"));
+    Comparison = std::make_unique<ComparisonView>(panelcomparatif, TPCTG, TPCTD, state_, Detail->UrlList(),
+                                                  parts.formURL);
 
     PanelMotsFrequents = new TransparentPanel(window);
     PanelMotsFrequents->setObjectName(QStringLiteral("PanelMotsFrequents"));
     PanelTitle(PanelMotsFrequents, QStringLiteral("Mots fréquents"));
-    Terms = std::make_unique<TermsView>(PanelMotsFrequents, State);
-    QObject::connect(Terms->CombolisteURLMots, &QComboBox::activated, Guarded([this](int index) {
-                         // One page chosen for the detailed view and this one.
-                         Detail->CombolisteURL->setCurrentIndex(index);
-                     }));
+    Terms = std::make_unique<TermsView>(PanelMotsFrequents, state_);
+    // One page chosen for the detailed view and this one.
+    Terms->WhenPageChosen([this](int index) { Detail->SelectUrl(index); });
 
-    State.OnHighlightedRowChanged = [this] {
-        Detail->AdvResult->repaint();
-        Comparison->AdvComparatif->repaint();
-    };
-    State.OnHighlightedUrlChanged = [this] { parts_.formURL.AdvlistURL->repaint(); };
-    parts.formURL.HighlightedUrl = [this] { return State.HighlightedUrl; };
+    QObject::connect(&state_, &AnalysisState::HighlightedUrlChanged, &parts.formURL,
+                     [&formURL = parts.formURL] { formURL.RepaintHighlight(); });
+    parts.formURL.SetHighlightedUrl([this] { return state_.HighlightedUrl; });
 
     HidePanels();
 }
@@ -223,10 +224,8 @@ void AnalysisWorkspace::ShowWaitingPanel() {
 }
 
 void AnalysisWorkspace::ShowDetailedView() {
-    QComboBox* urls = Detail->CombolisteURL;
-    if (urls->currentIndex() < 0 && urls->count() > 0) urls->setCurrentIndex(0);
     PanelTableauSimple->show();
-    Detail->CombolisteURLChange();
+    Detail->ShowSelectedPage();
 }
 
 void AnalysisWorkspace::ShowComparison() {
@@ -236,16 +235,7 @@ void AnalysisWorkspace::ShowComparison() {
 }
 
 void AnalysisWorkspace::ShowTermsView() {
-    QComboBox* urls = Terms->CombolisteURLMots;
-    const QSignalBlocker quiet(urls);
-    urls->clear();
-    for (int i = 0; i < Detail->CombolisteURL->count(); ++i) {
-        urls->addItem(Detail->CombolisteURL->itemText(i));
-        urls->setItemData(i, Detail->CombolisteURL->itemText(i), Qt::ToolTipRole);
-    }
-    urls->setCurrentIndex(std::max(0, Detail->CombolisteURL->currentIndex()));
-    PanelMotsFrequents->show();
-    Terms->CombolisteURLMotsChange();
+    Terms->ShowPages(Detail->Urls(), Detail->UrlList().currentIndex());
 }
 
 QWidget* AnalysisWorkspace::CurrentView() const {
@@ -272,9 +262,9 @@ void AnalysisWorkspace::Export() {
         saved = view != nullptr && view->grab().save(path, "PNG");
         if (!saved) error = "image impossible à écrire";
     } else {
-        saved = WriteExportFile(path.toStdString(),
-                                ExportDocument(State.Store, runKeyword_, parts_.engine.RemoveAccents, format),
-                                error);
+        saved = WriteExportFile(
+            path.toStdString(),
+            ExportDocument(state_.Store, runKeyword_, parts_.engine.RemoveAccents, format), error);
     }
     if (!saved) {
         PlainMessageBox("Quenby Ardentis",
@@ -290,19 +280,12 @@ void AnalysisWorkspace::StopRun() {
 }
 
 void AnalysisWorkspace::ButtonLancerClick() {
-    State.Store.RunUrls = {FromQString(PAGE->text()), FromQString(PAGE2->text())};
-    QComboBox* urls = Detail->CombolisteURL;
-    urls->clear();
-    for (const QLineEdit* field : {PAGE, PAGE2}) {
-        urls->addItem(field->text());
-        // A long address is read whole in the tooltip.
-        urls->setItemData(urls->count() - 1, field->text(), Qt::ToolTipRole);
-    }
-    urls->setCurrentIndex(-1);
+    state_.Store.RunUrls = {FromQString(PAGE->text()), FromQString(PAGE2->text())};
+    Detail->SetUrls({PAGE->text(), PAGE2->text()});
     parts_.engine.RemoveAccents = CheckAccent->isChecked();
     parts_.engine.SplitTypographic = CheckTypo->isChecked();
-    State.Store.TermLimit = WindowTermLimit;
-    State.Store.WithChecks = true;
+    state_.Store.TermLimit = WindowTermLimit;
+    state_.Store.WithChecks = true;
 
     frame_.RunBegins();
     if (parts_.storeInput) {
@@ -319,12 +302,20 @@ void AnalysisWorkspace::ButtonLancerClick() {
 void AnalysisWorkspace::RunAnalysis() {
     if (parts_.engine.RemoveAccents)
         MC->setText(ToQString(RunKeyword(parts_.engine, FromQString(MC->text()))));
-    Detail->LabelMC1->setText(MC->text());
-    Comparison->LabelMC2->setText(MC->text());
-    Detail->LabelMC1->adjustSize();
-    Comparison->LabelMC2->adjustSize();
+    Detail->ShowKeyword(MC->text());
+    Comparison->ShowKeyword(MC->text());
     stopRequested_ = false;
     runKeyword_ = FromQString(MC->text());
-    RunAnalysisPages(parts_.engine, parts_.fetcher, State.Store, runKeyword_,
+    RunAnalysisPages(parts_.engine, parts_.fetcher, state_.Store, runKeyword_,
                      [this] { return stopRequested_; });
+}
+
+void AnalysisWorkspace::RestoreInputs(const QString& url1, const QString& url2, const QString& keyword) {
+    PAGE->setText(url1);
+    PAGE2->setText(url2);
+    MC->setText(keyword);
+}
+
+void AnalysisWorkspace::ApplyMainWindowLook(const QColor& face) {
+    ButtonLancer->SetFaceColours(face, face);
 }

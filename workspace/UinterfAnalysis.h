@@ -81,7 +81,7 @@ public:
     // to the filter chosen. Tests put their own.
     using SaveFileAsker = std::function<QString(QWidget* parent, const QString& title, const QString& filters,
                                                 QString* chosenFilter)>;
-    SaveFileAsker AskExportFile;
+    void SetExportFileAsker(SaveFileAsker ask) { AskExportFile = std::move(ask); }
 
     // Frequent terms kept per page in the window.
     static constexpr size_t WindowTermLimit = 200;
@@ -91,9 +91,22 @@ public:
     void StopRun();
     bool StopRequested() const { return stopRequested_; }
 
+    // The inputs kept from the last start.
+    void RestoreInputs(const QString& url1, const QString& url2, const QString& keyword);
+    // The main window gives the start button its face.
+    void ApplyMainWindowLook(const QColor& face);
+
+    // The figures of the last run and what the pointer designates. Read only.
+    const AnalysisState& State() const { return state_; }
+
+private:
     // The start button: runs a whole analysis of the two addresses.
     void ButtonLancerClick();
     void RunAnalysis();
+    // The content panel on show after a run.
+    QWidget* CurrentView() const;
+
+    SaveFileAsker AskExportFile;
 
     // Input panel.
     TransparentPanel* Panelanalyse1;
@@ -117,14 +130,10 @@ public:
     TransparentPanel* TPCTD;
     TransparentPanel* PanelMotsFrequents;
 
-    AnalysisState State;
+    AnalysisState state_;
     std::unique_ptr<DetailedView> Detail;
     std::unique_ptr<ComparisonView> Comparison;
     std::unique_ptr<TermsView> Terms;
-
-private:
-    // The content panel on show after a run.
-    QWidget* CurrentView() const;
 
     QWidget* window_;
     QObject* fileDrops_;

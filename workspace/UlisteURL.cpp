@@ -7,6 +7,7 @@ TFormURL::TFormURL(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStays
     setWindowTitle(QStringLiteral("Liste des urls"));
     resize(ClientWidth, ClientHeight);
     AdvlistURL = new GridWidget(this);
+    AdvlistURL->setObjectName(QStringLiteral("AdvlistURL"));
     AdvlistURL->SetFixed(0, 0);
     AdvlistURL->SetSize(2, 0);
     AdvlistURL->SetDefaultRowHeight(17);
@@ -20,6 +21,23 @@ TFormURL::TFormURL(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStays
 
 void TFormURL::AdvlistURLGetCellColor(int row, CellStyle& style) const {
     if (HighlightedUrl && row + 1 == HighlightedUrl()) style.background = QColor(255, 255, 0);
+}
+
+void TFormURL::RepaintHighlight() {
+    AdvlistURL->repaint();
+}
+
+void TFormURL::ShowUrls(const QStringList& addresses) {
+    constexpr int kMargin = 5;
+    const auto count = static_cast<int>(addresses.size());
+    AdvlistURL->SetRowCount(count);
+    for (int url = 0; url < count; ++url) {
+        AdvlistURL->SetCell(0, url, QStringLiteral("URL %1").arg(url + 1));
+        AdvlistURL->SetCell(1, url, addresses[url]);
+    }
+    AdvlistURL->AutoSizeColumns(kMargin);
+    AdvlistURL->AutoSizeRows(kMargin);
+    AdvlistURL->update();
 }
 
 void TFormURL::showEvent(QShowEvent*) {

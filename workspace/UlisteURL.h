@@ -3,6 +3,7 @@
 // The URL list window: tells which address "URL 1" and "URL 2" of the comparison view stand
 // for, and highlights the page the pointer designates there.
 
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -16,17 +17,22 @@ public:
 
     explicit TFormURL(QWidget* parent = nullptr);
 
-    // Row R is highlighted when R + 1 equals what this answers (0: none).
-    std::function<int()> HighlightedUrl;
+    // Row R is highlighted when R + 1 equals what highlighted answers (0: none).
+    void SetHighlightedUrl(std::function<int()> highlighted) { HighlightedUrl = std::move(highlighted); }
+    // Paints the highlight again, at once, after the designated page changed.
+    void RepaintHighlight();
 
-    void AdvlistURLGetCellColor(int row, CellStyle& style) const;
-
-    GridWidget* AdvlistURL;
+    // Lists the addresses, row i telling that "URL i+1" stands for address i.
+    void ShowUrls(const QStringList& addresses);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void AdvlistURLGetCellColor(int row, CellStyle& style) const;
+
+    GridWidget* AdvlistURL;
+    std::function<int()> HighlightedUrl;
     bool shown_ = false;
 };

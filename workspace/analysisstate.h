@@ -3,11 +3,14 @@
 // What the views of the analysis side share: the figures of the last run and the pointer's
 // highlights.
 
-#include <functional>
+#include <QObject>
 
 #include "workspace/analysisrun.h"
 
-struct AnalysisState {
+class AnalysisState : public QObject {
+    Q_OBJECT
+
+public:
     RunStore Store;
 
     // Display row (1 to 11) the pointer last designated in a bar chart, 0 for none. One value
@@ -17,18 +20,19 @@ struct AnalysisState {
     // Page (1 or 2) the pointer last designated in the comparison view, 0 for none.
     int HighlightedUrl = 0;
 
-    // Called after a highlight changed, to repaint what shows it.
-    std::function<void()> OnHighlightedRowChanged;
-    std::function<void()> OnHighlightedUrlChanged;
-
     void SetHighlightedRow(int row) {
         if (row == HighlightedRow) return;
         HighlightedRow = row;
-        if (OnHighlightedRowChanged) OnHighlightedRowChanged();
+        emit HighlightedRowChanged();
     }
     void SetHighlightedUrl(int page) {
         if (page == HighlightedUrl) return;
         HighlightedUrl = page;
-        if (OnHighlightedUrlChanged) OnHighlightedUrlChanged();
+        emit HighlightedUrlChanged();
     }
+
+signals:
+    // A highlight changed: what shows it paints again.
+    void HighlightedRowChanged();
+    void HighlightedUrlChanged();
 };

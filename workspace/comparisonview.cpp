@@ -9,6 +9,22 @@ namespace {
 constexpr int kAxisFloor = 10;
 constexpr int kMargin = 5;
 
+// The measures of the list, in the order of their captions.
+enum Measure : int { kBlocks = 0, kWords = 1, kOccurrences = 2, kDensity = 3 };
+static_assert(MeasureCaptions.size() == kDensity + 1);
+
+// The value of a measure other than the density for one element kind.
+int32_t CountOf(const ElementStats& stats, int measure) {
+    switch (measure) {
+        case kBlocks:
+            return stats.Blocks;
+        case kWords:
+            return stats.Words;
+        default:
+            return stats.Occurrences;
+    }
+}
+
 QString LabelOf(int row) {
     return QString::fromLatin1(ElementRows[row].Label);
 }
@@ -20,6 +36,7 @@ ComparisonView::ComparisonView(QWidget* panel, QWidget* left, QWidget* right, An
     : panel_(panel), left_(left), right_(right), state_(state), urls_(urls), formURL_(formURL) {
     CaptionAt(left, Utf8(KeywordCaption), 220, 90);
     LabelMC2 = CaptionAt(left, {}, 220, 110, true);
+    LabelMC2->setObjectName(QStringLiteral("LabelMC2"));
 
     Listcomparatif = new QListWidget(left);
     Listcomparatif->setObjectName(QStringLiteral("Listcomparatif"));
@@ -40,6 +57,8 @@ ComparisonView::ComparisonView(QWidget* panel, QWidget* left, QWidget* right, An
         AdvComparatifGetCellColor(row, column, style);
     };
     AdvComparatif->OnMouseMove = [this](QPoint at) { AdvComparatifMouseMove(at); };
+    QObject::connect(&state_, &AnalysisState::HighlightedRowChanged, AdvComparatif,
+                     [this] { AdvComparatif->repaint(); });
 
     Chartcomparatifsignificatif = new ChartWidget(right);
     Chartcomparatifsignificatif->setObjectName(QStringLiteral("Chartcomparatifsignificatif"));
@@ -55,13 +74,14 @@ ComparisonView::ComparisonView(QWidget* panel, QWidget* left, QWidget* right, An
     ChartAdvcomparatif->SetTitle(QStringLiteral("Comparatif des répartitions de  balises"));
     ChartAdvcomparatif->SetStacked(true);
     ChartAdvcomparatif->SetAxisLabelsVisible(false);
-    for (int q = 0; q < 2; ++q) {
+    for (int page = 0; page < 2; ++page) {
         ChartSeries& series = ChartAdvcomparatif->AddSeries(SeriesKind::HorizontalBar);
         series.marks = MarkStyle::LabelValue;
-        series.negativeSide = q == 0;  // URL 1 on the left
+        series.negativeSide = page == 0;  // URL 1 on the left
     }
     ChartAdvcomparatif->OnMouseMove = [this](QPoint at) { ChartAdvcomparatifMouseMove(at); };
     Labelcaption = new QLabel(QStringLiteral("   "), panel);
+    Labelcaption->setObjectName(QStringLiteral("Labelcaption"));
     Labelcaption->setFont(ArialPixels(11, true));
 
     ChartCompare2page = new ChartWidget(panel);
@@ -93,73 +113,70 @@ void ComparisonView::Layout() {
 }
 
 void ComparisonView::BuildComparison() {
-    const int n = urls_.count();
-    int m = kAxisFloor;
+    const int urlCount = urls_.count();
+    int axisTop = kAxisFloor;
     if (Listcomparatif->currentRow() < 0) {
         const QSignalBlocker quiet(Listcomparatif);
         Listcomparatif->setCurrentRow(0);
     }
-    const int k = Listcomparatif->currentRow();
-    ChartCompare2page->SetValueAxisTitle(Listcomparatif->item(k)->text());
+    const int measure = Listcomparatif->currentRow();
+    ChartCompare2page->SetValueAxisTitle(Listcomparatif->item(measure)->text());
 
-    AdvComparatif->SetColCount(n + 1);
-    GridWidget* list = formURL_.AdvlistURL;
-    list->SetRowCount(n);
-    for (int i = 0; i < n; ++i) {
-        const QString name = QStringLiteral("URL %1").arg(i + 1);
-        AdvComparatif->SetCell(i + 1, 0, name);
-        list->SetCell(0, i, name);
-        list->SetCell(1, i, urls_.itemText(i));
+    AdvComparatif->SetColCount(urlCount + 1);
+    QStringList addresses;
+    for (int url = 0; url < urlCount; ++url) {
+        AdvComparatif->SetCell(url + 1, 0, QStringLiteral("URL %1").arg(url + 1));
+        addresses.append(urls_.itemText(url));
     }
-    list->AutoSizeColumns(kMargin);
-    list->AutoSizeRows(kMargin);
+    formURL_.ShowUrls(addresses);
 
-    const auto pages = std::min<int>(n, static_cast<int>(state_.Store.Pages.size()));
-    for (int q = 0; q < ChartCompare2page->SeriesCount(); ++q) ChartCompare2page->Series(q).Clear();
-    for (int r = 1; r <= DisplayRowCount; ++r) {
-        for (int q = 0; q < pages && q < ChartCompare2page->SeriesCount(); ++q) {
-            const ElementStats& s = state_.Store.Pages[q].Figures.Rows[r];
-            ChartSeries& series = ChartCompare2page->Series(q);
-            if (k == 3) {
-                AdvComparatif->SetCell(q + 1, r, QString::fromStdString(DensityText(s.Density)));
-                series.Add(s.Density == -1 ? 0 : s.Density, LabelOf(r), series.colour);
-                if (s.Density != -1) m = std::max(m, s.Density);
+    const auto pages = std::min<int>(urlCount, static_cast<int>(state_.Store.Pages.size()));
+    for (int page = 0; page < ChartCompare2page->SeriesCount(); ++page)
+        ChartCompare2page->Series(page).Clear();
+    for (int row = 1; row <= DisplayRowCount; ++row) {
+        for (int page = 0; page < pages && page < ChartCompare2page->SeriesCount(); ++page) {
+            const ElementStats& stats = state_.Store.Pages[page].Figures.Rows[row];
+            ChartSeries& series = ChartCompare2page->Series(page);
+            if (measure == kDensity) {
+                AdvComparatif->SetCell(page + 1, row, QString::fromStdString(DensityText(stats.Density)));
+                series.Add(stats.Density == -1 ? 0 : stats.Density, LabelOf(row), series.colour);
+                if (stats.Density != -1) axisTop = std::max(axisTop, stats.Density);
             } else {
-                const int32_t v = k == 0 ? s.Blocks : k == 1 ? s.Words : s.Occurrences;
-                m = std::max(m, v);
-                AdvComparatif->SetCell(q + 1, r, QString::number(v));
-                series.Add(v, LabelOf(r), series.colour);
+                const int32_t count = CountOf(stats, measure);
+                axisTop = std::max(axisTop, count);
+                AdvComparatif->SetCell(page + 1, row, QString::number(count));
+                series.Add(count, LabelOf(row), series.colour);
             }
         }
     }
-    ChartCompare2page->SetValueAxisMaximum(m + kMargin);
+    ChartCompare2page->SetValueAxisMaximum(axisTop + kMargin);
     AdvComparatif->AutoSizeColumns(kMargin);
     AdvComparatif->FitToCells();
 
     ChartSeries& words = Chartcomparatifsignificatif->Series(0);
     words.Clear();
-    for (int q = 0; q < pages; ++q) {
-        const PageSummary& summary = state_.Store.Pages[q].Figures.Summary;
-        words.Add(summary.SignificantWords, QStringLiteral("Significatifs URL %1").arg(q + 1), ClGreen);
-        words.Add(summary.IgnoredWords, QStringLiteral("Ignorés URL %1").arg(q + 1), ClRed);
+    for (int page = 0; page < pages; ++page) {
+        const PageSummary& summary = state_.Store.Pages[page].Figures.Summary;
+        words.Add(summary.SignificantWords, QStringLiteral("Significatifs URL %1").arg(page + 1), ClGreen);
+        words.Add(summary.IgnoredWords, QStringLiteral("Ignorés URL %1").arg(page + 1), ClRed);
     }
 
-    for (int q = 0; q < 2; ++q) ChartAdvcomparatif->Series(q).Clear();
-    for (int r = DisplayRowCount; r >= 1; --r) {
-        for (int q = 0; q < 2 && q < pages; ++q) {
-            const PageFigures& figures = state_.Store.Pages[q].Figures;
-            const int32_t total = figures.Summary.SignificantWords;
-            const int32_t w = figures.Rows[r].Words;
-            const double share = total == 0 ? 0.0 : static_cast<double>(w) / total * 100;
-            const int index = ShareColourIndex(w, total);
-            ChartAdvcomparatif->Series(q).Add(q == 0 ? -share : share, LabelOf(r),
-                                              ToColour(ColourScale[index]));
+    for (int page = 0; page < 2; ++page) ChartAdvcomparatif->Series(page).Clear();
+    for (int row = DisplayRowCount; row >= 1; --row) {
+        for (int page = 0; page < 2 && page < pages; ++page) {
+            const PageFigures& figures = state_.Store.Pages[page].Figures;
+            const int32_t significant = figures.Summary.SignificantWords;
+            const int32_t elementWords = figures.Rows[row].Words;
+            const double share =
+                significant == 0 ? 0.0 : static_cast<double>(elementWords) / significant * 100;
+            const int colour = ShareColourIndex(elementWords, significant);
+            ChartAdvcomparatif->Series(page).Add(page == 0 ? -share : share, LabelOf(row),
+                                                 ToColour(ColourScale[colour]));
         }
     }
     for (ChartWidget* chart : {Chartcomparatifsignificatif, ChartAdvcomparatif, ChartCompare2page})
         chart->Refresh();
     AdvComparatif->update();
-    list->update();
 }
 
 void ComparisonView::AdvComparatifGetCellColor(int row, int column, CellStyle& style) const {
@@ -168,18 +185,18 @@ void ComparisonView::AdvComparatifGetCellColor(int row, int column, CellStyle& s
     style.background = Qt::white;
     style.bold = row == state_.HighlightedRow;
     if (style.bold) style.background = HighlightColour;
-    const int32_t d = state_.Store.Pages[column - 1].Figures.Rows[row].Density;
-    if (d == -1) return;
-    const int i = DensityColourIndex(d);
-    style.fontColour = WhiteTextOn(i) ? Qt::white : Qt::black;
-    style.background = ToColour(ColourScale[i]);
+    const int32_t density = state_.Store.Pages[column - 1].Figures.Rows[row].Density;
+    if (density == -1) return;
+    const int colour = DensityColourIndex(density);
+    style.fontColour = WhiteTextOn(colour) ? Qt::white : Qt::black;
+    style.background = ToColour(ColourScale[colour]);
 }
 
 QString ComparisonView::ShareCaption(int series, int bar) const {
-    const int r = DisplayRowCount - bar;
+    const int row = DisplayRowCount - bar;
     const PageFigures& figures = state_.Store.Pages[series].Figures;
-    return QString::fromStdString(ShareText(figures.Rows[r].Words, figures.Summary.SignificantWords)) +
-           QStringLiteral("% des mots significatifs se trouvent dans la balise ") + LabelOf(r) +
+    return QString::fromStdString(ShareText(figures.Rows[row].Words, figures.Summary.SignificantWords)) +
+           QStringLiteral("% des mots significatifs se trouvent dans la balise ") + LabelOf(row) +
            QStringLiteral(" pour l'URL ") + QString::number(series + 1);
 }
 
@@ -205,4 +222,9 @@ void ComparisonView::ChartCompare2pageMouseMove(QPoint at) {
     if (!hit) return;
     state_.SetHighlightedUrl(hit->series + 1);
     state_.SetHighlightedRow(hit->index + 1);
+}
+
+void ComparisonView::ShowKeyword(const QString& keyword) {
+    LabelMC2->setText(keyword);
+    LabelMC2->adjustSize();
 }

@@ -21,6 +21,11 @@ public:
 
     // Fills the whole view and the URL list window's grid for the measure selected.
     void BuildComparison();
+
+    // The run's keyword over the figures.
+    void ShowKeyword(const QString& keyword);
+
+private:
     void ListcomparatifClick() { BuildComparison(); }
 
     void AdvComparatifGetCellColor(int row, int column, CellStyle& style) const;
@@ -31,7 +36,7 @@ public:
     void ChartAdvcomparatifMouseMove(QPoint at);
     void ChartCompare2pageMouseMove(QPoint at);
 
-    // The caption under the mirrored chart for bar b of series q.
+    // The caption under the mirrored chart for a bar of the series of a page.
     QString ShareCaption(int series, int bar) const;
 
     QListWidget* Listcomparatif;
@@ -42,7 +47,6 @@ public:
     QLabel* Labelcaption;
     ChartWidget* ChartCompare2page;
 
-private:
     QWidget* panel_;
     QWidget* left_;
     QWidget* right_;

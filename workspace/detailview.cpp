@@ -34,21 +34,27 @@ DetailedView::DetailedView(QWidget* panel, QWidget* left, QWidget* right, Analys
         AdvResultGetCellColor(row, column, style);
     };
     AdvResult->OnMouseMove = [this](QPoint at) { AdvResultMouseMove(at); };
+    QObject::connect(&state_, &AnalysisState::HighlightedRowChanged, AdvResult,
+                     [this] { AdvResult->repaint(); });
 
     CaptionAt(right, Utf8(KeywordCaption), 8, 10);
     LabelMC1 = CaptionAt(right, {}, 125, 10, true);
-    const auto figure = [right](std::string_view caption, int y, const QColor& colour, Label*& value) {
+    LabelMC1->setObjectName(QStringLiteral("LabelMC1"));
+    const auto figure = [right](std::string_view caption, int y, const QColor& colour, Label*& value,
+                                const char* name) {
         Label* label = CaptionAt(right, Utf8(caption), 8, y);
         value = CaptionAt(right, QStringLiteral("0"), 150, y, true);
+        value->setObjectName(QString::fromLatin1(name));
         QPalette p = value->palette();
         p.setColor(QPalette::WindowText, colour);
         value->setPalette(p);
         return label;
     };
-    Label* significant = figure(SignificantCaption, 40, ClGreen, labelnbrsignificatif);
-    Label* ignored = figure(IgnoredCaption, 62, ClRed, Labelnbrignore);
-    figure(SizeCaption, 84, ClNavy, labeltaille);
-    Label* code = figure(ReturnCodeCaption, 106, ClNavy, LabelCodeRetour);
+    Label* significant =
+        figure(SignificantCaption, 40, ClGreen, labelnbrsignificatif, "labelnbrsignificatif");
+    Label* ignored = figure(IgnoredCaption, 62, ClRed, Labelnbrignore, "Labelnbrignore");
+    figure(SizeCaption, 84, ClNavy, labeltaille, "labeltaille");
+    Label* code = figure(ReturnCodeCaption, 106, ClNavy, LabelCodeRetour, "LabelCodeRetour");
     for (Label* label : {significant, ignored, labelnbrsignificatif, Labelnbrignore}) {
         label->OnMouseMove = [this](QPoint) { ChartREPARTITIONSIGNIFICATIFMouseMove(); };
     }
@@ -56,16 +62,20 @@ DetailedView::DetailedView(QWidget* panel, QWidget* left, QWidget* right, Analys
         label->OnMouseMove = [this](QPoint) { LabelCodeRetourMouseMove(); };
 
     ChartREPARTITIONSIGNIFICATIF = new ChartWidget(right);
+    ChartREPARTITIONSIGNIFICATIF->setObjectName(QStringLiteral("ChartREPARTITIONSIGNIFICATIF"));
     ChartREPARTITIONSIGNIFICATIF->AddSeries(SeriesKind::Pie).marks = MarkStyle::Percent;
     ChartREPARTITIONSIGNIFICATIF->OnMouseMove = [this](QPoint) { ChartREPARTITIONSIGNIFICATIFMouseMove(); };
 
     // On the whole view, so that a long help text can reach down over the charts.
     PanelAide = new Panel(panel, QColor(255, 255, 128));
+    PanelAide->setObjectName(QStringLiteral("PanelAide"));
     PanelAide->SetSingleBorder(true);
     LabelAidedetaille = new QLabel(PanelAide);
+    LabelAidedetaille->setObjectName(QStringLiteral("LabelAidedetaille"));
     LabelAidedetaille->setFont(ArialPixels(12, true));
     LabelAidedetaille->move(6, 4);
     Memoaide = new QPlainTextEdit(PanelAide);
+    Memoaide->setObjectName(QStringLiteral("Memoaide"));
     Memoaide->setReadOnly(true);
     Memoaide->setFrameShape(QFrame::NoFrame);
     Memoaide->setFont(ArialPixels(11));
@@ -250,4 +260,33 @@ void DetailedView::LabelCodeRetourMouseMove() {
     const std::string explanation = ExplanationOf(code);
     if (!explanation.empty()) Memoaide->appendPlainText(ToQString(code + ": " + explanation));
     FitHelpPanel();
+}
+
+void DetailedView::SetUrls(const QStringList& urls) {
+    CombolisteURL->clear();
+    for (const QString& url : urls) {
+        CombolisteURL->addItem(url);
+        CombolisteURL->setItemData(CombolisteURL->count() - 1, url, Qt::ToolTipRole);
+    }
+    CombolisteURL->setCurrentIndex(-1);
+}
+
+QStringList DetailedView::Urls() const {
+    QStringList urls;
+    for (int i = 0; i < CombolisteURL->count(); ++i) urls.append(CombolisteURL->itemText(i));
+    return urls;
+}
+
+void DetailedView::SelectUrl(int index) {
+    CombolisteURL->setCurrentIndex(index);
+}
+
+void DetailedView::ShowSelectedPage() {
+    if (CombolisteURL->currentIndex() < 0 && CombolisteURL->count() > 0) CombolisteURL->setCurrentIndex(0);
+    CombolisteURLChange();
+}
+
+void DetailedView::ShowKeyword(const QString& keyword) {
+    LabelMC1->setText(keyword);
+    LabelMC1->adjustSize();
 }

@@ -24,6 +24,22 @@ public:
     // Places the components after the panels were sized.
     void Layout();
 
+    // The addresses of the run, none selected; a long address is read whole in its tooltip.
+    void SetUrls(const QStringList& urls);
+    // The list of the run's addresses, which the other views show too.
+    const QComboBox& UrlList() const { return *CombolisteURL; }
+    QStringList Urls() const;
+    // Selects the address as the user does in the list.
+    void SelectUrl(int index);
+    // Fills the whole view for the selected address, the first when none is.
+    void ShowSelectedPage();
+
+    // The run's keyword over the figures.
+    void ShowKeyword(const QString& keyword);
+    // Help entry i (0 to 15) in the help panel; -1 hides the panel.
+    void ShowHelpEntry(int entry);
+
+private:
     // Fills the whole view for the selected address.
     void CombolisteURLChange();
 
@@ -35,9 +51,6 @@ public:
     void AdvResultMouseMove(QPoint at);
     void ChartREPARTITIONSIGNIFICATIFMouseMove();
     void LabelCodeRetourMouseMove();
-
-    // Help entry i (0 to 15) in the help panel; -1 hides the panel.
-    void ShowHelpEntry(int entry);
 
     QComboBox* CombolisteURL;
     Label* labelnbrsignificatif;
@@ -53,7 +66,6 @@ public:
     QLabel* LabelAidedetaille;
     QPlainTextEdit* Memoaide;
 
-private:
     const PageResult* SelectedPage() const;
     void FitHelpPanel();
 

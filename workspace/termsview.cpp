@@ -13,11 +13,12 @@ constexpr int kTop = 34;
 constexpr int kCaptionHeight = 18;
 constexpr int kGap = 8;
 
-QTableView* SortableTable(QWidget* parent, TextTableModel*& model, const QString& name) {
+QTableView* SortableTable(QWidget* parent, TextTableModel*& model, const char* objectName,
+                          const QString& name) {
     auto* view = new QTableView(parent);
     model = new TextTableModel(view);
     view->setModel(model);
-    view->setObjectName(name);
+    view->setObjectName(QString::fromLatin1(objectName));
     view->setAccessibleName(name);
     view->setSortingEnabled(true);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -79,11 +80,13 @@ TermsView::TermsView(QWidget* panel, AnalysisState& state) : panel_(panel), stat
                      Guarded([this](int) { CombolisteURLMotsChange(); }));
 
     LabelMots = CaptionAt(panel, QStringLiteral("Mots et expressions les plus fréquents"), 0, kTop, true);
-    TableMots = SortableTable(panel, ModelMots, QStringLiteral("Mots fréquents"));
+    TableMots = SortableTable(panel, ModelMots, "TableMots", QStringLiteral("Mots fréquents"));
     LabelEcart = CaptionAt(panel, QStringLiteral("Mots que l'autre page emploie plus"), 0, 0, true);
-    TableEcart = SortableTable(panel, ModelEcart, QStringLiteral("Mots que l'autre page emploie plus"));
+    TableEcart =
+        SortableTable(panel, ModelEcart, "TableEcart", QStringLiteral("Mots que l'autre page emploie plus"));
     LabelControles = CaptionAt(panel, QStringLiteral("Contrôles de la page"), 0, 0, true);
-    TableControles = SortableTable(panel, ModelControles, QStringLiteral("Contrôles de la page"));
+    TableControles =
+        SortableTable(panel, ModelControles, "TableControles", QStringLiteral("Contrôles de la page"));
     for (QLabel* label : {LabelMots, LabelEcart, LabelControles}) label->setFont(ArialPixels(12, true));
     LabelMots->setBuddy(TableMots);
     LabelEcart->setBuddy(TableEcart);
@@ -132,4 +135,22 @@ void TermsView::CombolisteURLMotsChange() {
     ModelEcart->SetTable(GapTable(page));
     ModelControles->SetTable(ChecksTable(page));
     Layout();
+}
+
+void TermsView::ShowPages(const QStringList& urls, int selected) {
+    {
+        const QSignalBlocker quiet(CombolisteURLMots);
+        CombolisteURLMots->clear();
+        for (int i = 0; i < urls.size(); ++i) {
+            CombolisteURLMots->addItem(urls[i]);
+            CombolisteURLMots->setItemData(i, urls[i], Qt::ToolTipRole);
+        }
+        CombolisteURLMots->setCurrentIndex(std::max(0, selected));
+    }
+    panel_->show();
+    CombolisteURLMotsChange();
+}
+
+void TermsView::WhenPageChosen(std::function<void(int index)> chosen) {
+    QObject::connect(CombolisteURLMots, &QComboBox::activated, Guarded(std::move(chosen)));
 }

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTableView>
+#include <functional>
 
 #include "workspace/analysisstate.h"
 #include "workspace/termstable.h"
@@ -37,6 +38,14 @@ public:
     // Places the components after the panel was sized.
     void Layout();
 
+    // Offers the pages of the run, selects page selected (the first when none) and fills the
+    // screen for it.
+    void ShowPages(const QStringList& urls, int selected);
+
+    // The user chose page index in the list.
+    void WhenPageChosen(std::function<void(int index)> chosen);
+
+private:
     // Fills the screen for the page selected in CombolisteURLMots.
     void CombolisteURLMotsChange();
 
@@ -51,7 +60,6 @@ public:
     QLabel* LabelEcart;
     QLabel* LabelControles;
 
-private:
     QWidget* panel_;
     AnalysisState& state_;
 };

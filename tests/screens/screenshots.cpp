@@ -17,6 +17,7 @@
 #include <iterator>
 
 #include "shell/Common.h"
+#include "tests/support/guitesting.h"
 #include "tests/support/mainwindowrig.h"
 #include "tests/support/makerserverrig.h"
 #include "tests/support/testserver.h"
@@ -82,7 +83,7 @@ void SaveLauncher(bool major, const char* checking, const char* offer) {
         QTimer::singleShot(800, [&] { Save(&launcher, checking); });
     }
     launcher.show();
-    if (!QTest::qWaitFor([&] { return launcher.PanelUPDATE->isVisible(); }, 10000))
+    if (!QTest::qWaitFor([&] { return Named<Panel>(&launcher, "PanelUPDATE")->isVisible(); }, 10000))
         std::fprintf(stderr, "the launcher shows no offer\n");
     QTest::qWait(100);
     Save(&launcher, offer);
@@ -188,54 +189,59 @@ int main(int argc, char** argv) {
     MainWindowRig rig(std::chrono::milliseconds(1500));
     rig.program.requests.SetRoots(maker.Root());
     TInterf& window = rig.Open();
-    window.TimerWebTimer();
-    if (!QTest::qWaitFor([&] { return !window.WebPUB->toPlainText().isEmpty(); }, 5000))
+    window.StartInformationView();
+    if (!QTest::qWaitFor([&] { return !Named<HtmlView>(&window, "WebPUB")->toPlainText().isEmpty(); }, 5000))
         std::fprintf(stderr, "the information view stays empty\n");
-    AnalysisWorkspace& analysis = *window.Analysis;
-    analysis.PAGE->setText(QString::fromStdString(server.Address("/hotel-de-la-plage.html")));
-    analysis.PAGE2->setText(QString::fromStdString(server.Address("/hotel-les-pins.html")));
-    analysis.MC->setText(QStringLiteral("hôtel"));
+    Named<QLineEdit>(&window, "PAGE")
+        ->setText(QString::fromStdString(server.Address("/hotel-de-la-plage.html")));
+    Named<QLineEdit>(&window, "PAGE2")
+        ->setText(QString::fromStdString(server.Address("/hotel-les-pins.html")));
+    Named<QLineEdit>(&window, "MC")->setText(QStringLiteral("hôtel"));
     Save(&window, "01-saisie");
 
     // The waiting panel, during a run whose first page never answers.
-    const QString second = analysis.PAGE2->text();
-    analysis.PAGE2->setText(QString::fromStdString(server.Address("/lente.html")));
+    const QString second = Named<QLineEdit>(&window, "PAGE2")->text();
+    Named<QLineEdit>(&window, "PAGE2")->setText(QString::fromStdString(server.Address("/lente.html")));
     QTimer::singleShot(500, [&] { Save(&window, "02-attente"); });
-    QTest::mouseClick(analysis.ButtonLancer, Qt::LeftButton);
-    Click(window.ImageBas, window.BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
-    analysis.PAGE2->setText(second);
-    analysis.MC->setText(QStringLiteral("hôtel"));
+    QTest::mouseClick(Named<ShapedButton>(&window, "ButtonLancer"), Qt::LeftButton);
+    Click(Named<ImageView>(&window, "ImageBas"),
+          window.Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
+    Named<QLineEdit>(&window, "PAGE2")->setText(second);
+    Named<QLineEdit>(&window, "MC")->setText(QStringLiteral("hôtel"));
 
-    QTest::mouseClick(analysis.ButtonLancer, Qt::LeftButton);
+    QTest::mouseClick(Named<ShapedButton>(&window, "ButtonLancer"), Qt::LeftButton);
     QApplication::processEvents();
     Save(&window, "03-tableau-detaille");
 
-    DetailedView& detail = *analysis.Detail;
-    const QRectF bar = detail.Chartsimpledensite->BarRect(0, 0);
-    MoveTo(detail.Chartsimpledensite,
-           QPoint(static_cast<int>(bar.center().x()), static_cast<int>(bar.bottom()) - 2));
+    auto* density = Named<ChartWidget>(&window, "Chartsimpledensite");
+    const QRectF bar = density->BarRect(0, 0);
+    MoveTo(density, QPoint(static_cast<int>(bar.center().x()), static_cast<int>(bar.bottom()) - 2));
     Save(&window, "04-tableau-detaille-densite-aide");
-    MoveTo(detail.LabelCodeRetour, QPoint(2, 2));
+    MoveTo(Named<Label>(&window, "LabelCodeRetour"), QPoint(2, 2));
     Save(&window, "05-tableau-detaille-code-retour");
-    MoveTo(detail.AdvResult, detail.AdvResult->CellRect(0, 8).center());  // row "A": the longest help
+    auto* grid = Named<GridWidget>(&window, "AdvResult");
+    MoveTo(grid, grid->CellRect(0, 8).center());  // row "A": the longest help
     Save(&window, "05b-tableau-detaille-aide-longue");
 
-    Click(window.MenuHaut, window.TopEntryRects.at(1).Rect.center());  // "Tableau comparatif"
+    Click(Named<ImageView>(&window, "MenuHaut"),
+          window.Status().TopEntryRects.at(1).Rect.center());  // "Tableau comparatif"
     const char* measures[] = {"06-comparatif-blocs", "07-comparatif-mots", "08-comparatif-occurences",
                               "09-comparatif-densite"};
-    QListWidget* list = analysis.Comparison->Listcomparatif;
+    QListWidget* list = Named<QListWidget>(&window, "Listcomparatif");
     for (int k = 0; k < 4; ++k) {
         Click(list->viewport(), list->visualItemRect(list->item(k)).center());
         if (k == 1) {
-            const QRectF share = analysis.Comparison->ChartAdvcomparatif->BarRect(1, 4);
-            MoveTo(analysis.Comparison->ChartAdvcomparatif, share.center().toPoint());
+            const QRectF share = Named<ChartWidget>(&window, "ChartAdvcomparatif")->BarRect(1, 4);
+            MoveTo(Named<ChartWidget>(&window, "ChartAdvcomparatif"), share.center().toPoint());
         }
         Save(&window, measures[k]);
     }
-    MoveTo(analysis.Comparison->AdvComparatif, analysis.Comparison->AdvComparatif->CellRect(2, 3).center());
+    MoveTo(Named<GridWidget>(&window, "AdvComparatif"),
+           Named<GridWidget>(&window, "AdvComparatif")->CellRect(2, 3).center());
     Save(&rig.formURL, "10-liste-des-urls");
 
-    Click(window.MenuHaut, window.TopEntryRects.at(2).Rect.center());  // "Mots fréquents"
+    Click(Named<ImageView>(&window, "MenuHaut"),
+          window.Status().TopEntryRects.at(2).Rect.center());  // "Mots fréquents"
     Save(&window, "22-mots-frequents");
     // "Exporter": its file dialog, closed once saved.
     QTimer::singleShot(500, [] {
@@ -247,12 +253,15 @@ int main(int argc, char** argv) {
             dialog->reject();
         }
     });
-    Click(window.ImageBas, window.BottomEntryRects.at(1).Rect.center());
+    Click(Named<ImageView>(&window, "ImageBas"), window.Status().BottomEntryRects.at(1).Rect.center());
 
-    Click(window.ImageBas, window.BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
-    Click(window.MenuHaut, window.TopEntryRects.at(1).Rect.center());     // "Nous contacter"
-    window.PanelContact->Memomsg->setPlainText(
-        QStringLiteral("Bonjour,\n\nPourriez-vous ajouter l'analyse des balises H6 ?\n\nMerci, Marie"));
+    Click(Named<ImageView>(&window, "ImageBas"),
+          window.Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
+    Click(Named<ImageView>(&window, "MenuHaut"),
+          window.Status().TopEntryRects.at(1).Rect.center());  // "Nous contacter"
+    Named<QPlainTextEdit>(&window, "Memomsg")
+        ->setPlainText(
+            QStringLiteral("Bonjour,\n\nPourriez-vous ajouter l'analyse des balises H6 ?\n\nMerci, Marie"));
     Save(&window, "18-contact");
 
     SaveDialog(rig.messForm, "Le fichier \"maj.htm\" ne peut pas être écrit.", mkMessage, "11-message");

@@ -34,22 +34,23 @@ protected:
         server.Start();
         rig.program.requests.SetRoots(server.Address("/"));
         window = &rig.Open();
-        panel = window->PanelContact;
-        ClickAt(window->MenuHaut, window->TopEntryRects.at(1).Rect.center());  // "Nous contacter"
+        panel = Named<ContactPanel>(window, "PanelContact");
+        ClickAt(Named<ImageView>(window, "MenuHaut"),
+                window->Status().TopEntryRects.at(1).Rect.center());  // "Nous contacter"
     }
 
     // Types the text into the message field and clicks "&Envoyer", answering the dialogs that
     // show with the acts given; returns the bodies the server received.
     std::vector<std::string> Send(const QString& text, std::vector<std::function<void(QWidget*)>> acts) {
-        panel->Memomsg->setFocus();
-        TypeText(panel->Memomsg, text);
+        Named<QPlainTextEdit>(panel, "Memomsg")->setFocus();
+        TypeText(Named<QPlainTextEdit>(panel, "Memomsg"), text);
         return Click(std::move(acts));
     }
 
     // Clicks "&Envoyer" on the text the field holds.
     std::vector<std::string> Click(std::vector<std::function<void(QWidget*)>> acts) {
         ModalScript script(std::move(acts));
-        QTest::mouseClick(panel->PCTCTenvoyer, Qt::LeftButton);
+        QTest::mouseClick(Named<ShapedButton>(panel, "PCTCTenvoyer"), Qt::LeftButton);
         QApplication::processEvents();
         std::lock_guard<std::mutex> lock(mutex);
         return std::exchange(bodies, {});
@@ -60,8 +61,8 @@ protected:
         return [this, button, input](QWidget* modal) {
             auto* form = dynamic_cast<TMessForm*>(modal);
             ASSERT_NE(form, nullptr);
-            shown.push_back(form->Memo1->toPlainText());
-            if (form->Panel3->isVisible()) TypeText(form->Edit1, input);
+            shown.push_back(Named<QPlainTextEdit>(form, "Memo1")->toPlainText());
+            if (Named<Panel>(form, "Panel3")->isVisible()) TypeText(Named<QLineEdit>(form, "Edit1"), input);
             form->done(button);
         };
     }
@@ -95,28 +96,28 @@ TEST(ContactRules, TheMessageOfTheFieldsLines) {
 
 TEST_F(Contact, ThePanel) {
     ASSERT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->PCTCTlabel1->text(), "Nous contacter");
-    EXPECT_EQ(panel->PCTCTlabel1->pos(), QPoint(16, 10));
-    EXPECT_EQ(panel->PCTCTlabel2->pos(), QPoint(220, 30));
-    EXPECT_EQ(panel->PCTCTlabel2->text(),
+    EXPECT_EQ(Named<QLabel>(panel, "PCTCTlabel1")->text(), "Nous contacter");
+    EXPECT_EQ(Named<QLabel>(panel, "PCTCTlabel1")->pos(), QPoint(16, 10));
+    EXPECT_EQ(Named<QLabel>(panel, "PCTCTlabel2")->pos(), QPoint(220, 30));
+    EXPECT_EQ(Named<QLabel>(panel, "PCTCTlabel2")->text(),
               "Une remarque ? Une question ? Une suggestion ? \nN'hésitez pas à nous envoyer directement un "
               "message "
               "grâce à la zone de texte ci-dessous.");
-    EXPECT_EQ(panel->Memomsg->geometry(), QRect(16, 72, 657, 250));
-    EXPECT_EQ(panel->PCTCTenvoyer->geometry(), QRect(266, 335, 119, 22));
-    EXPECT_TRUE(panel->PCTCTenvoyer->HasPicture());
-    EXPECT_EQ(panel->PCTCTenvoyer->CaptionLeft(), 30);
+    EXPECT_EQ(Named<QPlainTextEdit>(panel, "Memomsg")->geometry(), QRect(16, 72, 657, 250));
+    EXPECT_EQ(Named<ShapedButton>(panel, "PCTCTenvoyer")->geometry(), QRect(266, 335, 119, 22));
+    EXPECT_TRUE(Named<ShapedButton>(panel, "PCTCTenvoyer")->HasPicture());
+    EXPECT_EQ(Named<ShapedButton>(panel, "PCTCTenvoyer")->CaptionLeft(), 30);
 }
 
 TEST_F(Contact, MessagesAreSentAsTheirLinesAndThanked) {
     StoreUserIdentifier(rig.registry, "marie@x.fr");
     EXPECT_EQ(Send("\n", {Answer(1)}), std::vector<std::string>{"Usr=marie%40x%2Efr&Msg=%0D%0A"});
     EXPECT_EQ(shown, std::vector<QString>{kThanks});
-    EXPECT_EQ(panel->Memomsg->toPlainText(), "");
+    EXPECT_EQ(Named<QPlainTextEdit>(panel, "Memomsg")->toPlainText(), "");
     EXPECT_EQ(Send("Bonjour", {Answer(1)}), std::vector<std::string>{"Usr=marie%40x%2Efr&Msg=%0D%0ABonjour"});
     EXPECT_EQ(Send(QStringLiteral("é"), {Answer(1)}),
               std::vector<std::string>{"Usr=marie%40x%2Efr&Msg=%0D%0A%E9"});
-    EXPECT_TRUE(panel->PCTCTenvoyer->isEnabled());
+    EXPECT_TRUE(Named<ShapedButton>(panel, "PCTCTenvoyer")->isEnabled());
 }
 
 TEST_F(Contact, AnEmptyFieldSendsNothing) {
@@ -130,7 +131,7 @@ TEST_F(Contact, TheAddressIsAskedOnceAndACancelSendsNothing) {
     EXPECT_TRUE(Send("Bonjour", {Answer(2)}).empty());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].contains("adresse électronique"));
-    EXPECT_EQ(panel->Memomsg->toPlainText(), "Bonjour");  // kept for another try
+    EXPECT_EQ(Named<QPlainTextEdit>(panel, "Memomsg")->toPlainText(), "Bonjour");  // kept for another try
     EXPECT_EQ(UserIdentifier(rig.registry), "");
 
     shown.clear();
@@ -149,7 +150,7 @@ TEST_F(Contact, AnEmptyAddressSendsWithoutOne) {
               std::vector<std::string>{"Usr=&Msg=%0D%0ABonjour"});
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], kThanks);
-    EXPECT_EQ(panel->Memomsg->toPlainText(), "");
+    EXPECT_EQ(Named<QPlainTextEdit>(panel, "Memomsg")->toPlainText(), "");
 }
 
 TEST_F(Contact, AMessageThatIsNotDeliveredIsKeptAndSaidSo) {
@@ -173,14 +174,14 @@ TEST_F(Contact, AMessageThatIsNotDeliveredIsKeptAndSaidSo) {
         status = c.status;
         delay = c.delay;
         shown.clear();
-        panel->Memomsg->setPlainText("Bonjour");
+        Named<QPlainTextEdit>(panel, "Memomsg")->setPlainText("Bonjour");
         Click({Answer(1)});
         ASSERT_EQ(shown.size(), 1u) << c.what;
         EXPECT_TRUE(shown[0].startsWith("Votre message n'a pas pu être envoyé"))
             << c.what << ": " << shown[0].toStdString();
         EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.said))) << c.what << ": " << shown[0].toStdString();
-        EXPECT_EQ(panel->Memomsg->toPlainText(), "Bonjour") << c.what;
-        EXPECT_TRUE(panel->PCTCTenvoyer->isEnabled()) << c.what;
+        EXPECT_EQ(Named<QPlainTextEdit>(panel, "Memomsg")->toPlainText(), "Bonjour") << c.what;
+        EXPECT_TRUE(Named<ShapedButton>(panel, "PCTCTenvoyer")->isEnabled()) << c.what;
     }
     // Sent again once the server takes it.
     rig.program.requests.SetRoots(server.Address("/"));
@@ -189,7 +190,7 @@ TEST_F(Contact, AMessageThatIsNotDeliveredIsKeptAndSaidSo) {
     shown.clear();
     EXPECT_EQ(Click({Answer(1)}), std::vector<std::string>{"Usr=marie%40x%2Efr&Msg=%0D%0ABonjour"});
     EXPECT_EQ(shown, std::vector<QString>{kThanks});
-    EXPECT_EQ(panel->Memomsg->toPlainText(), "");
+    EXPECT_EQ(Named<QPlainTextEdit>(panel, "Memomsg")->toPlainText(), "");
 }
 
 TEST_F(Contact, AMessageLongerThanTheServerTakesIsNotSent) {
@@ -198,7 +199,7 @@ TEST_F(Contact, AMessageLongerThanTheServerTakesIsNotSent) {
     RunningServer maker(data.path);
     rig.program.requests.SetRoots(maker.Root());
     // 21 000 accented letters: 63 000 bytes once encoded, stored whole; 22 000: refused.
-    panel->Memomsg->setPlainText(QString(21000, QChar(0xe9)));
+    Named<QPlainTextEdit>(panel, "Memomsg")->setPlainText(QString(21000, QChar(0xe9)));
     Click({Answer(1)});
     EXPECT_EQ(shown, std::vector<QString>{kThanks});
     const std::vector<StoredMessage> stored = maker.messages.All();
@@ -207,22 +208,22 @@ TEST_F(Contact, AMessageLongerThanTheServerTakesIsNotSent) {
     EXPECT_EQ(QString::fromStdString(stored[0].text), "\r\n" + QString(21000, QChar(0xe9)));
 
     shown.clear();
-    panel->Memomsg->setPlainText(QString(22000, QChar(0xe9)));
+    Named<QPlainTextEdit>(panel, "Memomsg")->setPlainText(QString(22000, QChar(0xe9)));
     Click({Answer(1)});
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].contains("trop long")) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains("65536")) << shown[0].toStdString();
-    EXPECT_EQ(panel->Memomsg->toPlainText().size(), 22000);
+    EXPECT_EQ(Named<QPlainTextEdit>(panel, "Memomsg")->toPlainText().size(), 22000);
     EXPECT_EQ(maker.messages.All().size(), 1u);
 }
 
 TEST_F(Contact, OneSendAtATime) {
     StoreUserIdentifier(rig.registry, "marie@x.fr");
     delay = 300;
-    panel->Memomsg->setPlainText("Bonjour");
+    Named<QPlainTextEdit>(panel, "Memomsg")->setPlainText("Bonjour");
     // A second press of the button, by mouse and by keyboard, while the first send waits.
     QTimer::singleShot(100, panel, [this] {
-        QTest::mouseClick(panel->PCTCTenvoyer, Qt::LeftButton);
+        QTest::mouseClick(Named<ShapedButton>(panel, "PCTCTenvoyer"), Qt::LeftButton);
         QTest::keyClick(window, Qt::Key_E, Qt::AltModifier);
         panel->PCTCTenvoyerClick();
     });
@@ -236,14 +237,13 @@ TEST_F(Contact, TheInformationViewLoadsItsPageAndReloadsEvery50Seconds) {
     EXPECT_EQ(InfoSessionId(rig.registry), id);  // made once
     EXPECT_EQ(window->InformationAddress(),
               server.Address("/Liaison/ZVQEL/connectINFO.php?IdS=") + id + "&PT2=" + ProductVersion);
-    window->TimerWeb.start();
-    window->TimerWebTimer();
-    EXPECT_EQ(window->TimerWeb.interval(), 50000);
-    ASSERT_TRUE(
-        QTest::qWaitFor([this] { return window->WebPUB->toPlainText().contains("Nouvelle version"); }));
-    EXPECT_EQ(window->WebPUB->toPlainText(), "Nouvelle version bientôt");
+    EXPECT_EQ(window->NextInformationLoad(), std::nullopt);
+    window->StartInformationView();
+    EXPECT_EQ(window->NextInformationLoad(), std::chrono::milliseconds(50000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return Named<HtmlView>(window, "WebPUB")->toPlainText().contains("Nouvelle version"); }));
+    EXPECT_EQ(Named<HtmlView>(window, "WebPUB")->toPlainText(), "Nouvelle version bientôt");
 
-    window->InfoSessionId.clear();
-    window->InfoSessionCode.clear();
-    EXPECT_EQ(window->InformationAddress(), server.Address("/Liaison/ZVQEL/connectINFO.php?IdS=&PT2="));
+    EXPECT_EQ(InformationAddressFor(rig.program.requests.ServiceRoot(), "", ""),
+              server.Address("/Liaison/ZVQEL/connectINFO.php?IdS=&PT2="));
 }

@@ -30,11 +30,6 @@ protected:
     // Middle of entry n of a bar's last drawing.
     static QPoint Middle(const std::vector<EntryRect>& rects, int n) { return rects.at(n - 1).Rect.center(); }
 
-    void EnterState(const char* state) {
-        window->CurrentState = QString::fromUtf8(state);
-        window->DrawMenus();
-    }
-
     IdleFetcher fetcher;
     MainWindowRig rig;
     TInterf* window = nullptr;
@@ -82,138 +77,146 @@ TEST(FrameRules, SizesFromTheScreenAndTheClientWidth) {
 
 TEST_F(Frame, SkinAndLayout) {
     EXPECT_EQ(window->size(), QSize(900, 675));  // the offscreen screen is narrower than 1051
-    EXPECT_EQ(window->CaptionStripHeight, 20);
+    EXPECT_EQ(window->Status().CaptionStripHeight, 20);
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(window->BARRECLOSE->geometry(), QRect(900 - 10 - 17, 1, 17, 16));
-    EXPECT_EQ(window->BARREAUGMENTER->x(), 900 - 10 - 17 - 5 - 17);
-    EXPECT_EQ(window->BARREDIMIN->x(), window->BARREAUGMENTER->x() - 5 - 17);
-    EXPECT_EQ(window->PanelTOP->geometry(), QRect(1, 20, 898, 46));
-    EXPECT_EQ(window->PanelpUB->geometry(), QRect(0, 675 - 89, 899, 89));
-    EXPECT_EQ(window->Analysis->Panelanalyse1->geometry(), QRect(5, 66, 890, 675 - 157));
-    EXPECT_EQ(window->WebPUB->width(), 568);
-    EXPECT_EQ(window->Analysis->ButtonLancer->x(), static_cast<int>(std::nearbyint((900 - 578 - 180) / 2.0)));
-    EXPECT_EQ(window->Analysis->TPDTG->height(), static_cast<int>(std::nearbyint((675 - 157) / 2.0)));
-    EXPECT_EQ(window->Imagefond.pixelColor(100, 5), QColor(82, 112, 167));  // the drawn strip
-    EXPECT_EQ(window->Imagefond.pixelColor(0, 300), QColor(Qt::black));     // the outline
-    EXPECT_EQ(window->CurrentState, "ANALYSE1");
-    EXPECT_EQ(window->BarColour, QColor(255, 248, 235));
-    EXPECT_TRUE(window->Analysis->Panelanalyse1->isVisible());
-    EXPECT_FALSE(window->ImageBas->isVisible());  // no bottom entries in the start state
+    EXPECT_EQ(Named<ShapedButton>(window, "BARRECLOSE")->geometry(), QRect(900 - 10 - 17, 1, 17, 16));
+    EXPECT_EQ(Named<ShapedButton>(window, "BARREAUGMENTER")->x(), 900 - 10 - 17 - 5 - 17);
+    EXPECT_EQ(Named<ShapedButton>(window, "BARREDIMIN")->x(),
+              Named<ShapedButton>(window, "BARREAUGMENTER")->x() - 5 - 17);
+    EXPECT_EQ(Named<Panel>(window, "PanelTOP")->geometry(), QRect(1, 20, 898, 46));
+    EXPECT_EQ(Named<Panel>(window, "PanelpUB")->geometry(), QRect(0, 675 - 89, 899, 89));
+    EXPECT_EQ(Named<TransparentPanel>(window, "Panelanalyse1")->geometry(), QRect(5, 66, 890, 675 - 157));
+    EXPECT_EQ(Named<HtmlView>(window, "WebPUB")->width(), 568);
+    EXPECT_EQ(Named<ShapedButton>(window, "ButtonLancer")->x(),
+              static_cast<int>(std::nearbyint((900 - 578 - 180) / 2.0)));
+    EXPECT_EQ(Named<TransparentPanel>(window, "TPDTG")->height(),
+              static_cast<int>(std::nearbyint((675 - 157) / 2.0)));
+    EXPECT_EQ(window->Background().pixelColor(100, 5), QColor(82, 112, 167));  // the drawn strip
+    EXPECT_EQ(window->Background().pixelColor(0, 300), QColor(Qt::black));     // the outline
+    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1");
+    EXPECT_EQ(window->Status().BarColour, QColor(255, 248, 235));
+    EXPECT_TRUE(Named<TransparentPanel>(window, "Panelanalyse1")->isVisible());
+    EXPECT_FALSE(Named<ImageView>(window, "ImageBas")->isVisible());  // no bottom entries in the start state
 }
 
 TEST_F(Frame, InformationViewWidthFollowsTheClientWidth) {
     for (const auto& [width, web] : {std::pair{899, 468}, {900, 568}, {999, 568}, {1000, 600}}) {
         window->setFixedSize(width, 675);
         QApplication::processEvents();
-        EXPECT_EQ(window->ClientW, width);
-        EXPECT_EQ(window->WebPUB->width(), web) << width;
+        EXPECT_EQ(window->Status().ClientW, width);
+        EXPECT_EQ(Named<HtmlView>(window, "WebPUB")->width(), web) << width;
     }
 }
 
 TEST_F(Frame, HoveringTheTopEntriesShowsTheirHelp) {
-    ASSERT_EQ(window->TopEntryRects.size(), 2u);
-    PointAt(window->MenuHaut, Middle(window->TopEntryRects, 1));
-    EXPECT_EQ(window->Labelaide->text(), "Lancer une analyse");
-    EXPECT_EQ(window->HoveredTopEntry, 1);
-    PointAt(window->MenuHaut, Middle(window->TopEntryRects, 2));
-    EXPECT_EQ(window->Labelaide->text(), "Nous contacter");
+    ASSERT_EQ(window->Status().TopEntryRects.size(), 2u);
+    PointAt(Named<ImageView>(window, "MenuHaut"), Middle(window->Status().TopEntryRects, 1));
+    EXPECT_EQ(Named<QLabel>(window, "Labelaide")->text(), "Lancer une analyse");
+    EXPECT_EQ(window->Status().HoveredTopEntry, 1);
+    PointAt(Named<ImageView>(window, "MenuHaut"), Middle(window->Status().TopEntryRects, 2));
+    EXPECT_EQ(Named<QLabel>(window, "Labelaide")->text(), "Nous contacter");
     // An empty part of the bar clears the line.
-    PointAt(window->MenuHaut, QPoint(window->MenuHaut->width() - 20, 10));
-    EXPECT_EQ(window->Labelaide->text(), "");
-    EXPECT_EQ(window->HoveredTopEntry, -1);
+    PointAt(Named<ImageView>(window, "MenuHaut"),
+            QPoint(Named<ImageView>(window, "MenuHaut")->width() - 20, 10));
+    EXPECT_EQ(Named<QLabel>(window, "Labelaide")->text(), "");
+    EXPECT_EQ(window->Status().HoveredTopEntry, -1);
 }
 
 TEST_F(Frame, HitAreasAreStrict) {
-    const QRect first = window->TopEntryRects.at(0).Rect;
-    const QRect second = window->TopEntryRects.at(1).Rect;
+    const QRect first = window->Status().TopEntryRects.at(0).Rect;
+    const QRect second = window->Status().TopEntryRects.at(1).Rect;
     EXPECT_EQ(first.left() + first.width(), second.left());  // each area ends where the next begins
-    PointAt(window->MenuHaut, QPoint(first.left() + 1, 10));
-    EXPECT_EQ(window->HoveredTopEntry, 1);
-    PointAt(window->MenuHaut, QPoint(first.left(), 10));  // on the bound: outside
-    EXPECT_EQ(window->HoveredTopEntry, -1);
-    PointAt(window->MenuHaut, QPoint(second.left(), 10));  // the shared bound belongs to neither
-    EXPECT_EQ(window->HoveredTopEntry, -1);
-    PointAt(window->MenuHaut, QPoint(first.left() + 5, 2));
-    EXPECT_EQ(window->HoveredTopEntry, -1);
-    PointAt(window->MenuHaut, QPoint(first.left() + 5, 3));
-    EXPECT_EQ(window->HoveredTopEntry, 1);
+    PointAt(Named<ImageView>(window, "MenuHaut"), QPoint(first.left() + 1, 10));
+    EXPECT_EQ(window->Status().HoveredTopEntry, 1);
+    PointAt(Named<ImageView>(window, "MenuHaut"), QPoint(first.left(), 10));  // on the bound: outside
+    EXPECT_EQ(window->Status().HoveredTopEntry, -1);
+    PointAt(Named<ImageView>(window, "MenuHaut"),
+            QPoint(second.left(), 10));  // the shared bound belongs to neither
+    EXPECT_EQ(window->Status().HoveredTopEntry, -1);
+    PointAt(Named<ImageView>(window, "MenuHaut"), QPoint(first.left() + 5, 2));
+    EXPECT_EQ(window->Status().HoveredTopEntry, -1);
+    PointAt(Named<ImageView>(window, "MenuHaut"), QPoint(first.left() + 5, 3));
+    EXPECT_EQ(window->Status().HoveredTopEntry, 1);
 }
 
 TEST_F(Frame, BottomEntriesInEachState) {
-    EnterState("ANALYSE1ENCOURS");
-    EXPECT_TRUE(window->TopEntryRects.empty());  // no top entries while a run is in progress
-    ASSERT_EQ(window->BottomEntryRects.size(), 1u);
-    EXPECT_EQ(window->BottomEntryRects[0].Rect, QRect(10, 2, 117, 20));
-    PointAt(window->ImageBas, Middle(window->BottomEntryRects, 1));
-    EXPECT_EQ(window->Labelaide->text(), "Arrêter la recherche en cours");
-    PointAt(window->ImageBas, QPoint(127, 12));  // the right bound of the entry
-    EXPECT_EQ(window->Labelaide->text(), "");
+    window->RunBegins();
+    EXPECT_TRUE(window->Status().TopEntryRects.empty());  // no top entries while a run is in progress
+    ASSERT_EQ(window->Status().BottomEntryRects.size(), 1u);
+    EXPECT_EQ(window->Status().BottomEntryRects[0].Rect, QRect(10, 2, 117, 20));
+    PointAt(Named<ImageView>(window, "ImageBas"), Middle(window->Status().BottomEntryRects, 1));
+    EXPECT_EQ(Named<QLabel>(window, "Labelaide")->text(), "Arrêter la recherche en cours");
+    PointAt(Named<ImageView>(window, "ImageBas"), QPoint(127, 12));  // the right bound of the entry
+    EXPECT_EQ(Named<QLabel>(window, "Labelaide")->text(), "");
 
-    EnterState("ANALYSE1FINI");
-    PointAt(window->ImageBas, Middle(window->BottomEntryRects, 1));
-    EXPECT_EQ(window->Labelaide->text(), "Lancer une nouvelle recherche");
-    PointAt(window->MenuHaut, Middle(window->TopEntryRects, 1));
-    EXPECT_EQ(window->Labelaide->text(), "Analyser en détail une page Web.");
-    PointAt(window->MenuHaut, Middle(window->TopEntryRects, 2));
-    EXPECT_EQ(window->Labelaide->text(), "Comparer deux pages web");
+    window->RunEnded();
+    PointAt(Named<ImageView>(window, "ImageBas"), Middle(window->Status().BottomEntryRects, 1));
+    EXPECT_EQ(Named<QLabel>(window, "Labelaide")->text(), "Lancer une nouvelle recherche");
+    // The end of the run leaves entry 1 hovered: its help shows once the pointer comes back.
+    auto* menu = Named<ImageView>(window, "MenuHaut");
+    PointAt(menu, Middle(window->Status().TopEntryRects, 2));
+    EXPECT_EQ(Named<QLabel>(window, "Labelaide")->text(), "Comparer deux pages web");
+    PointAt(menu, Middle(window->Status().TopEntryRects, 1));
+    EXPECT_EQ(Named<QLabel>(window, "Labelaide")->text(), "Analyser en détail une page Web.");
 }
 
 TEST_F(Frame, ClicksSwitchPanelsAndHighlightTheEntry) {
-    ClickAt(window->MenuHaut, Middle(window->TopEntryRects, 2));
-    EXPECT_TRUE(window->PanelContact->isVisible());
-    EXPECT_FALSE(window->Analysis->Panelanalyse1->isVisible());
-    EXPECT_EQ(window->SelectedTopEntry, 2);
-    ClickAt(window->MenuHaut, Middle(window->TopEntryRects, 1));
-    EXPECT_TRUE(window->Analysis->Panelanalyse1->isVisible());
-    EXPECT_FALSE(window->PanelContact->isVisible());
-    EXPECT_EQ(window->SelectedTopEntry, 1);
+    ClickAt(Named<ImageView>(window, "MenuHaut"), Middle(window->Status().TopEntryRects, 2));
+    EXPECT_TRUE(Named<ContactPanel>(window, "PanelContact")->isVisible());
+    EXPECT_FALSE(Named<TransparentPanel>(window, "Panelanalyse1")->isVisible());
+    EXPECT_EQ(window->Status().SelectedTopEntry, 2);
+    ClickAt(Named<ImageView>(window, "MenuHaut"), Middle(window->Status().TopEntryRects, 1));
+    EXPECT_TRUE(Named<TransparentPanel>(window, "Panelanalyse1")->isVisible());
+    EXPECT_FALSE(Named<ContactPanel>(window, "PanelContact")->isVisible());
+    EXPECT_EQ(window->Status().SelectedTopEntry, 1);
     EXPECT_TRUE(window->isEnabled());
 
-    EnterState("ANALYSE1FINI");
-    ClickAt(window->MenuHaut, Middle(window->TopEntryRects, 1));
-    EXPECT_TRUE(window->Analysis->PanelTableauSimple->isVisible());
-    ClickAt(window->MenuHaut, Middle(window->TopEntryRects, 2));
-    EXPECT_TRUE(window->Analysis->panelcomparatif->isVisible());
-    EXPECT_FALSE(window->Analysis->PanelTableauSimple->isVisible());
-    EXPECT_EQ(window->SelectedTopEntry, 2);
+    window->RunEnded();
+    ClickAt(Named<ImageView>(window, "MenuHaut"), Middle(window->Status().TopEntryRects, 1));
+    EXPECT_TRUE(Named<TransparentPanel>(window, "PanelTableauSimple")->isVisible());
+    ClickAt(Named<ImageView>(window, "MenuHaut"), Middle(window->Status().TopEntryRects, 2));
+    EXPECT_TRUE(Named<TransparentPanel>(window, "panelcomparatif")->isVisible());
+    EXPECT_FALSE(Named<TransparentPanel>(window, "PanelTableauSimple")->isVisible());
+    EXPECT_EQ(window->Status().SelectedTopEntry, 2);
 
     // A click where no entry is does nothing.
-    ClickAt(window->MenuHaut, QPoint(window->MenuHaut->width() - 20, 10));
-    EXPECT_EQ(window->SelectedTopEntry, 2);
+    ClickAt(Named<ImageView>(window, "MenuHaut"),
+            QPoint(Named<ImageView>(window, "MenuHaut")->width() - 20, 10));
+    EXPECT_EQ(window->Status().SelectedTopEntry, 2);
 }
 
 TEST_F(Frame, NewAnalysisReturnsToTheStartState) {
-    EnterState("ANALYSE1FINI");
-    window->SelectedTopEntry = 2;
-    window->HideAllPanels();
-    const int plays = window->ClickSound.PlayCount();
-    ASSERT_TRUE(window->ClickSound.IsOpen());
-    ClickAt(window->ImageBas, Middle(window->BottomEntryRects, 1));
-    EXPECT_EQ(window->CurrentState, "ANALYSE1");
-    EXPECT_EQ(window->SelectedTopEntry, 0);
-    EXPECT_TRUE(window->Analysis->Panelanalyse1->isVisible());
-    EXPECT_FALSE(window->ImageBas->isVisible());
-    EXPECT_EQ(window->ClickSound.PlayCount(), plays + 1);
+    window->RunEnded();
+    ClickAt(Named<ImageView>(window, "MenuHaut"), Middle(window->Status().TopEntryRects, 2));
+    ASSERT_EQ(window->Status().SelectedTopEntry, 2);
+    const int plays = window->Sound().PlayCount();
+    ASSERT_TRUE(window->Sound().IsOpen());
+    ClickAt(Named<ImageView>(window, "ImageBas"), Middle(window->Status().BottomEntryRects, 1));
+    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1");
+    EXPECT_EQ(window->Status().SelectedTopEntry, 0);
+    EXPECT_TRUE(Named<TransparentPanel>(window, "Panelanalyse1")->isVisible());
+    EXPECT_FALSE(Named<ImageView>(window, "ImageBas")->isVisible());
+    EXPECT_EQ(window->Sound().PlayCount(), plays + 1);
     EXPECT_TRUE(window->isEnabled());
 }
 
 TEST_F(Frame, StopIsOfferedWhileARunIsInProgress) {
-    EnterState("ANALYSE1ENCOURS");
-    ClickAt(window->ImageBas, Middle(window->BottomEntryRects, 1));
+    window->RunBegins();
+    ClickAt(Named<ImageView>(window, "ImageBas"), Middle(window->Status().BottomEntryRects, 1));
     EXPECT_EQ(fetcher.aborts, 1);
-    EXPECT_TRUE(window->Analysis->StopRequested());
-    EXPECT_EQ(window->CurrentState, "ANALYSE1ENCOURS");
+    EXPECT_TRUE(window->Workspace().StopRequested());
+    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1ENCOURS");
 }
 
 TEST_F(Frame, AnErrorInAHandlerLeavesTheProgramRunningSilently) {
     fetcher.failOnAbort = true;
-    EnterState("ANALYSE1ENCOURS");
+    window->RunBegins();
     bool boxShown = false;
     const auto watch = WhenModal([&](QWidget* modal) {
         boxShown = true;
         modal->close();
     });
-    ClickAt(window->ImageBas, Middle(window->BottomEntryRects, 1));
+    ClickAt(Named<ImageView>(window, "ImageBas"), Middle(window->Status().BottomEntryRects, 1));
     QTest::qWait(50);
     EXPECT_FALSE(boxShown);
     EXPECT_TRUE(window->isEnabled());
@@ -234,14 +237,15 @@ TEST_F(Frame, MaximiseAndRestoreSwapTheWindowButtons) {
     window->move(120, 80);
     QApplication::processEvents();
     const QPoint before = window->pos();
-    EXPECT_FALSE(window->BARRENORMAL->isVisible());
-    QTest::mouseClick(window->BARREAUGMENTER, Qt::LeftButton);
+    EXPECT_FALSE(Named<ShapedButton>(window, "BARRENORMAL")->isVisible());
+    QTest::mouseClick(Named<ShapedButton>(window, "BARREAUGMENTER"), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_TRUE(window->BARRENORMAL->isVisible());
-    EXPECT_EQ(window->BARRENORMAL->geometry(), window->BARREAUGMENTER->geometry());
-    QTest::mouseClick(window->BARRENORMAL, Qt::LeftButton);
+    EXPECT_TRUE(Named<ShapedButton>(window, "BARRENORMAL")->isVisible());
+    EXPECT_EQ(Named<ShapedButton>(window, "BARRENORMAL")->geometry(),
+              Named<ShapedButton>(window, "BARREAUGMENTER")->geometry());
+    QTest::mouseClick(Named<ShapedButton>(window, "BARRENORMAL"), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_FALSE(window->BARRENORMAL->isVisible());
+    EXPECT_FALSE(Named<ShapedButton>(window, "BARRENORMAL")->isVisible());
     EXPECT_EQ(window->size(), QSize(900, 675));
     EXPECT_EQ(window->pos(), before);  // back where it was
 }
@@ -263,7 +267,7 @@ TEST_F(Frame, TheDrawnStripDragsTheWindow) {
 }
 
 TEST_F(Frame, ClosingEndsTheProgram) {
-    QTest::mouseClick(window->BARRECLOSE, Qt::LeftButton);
+    QTest::mouseClick(Named<ShapedButton>(window, "BARRECLOSE"), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(rig.terminated, 1);
     EXPECT_FALSE(window->isVisible());

@@ -31,19 +31,19 @@ protected:
     // another.
     void StartAgainst(const std::string& root) {
         setenv("QUENBY_SITE_ROOT", root.c_str(), 1);
-        launcher.OnTerminate = [this] { ++terminated; };
-        launcher.StartProgram = [this](const std::string& program, const std::string& parameters) {
+        launcher.SetTerminate([this] { ++terminated; });
+        launcher.SetProgramStarter([this](const std::string& program, const std::string& parameters) {
             started.push_back(program + "|" + parameters);
             return true;
-        };
+        });
         launcher.show();
         ASSERT_TRUE(QTest::qWaitFor([this] { return Ended(); }, 5000));
     }
     void TearDown() override { unsetenv("QUENBY_SITE_ROOT"); }
 
     bool Ended() const {
-        return (program.Interf && program.Interf->isVisible()) || launcher.PanelUPDATE->isVisible() ||
-               terminated > 0;
+        return (program.Interf && program.Interf->isVisible()) ||
+               Named<Panel>(&launcher, "PanelUPDATE")->isVisible() || terminated > 0;
     }
     bool MainWindowShown() const { return program.Interf && program.Interf->isVisible(); }
     fs::path OfferFile() const { return fs::path(rig.folder.filePath("maj.htm").toStdString()); }
@@ -91,15 +91,13 @@ TEST_F(Launcher, NoUpdateOpensTheMainWindowWithTheLastInputs) {
     ASSERT_TRUE(MainWindowShown());
     EXPECT_FALSE(launcher.isVisible());
     EXPECT_FALSE(launcher.isEnabled());
-    EXPECT_FALSE(launcher.PanelUPDATE->isVisible());
+    EXPECT_FALSE(Named<Panel>(&launcher, "PanelUPDATE")->isVisible());
     EXPECT_FALSE(fs::exists(OfferFile()));
-    AnalysisWorkspace& analysis = *program.Interf->Analysis;
-    EXPECT_EQ(analysis.PAGE->text(), "http://www.plage.example/");
-    EXPECT_EQ(analysis.PAGE2->text(), "");  // absent: the field is emptied
-    EXPECT_EQ(analysis.MC->text(), QString::fromLatin1("h\xf4tel"));
+    EXPECT_EQ(Named<QLineEdit>(program.Interf.get(), "PAGE")->text(), "http://www.plage.example/");
+    EXPECT_EQ(Named<QLineEdit>(program.Interf.get(), "PAGE2")->text(), "");  // absent: the field is emptied
+    EXPECT_EQ(Named<QLineEdit>(program.Interf.get(), "MC")->text(), QString::fromLatin1("h\xf4tel"));
     EXPECT_EQ(program.requests.ServiceRoot(), server.Root() + "Liaison/ZVQEL/");
-    EXPECT_TRUE(program.Interf->TimerWeb.isActive());
-    EXPECT_EQ(program.Interf->TimerWeb.interval(), 50000);
+    EXPECT_EQ(program.Interf->NextInformationLoad(), std::chrono::milliseconds(50000));
     EXPECT_TRUE(server.Logged("127.0.0.1 POST /update/updateproduit.php 200"));
     EXPECT_TRUE(program.MessForm != nullptr);
 }
@@ -114,15 +112,16 @@ TEST_F(Launcher, AnOfferIsWrittenAndShown) {
             RunningServer server(data.path);
             setenv("QUENBY_SITE_ROOT", server.Root().c_str(), 1);
             form.show();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return form.PanelUPDATE->isVisible(); }, 5000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return Named<Panel>(&form, "PanelUPDATE")->isVisible(); }, 5000));
             EXPECT_EQ(ReadBytes(fs::path(local.folder.filePath("maj.htm").toStdString())),
                       "<html>\r\n<h1>Version 0.7</h1>\r\n\r\n<p>Plus rapide.</p>\r\n</html>\r\n");
-            EXPECT_EQ(form.OfferPagePath, fs::path(local.folder.filePath("maj.htm").toStdString()));
-            EXPECT_TRUE(form.WebBrowser1->toPlainText().contains("Plus rapide."));
-            EXPECT_EQ(form.BouttonPasMAJ->isVisible(), !major);
-            EXPECT_EQ(form.LabelMajeure->isVisible(), major);
-            EXPECT_TRUE(form.IAeverButton3->isVisible());
-            EXPECT_TRUE(form.IAeverButton2->isVisible());
+            EXPECT_EQ(form.OfferPage(), fs::path(local.folder.filePath("maj.htm").toStdString()));
+            EXPECT_TRUE(Named<HtmlView>(&form, "WebBrowser1")->toPlainText().contains("Plus rapide."));
+            EXPECT_EQ(Named<ShapedButton>(&form, "BouttonPasMAJ")->isVisible(), !major);
+            EXPECT_EQ(Named<QLabel>(&form, "LabelMajeure")->isVisible(), major);
+            EXPECT_TRUE(Named<ShapedButton>(&form, "IAeverButton3")->isVisible());
+            EXPECT_TRUE(Named<ShapedButton>(&form, "IAeverButton2")->isVisible());
             EXPECT_FALSE(local.program.Interf);
         }
     }
@@ -132,7 +131,7 @@ TEST_F(Launcher, DecliningAMinorUpdateOpensTheMainWindow) {
     DataFolder data(Config(false, "[3, 4]"));
     RunningServer server(data.path);
     StartAgainst(server.Root());
-    ASSERT_TRUE(launcher.PanelUPDATE->isVisible());
+    ASSERT_TRUE(Named<Panel>(&launcher, "PanelUPDATE")->isVisible());
     launcher.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&launcher));
     QTest::keyClick(&launcher, Qt::Key_N, Qt::AltModifier);  // "&Ne pas mettre à jour"
@@ -145,9 +144,8 @@ TEST_F(Launcher, UpdatingStartsTheUpdaterAndEndsTheProgram) {
     DataFolder data(Config(true, "[3, 4]"));
     RunningServer server(data.path);
     StartAgainst(server.Root());
-    ASSERT_TRUE(launcher.PanelUPDATE->isVisible());
-    launcher.ProgramPath = "/opt/Quenby Ardentis/Quenby_Ardentis";
-    launcher.ProgramDir = "/opt/Quenby Ardentis/";
+    ASSERT_TRUE(Named<Panel>(&launcher, "PanelUPDATE")->isVisible());
+    launcher.SetProgramPlace("/opt/Quenby Ardentis/Quenby_Ardentis", "/opt/Quenby Ardentis/");
     launcher.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&launcher));
     QTest::keyClick(&launcher, Qt::Key_N, Qt::AltModifier);  // a major update cannot be declined
@@ -170,10 +168,9 @@ TEST_F(Launcher, TheUpdaterStartsFromAFolderWithASpace) {
     DataFolder data(Config(false, "[3, 4]"));
     RunningServer server(data.path);
     StartAgainst(server.Root());
-    launcher.StartProgram = ShellOpen;  // the real start, detached
-    launcher.ProgramPath = (folder / "Quenby_Ardentis").string();
-    launcher.ProgramDir = folder.string() + "/";
-    QTest::mouseClick(launcher.IAeverButton3, Qt::LeftButton);
+    launcher.SetProgramStarter(ShellOpen);  // the real start, detached
+    launcher.SetProgramPlace((folder / "Quenby_Ardentis").string(), folder.string() + "/");
+    QTest::mouseClick(Named<ShapedButton>(&launcher, "IAeverButton3"), Qt::LeftButton);
     EXPECT_EQ(terminated, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReadBytes(record).find("41\n") != std::string::npos; }, 5000));
     EXPECT_EQ(ReadBytes(record), install.path.string() + "/Mon?Dossier/Quenby_Ardentis\n41\n");
@@ -232,30 +229,31 @@ TEST_F(Launcher, AShortReplyOffersNothing) {
 TEST_F(Launcher, TheOfferGoesToTheCacheWhenTheWorkingFolderRefusesIt) {
     TemporaryFolder cache("quenby-cache");
     fs::create_directory(OfferFile());  // a folder in the way: the file cannot be written there
-    launcher.OfferFolders = {OfferFile().parent_path(), cache.path / "Quenby"};
+    launcher.SetOfferFolders({OfferFile().parent_path(), cache.path / "Quenby"});
     DataFolder data(Config(false, "[3, 4]"));
     RunningServer server(data.path);
     StartAgainst(server.Root());
-    ASSERT_TRUE(launcher.PanelUPDATE->isVisible());
-    EXPECT_EQ(launcher.OfferPagePath, cache.path / "Quenby" / "maj.htm");
-    EXPECT_NE(ReadBytes(launcher.OfferPagePath).find("Plus rapide"), std::string::npos);
+    ASSERT_TRUE(Named<Panel>(&launcher, "PanelUPDATE")->isVisible());
+    EXPECT_EQ(launcher.OfferPage(), cache.path / "Quenby" / "maj.htm");
+    EXPECT_NE(ReadBytes(launcher.OfferPage()).find("Plus rapide"), std::string::npos);
 }
 
 TEST_F(Launcher, AnOfferThatCannotBeWrittenAnywhereEndsTheProgram) {
     fs::create_directory(OfferFile());
-    launcher.OfferFolders = {OfferFile().parent_path()};
+    launcher.SetOfferFolders({OfferFile().parent_path()});
     DataFolder data(Config(false, "[3, 4]"));
     RunningServer server(data.path);
     QString message;
     const auto watch = WhenModal([&](QWidget* modal) {
-        if (auto* form = dynamic_cast<TMessForm*>(modal)) message = form->Memo1->toPlainText();
+        if (auto* form = dynamic_cast<TMessForm*>(modal))
+            message = Named<QPlainTextEdit>(form, "Memo1")->toPlainText();
         static_cast<QDialog*>(modal)->done(1);
     });
     StartAgainst(server.Root());
     EXPECT_EQ(terminated, 1);
     EXPECT_TRUE(message.startsWith("La page de la mise à jour ne peut pas être enregistrée"))
         << message.toStdString();
-    EXPECT_FALSE(launcher.PanelUPDATE->isVisible());
+    EXPECT_FALSE(Named<Panel>(&launcher, "PanelUPDATE")->isVisible());
     EXPECT_FALSE(program.Interf);
 }
 
@@ -278,7 +276,7 @@ TEST_F(Launcher, QuittingDuringTheCheckEndsAtOnce) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!program.requests.Pending() || sinceClick.isValid()) return;
         sinceClick.start();
-        QTest::mouseClick(launcher.IAeverButton2, Qt::LeftButton);
+        QTest::mouseClick(Named<ShapedButton>(&launcher, "IAeverButton2"), Qt::LeftButton);
     });
     poll.start(20);
     StartAgainst(server.Address("/"));
@@ -294,16 +292,18 @@ TEST_F(Launcher, TheWindow) {
     EXPECT_EQ(launcher.size(), QSize(650, 531));
     EXPECT_TRUE(launcher.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(launcher.palette().color(QPalette::Window), QColor(Qt::white));
-    EXPECT_EQ(launcher.LabelTitre->text(), "Quenby Ardentis");
-    EXPECT_TRUE(launcher.LabelVersion->text().contains(ProductVersion));
-    EXPECT_EQ(launcher.LabelBeta->text(), "VERSION BETA ");
-    EXPECT_TRUE(launcher.LabelBeta->font().italic() && launcher.LabelBeta->font().bold());
-    EXPECT_EQ(launcher.PanelUPDATE->size(), QSize(613, 441));
-    EXPECT_EQ(launcher.WebBrowser1->size(), QSize(582, 337));
-    EXPECT_EQ(launcher.LabelMajeure->text(),
+    EXPECT_EQ(Named<QLabel>(&launcher, "LabelTitre")->text(), "Quenby Ardentis");
+    EXPECT_TRUE(Named<QLabel>(&launcher, "LabelVersion")->text().contains(ProductVersion));
+    EXPECT_EQ(Named<QLabel>(&launcher, "LabelBeta")->text(), "VERSION BETA ");
+    EXPECT_TRUE(Named<QLabel>(&launcher, "LabelBeta")->font().italic() &&
+                Named<QLabel>(&launcher, "LabelBeta")->font().bold());
+    EXPECT_EQ(Named<Panel>(&launcher, "PanelUPDATE")->size(), QSize(613, 441));
+    EXPECT_EQ(Named<HtmlView>(&launcher, "WebBrowser1")->size(), QSize(582, 337));
+    EXPECT_EQ(Named<QLabel>(&launcher, "LabelMajeure")->text(),
               "Cette mise à jour \"majeure\" doit être réalisée.\nCliquez sur \"Mettre à jour\".");
-    EXPECT_EQ(launcher.LabelMajeure->geometry().topLeft().x(), launcher.BouttonPasMAJ->x());
-    EXPECT_FALSE(launcher.ImageProduit->Picture().isNull());
+    EXPECT_EQ(Named<QLabel>(&launcher, "LabelMajeure")->geometry().topLeft().x(),
+              Named<ShapedButton>(&launcher, "BouttonPasMAJ")->x());
+    EXPECT_FALSE(Named<ImageView>(&launcher, "ImageProduit")->Picture().isNull());
     EXPECT_FALSE(program.Interf);  // created by the launcher only
 }
 
@@ -338,20 +338,20 @@ TEST_F(Launcher, TheKeyboardDrivesTheOffer) {
         MainWindowRig local{ProgramTimings{}};
         TFormLaucher& form = local.program.FormLaucher;
         std::vector<std::string> starts;
-        form.StartProgram = [&](const std::string& program, const std::string&) {
+        form.SetProgramStarter([&](const std::string& program, const std::string&) {
             starts.push_back(program);
             return true;
-        };
+        });
         int ended = 0;
-        form.OnTerminate = [&] { ++ended; };
+        form.SetTerminate([&] { ++ended; });
         DataFolder data(Config(c.major, "[3, 4]"));
         RunningServer server(data.path);
         setenv("QUENBY_SITE_ROOT", server.Root().c_str(), 1);
         form.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.PanelUPDATE->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Named<Panel>(&form, "PanelUPDATE")->isVisible(); }, 5000));
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-        EXPECT_EQ(QApplication::focusWidget(), form.IAeverButton3);
+        EXPECT_EQ(QApplication::focusWidget(), Named<ShapedButton>(&form, "IAeverButton3"));
         PressKey(&form, c.key, c.modifiers);
         EXPECT_EQ(starts.size(), c.updates ? 1u : 0u);
         EXPECT_EQ(ended, c.updates ? 1 : 0);  // never "Quitter" alone
@@ -363,40 +363,40 @@ TEST_F(Launcher, AHiddenOrDisabledButtonTakesNoKey) {
     MainWindowRig local{ProgramTimings{}};
     TFormLaucher& form = local.program.FormLaucher;
     int ended = 0;
-    form.OnTerminate = [&] { ++ended; };
+    form.SetTerminate([&] { ++ended; });
     int starts = 0;
-    form.StartProgram = [&](const std::string&, const std::string&) { return ++starts > 0; };
-    form.Timer1.setInterval(std::chrono::hours(1));  // no check: the offer stays hidden
+    form.SetProgramStarter([&](const std::string&, const std::string&) { return ++starts > 0; });
+    form.SetStartDelay(std::chrono::hours(1));  // no check: the offer stays hidden
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    ASSERT_FALSE(form.PanelUPDATE->isVisible());
+    ASSERT_FALSE(Named<Panel>(&form, "PanelUPDATE")->isVisible());
     QTest::keyClick(&form, Qt::Key_M, Qt::AltModifier);
     QTest::keyClick(&form, Qt::Key_N, Qt::AltModifier);
     EXPECT_FALSE(local.program.Interf);
     EXPECT_EQ(ended, 0);
     // Keys sent to the hidden button itself.
-    QTest::keyClick(form.IAeverButton3, Qt::Key_Return);
-    QTest::keyClick(form.BouttonPasMAJ, Qt::Key_Space);
+    QTest::keyClick(Named<ShapedButton>(&form, "IAeverButton3"), Qt::Key_Return);
+    QTest::keyClick(Named<ShapedButton>(&form, "BouttonPasMAJ"), Qt::Key_Space);
     EXPECT_FALSE(local.program.Interf);
     EXPECT_EQ(ended, 0);
     EXPECT_EQ(starts, 0);
-    form.IAeverButton2->setEnabled(false);
+    Named<ShapedButton>(&form, "IAeverButton2")->setEnabled(false);
     QTest::keyClick(&form, Qt::Key_Q, Qt::AltModifier);
-    QTest::keyClick(form.IAeverButton2, Qt::Key_Return);
+    QTest::keyClick(Named<ShapedButton>(&form, "IAeverButton2"), Qt::Key_Return);
     EXPECT_EQ(ended, 0);
-    form.IAeverButton2->setEnabled(true);
+    Named<ShapedButton>(&form, "IAeverButton2")->setEnabled(true);
     QTest::keyClick(&form, Qt::Key_Q, Qt::AltModifier);
     EXPECT_EQ(ended, 1);
 }
 
 TEST_F(Launcher, TheMajorUpdateNoticeStaysInsideThePanel) {
-    const QRect inside = launcher.PanelUPDATE->rect().adjusted(15, 15, -15, -15);
-    const QRect label = launcher.LabelMajeure->geometry();
+    const QRect inside = Named<Panel>(&launcher, "PanelUPDATE")->rect().adjusted(15, 15, -15, -15);
+    const QRect label = Named<QLabel>(&launcher, "LabelMajeure")->geometry();
     EXPECT_TRUE(inside.contains(label))
         << label.x() << "," << label.y() << " " << label.width() << "x" << label.height();
-    EXPECT_LE(launcher.LabelMajeure->heightForWidth(label.width()), label.height());
-    EXPECT_EQ(label.left(), launcher.BouttonPasMAJ->x());
-    EXPECT_EQ(label.right(), launcher.WebBrowser1->geometry().right());
-    EXPECT_TRUE(launcher.LabelMajeure->wordWrap());
+    EXPECT_LE(Named<QLabel>(&launcher, "LabelMajeure")->heightForWidth(label.width()), label.height());
+    EXPECT_EQ(label.left(), Named<ShapedButton>(&launcher, "BouttonPasMAJ")->x());
+    EXPECT_EQ(label.right(), Named<HtmlView>(&launcher, "WebBrowser1")->geometry().right());
+    EXPECT_TRUE(Named<QLabel>(&launcher, "LabelMajeure")->wordWrap());
 }

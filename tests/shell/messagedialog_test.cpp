@@ -32,9 +32,13 @@ Seen Show(TMessForm& form, const std::string& message, int kind, int& result,
           std::function<QWidget*(TMessForm&)> closeWith, std::function<void(TMessForm&)> meanwhile = {}) {
     Seen seen;
     const auto watch = WhenModal([&](QWidget*) {
-        seen = {form.Panel2->height(),    form.OuterHeight(), form.Annuler->isVisible(),
-                form.Panel3->isVisible(), form.OK->x(),       form.Annuler->x(),
-                form.Edit1->text()};
+        seen = {Named<Panel>(&form, "Panel2")->height(),
+                form.OuterHeight(),
+                Named<ShapedButton>(&form, "Annuler")->isVisible(),
+                Named<Panel>(&form, "Panel3")->isVisible(),
+                Named<ShapedButton>(&form, "OK")->x(),
+                Named<ShapedButton>(&form, "Annuler")->x(),
+                Named<QLineEdit>(&form, "Edit1")->text()};
         if (meanwhile) meanwhile(form);
         if (QWidget* button = closeWith ? closeWith(form) : nullptr) {
             QTest::mouseClick(button, Qt::LeftButton);
@@ -47,10 +51,10 @@ Seen Show(TMessForm& form, const std::string& message, int kind, int& result,
 }
 
 QWidget* Ok(TMessForm& f) {
-    return f.OK;
+    return Named<ShapedButton>(&f, "OK");
 }
 QWidget* Cancel(TMessForm& f) {
-    return f.Annuler;
+    return Named<ShapedButton>(&f, "Annuler");
 }
 
 }  // namespace
@@ -107,12 +111,13 @@ TEST(MessageDialog, KindsButtonsAndResults) {
     Show(form, "Continuer ?", mkConfirmAlt, result, Ok);
     EXPECT_EQ(result, 1);
 
-    Seen input = Show(form, "Votre nom :", mkInput, result, Ok,
-                      [](TMessForm& f) { QTest::keyClicks(f.Edit1, QStringLiteral("Marie")); });
+    Seen input = Show(form, "Votre nom :", mkInput, result, Ok, [](TMessForm& f) {
+        QTest::keyClicks(Named<QLineEdit>(&f, "Edit1"), QStringLiteral("Marie"));
+    });
     EXPECT_TRUE(input.inputVisible);
     EXPECT_EQ(input.input, "");
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(form.Edit1->text(), "Marie");
+    EXPECT_EQ(Named<QLineEdit>(&form, "Edit1")->text(), "Marie");
 
     // A kind above 3 keeps the input row and the typed text; kind 0 hides it again.
     Seen other = Show(form, "Autre", 7, result, Ok);
@@ -133,14 +138,14 @@ TEST(MessageDialog, TheCloseBoxGivesTwoForEveryKind) {
 
 TEST(MessageDialog, LooksBeforeAndAfterTheMainWindow) {
     TMessForm form;
-    EXPECT_EQ(form.OK->FaceTop(), QColor(225, 225, 225));
-    EXPECT_EQ(form.OK->CaptionColour(), QColor(22, 68, 162));
-    EXPECT_FALSE(form.OK->HasPicture());
-    EXPECT_EQ(form.OK->CaptionLeft(), 30);
+    EXPECT_EQ(Named<ShapedButton>(&form, "OK")->FaceTop(), QColor(225, 225, 225));
+    EXPECT_EQ(Named<ShapedButton>(&form, "OK")->CaptionColour(), QColor(22, 68, 162));
+    EXPECT_FALSE(Named<ShapedButton>(&form, "OK")->HasPicture());
+    EXPECT_EQ(Named<ShapedButton>(&form, "OK")->CaptionLeft(), 30);
     EXPECT_EQ(form.windowTitle(), "Quenby Plixor");
     form.ApplyMainWindowLook(QImage(4, 4, QImage::Format_RGB32));
-    EXPECT_EQ(form.OK->FaceTop(), QColor(246, 246, 246));
-    EXPECT_TRUE(form.Annuler->HasPicture());
+    EXPECT_EQ(Named<ShapedButton>(&form, "OK")->FaceTop(), QColor(246, 246, 246));
+    EXPECT_TRUE(Named<ShapedButton>(&form, "Annuler")->HasPicture());
     EXPECT_EQ(form.palette().color(QPalette::Window), QColor(246, 246, 246));
 }
 

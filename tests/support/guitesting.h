@@ -11,6 +11,15 @@
 #include <memory>
 #include <vector>
 
+// The widget of the given kind named name among the children of parent, as the program's
+// windows name their components; a missing one ends the test run, naming it.
+template <typename Widget = QWidget>
+Widget* Named(const QObject* parent, const char* name) {
+    auto* widget = parent->findChild<Widget*>(QString::fromLatin1(name));
+    if (widget == nullptr) qFatal("No widget named %s", name);
+    return widget;
+}
+
 // Runs act on the next modal window (dialog or message box) that shows, then stops looking;
 // it stops looking too when the returned watch goes away.
 [[nodiscard]] inline std::unique_ptr<QTimer> WhenModal(std::function<void(QWidget*)> act) {

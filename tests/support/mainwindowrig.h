@@ -30,7 +30,7 @@ public:
     // Opens the main window with the given fetcher (the page fetcher by default).
     TInterf& Open(PageFetcher* fetcher = nullptr) {
         TInterf& window = program.CreateMainWindow(fetcher);
-        window.OnTerminate = [this] { ++terminated; };
+        window.SetTerminate([this] { ++terminated; });
         window.show();
         QApplication::processEvents();
         return window;

@@ -50,8 +50,7 @@ class TermsScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         window = &rig.Open();
-        analysis = window->Analysis.get();
-        terms = analysis->Terms.get();
+        analysis = &window->Workspace();
     }
 
     static void Type(QLineEdit* edit, const QString& text) {
@@ -62,28 +61,31 @@ protected:
     }
 
     void Run(const QString& first, const QString& second, const QString& keyword) {
-        if (!analysis->Panelanalyse1->isVisible()) {
-            ClickAt(window->ImageBas, window->BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
+        if (!Named<TransparentPanel>(window, "Panelanalyse1")->isVisible()) {
+            ClickAt(Named<ImageView>(window, "ImageBas"),
+                    window->Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
         }
-        Type(analysis->PAGE, first);
-        Type(analysis->PAGE2, second);
-        Type(analysis->MC, keyword);
-        QTest::mouseClick(analysis->ButtonLancer, Qt::LeftButton);
+        Type(Named<QLineEdit>(window, "PAGE"), first);
+        Type(Named<QLineEdit>(window, "PAGE2"), second);
+        Type(Named<QLineEdit>(window, "MC"), keyword);
+        QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
         QApplication::processEvents();
     }
 
-    void OpenTerms() { ClickAt(window->MenuHaut, window->TopEntryRects.at(2).Rect.center()); }
+    void OpenTerms() {
+        ClickAt(Named<ImageView>(window, "MenuHaut"), window->Status().TopEntryRects.at(2).Rect.center());
+    }
 
     // Clicks "Exporter" with the dialog answering the file and the filter.
     void Export(const QString& file, const QString& filter) {
-        analysis->AskExportFile = [=](QWidget*, const QString& title, const QString& filters,
-                                      QString* chosen) {
-            EXPECT_EQ(title, "Exporter");
-            EXPECT_TRUE(filters.contains(filter)) << filters.toStdString();
-            *chosen = filter;
-            return file;
-        };
-        ClickAt(window->ImageBas, window->BottomEntryRects.at(1).Rect.center());
+        analysis->SetExportFileAsker(
+            [=](QWidget*, const QString& title, const QString& filters, QString* chosen) {
+                EXPECT_EQ(title, "Exporter");
+                EXPECT_TRUE(filters.contains(filter)) << filters.toStdString();
+                *chosen = filter;
+                return file;
+            });
+        ClickAt(Named<ImageView>(window, "ImageBas"), window->Status().BottomEntryRects.at(1).Rect.center());
     }
 
     static QString Cell(QTableView* view, int row, int column) {
@@ -94,20 +96,19 @@ protected:
     QTemporaryDir scratch;
     TInterf* window = nullptr;
     AnalysisWorkspace* analysis = nullptr;
-    TermsView* terms = nullptr;
 };
 
 }  // namespace
 
 TEST_F(TermsScreen, LocalFilesAsPathsOrFileAddressesAnswer200) {
     Run(kPlage, QUrl::fromLocalFile(kPins).toString(), QStringLiteral("hôtel"));
-    const std::vector<PageResult>& pages = analysis->State.Store.Pages;
+    const std::vector<PageResult>& pages = analysis->State().Store.Pages;
     ASSERT_EQ(pages.size(), 2u);
     for (const PageResult& page : pages) {
         EXPECT_EQ(page.Figures.Summary.StatusCode, 200);
         EXPECT_GT(page.Figures.Summary.SignificantWords, 20);
     }
-    EXPECT_EQ(analysis->Detail->LabelCodeRetour->text(), "200");
+    EXPECT_EQ(Named<Label>(window, "LabelCodeRetour")->text(), "200");
     const int32_t plageWords = pages[0].Figures.Summary.SignificantWords;
     // A file address with escapes, and one that names no file.
     const QString spaced = scratch.filePath(QStringLiteral("page d'essai.html"));
@@ -121,7 +122,7 @@ TEST_F(TermsScreen, LocalFilesAsPathsOrFileAddressesAnswer200) {
 }
 
 TEST_F(TermsScreen, AFileDroppedOnAnAddressFieldFillsIt) {
-    for (QLineEdit* field : {analysis->PAGE, analysis->PAGE2}) {
+    for (QLineEdit* field : {Named<QLineEdit>(window, "PAGE"), Named<QLineEdit>(window, "PAGE2")}) {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(kPins)});
         const QPoint at = field->rect().center();
@@ -137,37 +138,39 @@ TEST_F(TermsScreen, AFileDroppedOnAnAddressFieldFillsIt) {
     QMimeData text;
     text.setText(QStringLiteral("mot"));
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(analysis->PAGE, &enter);
-    EXPECT_EQ(analysis->PAGE->text(), kPins);
+    QApplication::sendEvent(Named<QLineEdit>(window, "PAGE"), &enter);
+    EXPECT_EQ(Named<QLineEdit>(window, "PAGE")->text(), kPins);
 }
 
 TEST_F(TermsScreen, TheTypographicBoxSplitsOnlyWhenTicked) {
-    EXPECT_FALSE(analysis->CheckTypo->isChecked());
+    EXPECT_FALSE(Named<QCheckBox>(window, "CheckTypo")->isChecked());
     constexpr int kBody = 7;
     Run(kPins, kPlage, QStringLiteral("hôtel"));
-    EXPECT_EQ(analysis->State.Store.Pages[0].Figures.Rows[kBody].Occurrences, 0);
-    ClickAt(window->ImageBas, window->BottomEntryRects.at(0).Rect.center());
-    QTest::mouseClick(analysis->CheckTypo, Qt::LeftButton);
-    EXPECT_TRUE(analysis->CheckTypo->isChecked());
-    QTest::mouseClick(analysis->ButtonLancer, Qt::LeftButton);
-    EXPECT_EQ(analysis->State.Store.Pages[0].Figures.Rows[kBody].Occurrences, 1);
+    EXPECT_EQ(analysis->State().Store.Pages[0].Figures.Rows[kBody].Occurrences, 0);
+    ClickAt(Named<ImageView>(window, "ImageBas"), window->Status().BottomEntryRects.at(0).Rect.center());
+    QTest::mouseClick(Named<QCheckBox>(window, "CheckTypo"), Qt::LeftButton);
+    EXPECT_TRUE(Named<QCheckBox>(window, "CheckTypo")->isChecked());
+    QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
+    EXPECT_EQ(analysis->State().Store.Pages[0].Figures.Rows[kBody].Occurrences, 1);
 }
 
 TEST_F(TermsScreen, TermsGapAndChecksOfThePageChosen) {
     Run(kPlage, kPins, QStringLiteral("hôtel"));
-    ASSERT_EQ(window->TopEntryRects.size(), 3u);
-    PointAt(window->MenuHaut, window->TopEntryRects.at(2).Rect.center());
-    EXPECT_EQ(window->Labelaide->text(), "Voir les mots fréquents et les contrôles d'une page web");
-    ASSERT_EQ(window->BottomEntryRects.size(), 2u);
-    PointAt(window->ImageBas, window->BottomEntryRects.at(1).Rect.center());
-    EXPECT_EQ(window->Labelaide->text(), "Enregistrer les résultats (CSV, JSON) ou la vue (PNG)");
+    ASSERT_EQ(window->Status().TopEntryRects.size(), 3u);
+    PointAt(Named<ImageView>(window, "MenuHaut"), window->Status().TopEntryRects.at(2).Rect.center());
+    EXPECT_EQ(Named<QLabel>(window, "Labelaide")->text(),
+              "Voir les mots fréquents et les contrôles d'une page web");
+    ASSERT_EQ(window->Status().BottomEntryRects.size(), 2u);
+    PointAt(Named<ImageView>(window, "ImageBas"), window->Status().BottomEntryRects.at(1).Rect.center());
+    EXPECT_EQ(Named<QLabel>(window, "Labelaide")->text(),
+              "Enregistrer les résultats (CSV, JSON) ou la vue (PNG)");
 
     OpenTerms();
-    EXPECT_TRUE(analysis->PanelMotsFrequents->isVisible());
-    EXPECT_FALSE(analysis->PanelTableauSimple->isVisible());
-    EXPECT_EQ(window->SelectedTopEntry, 3);
-    const PageResult& first = analysis->State.Store.Pages[0];
-    QTableView* table = terms->TableMots;
+    EXPECT_TRUE(Named<TransparentPanel>(window, "PanelMotsFrequents")->isVisible());
+    EXPECT_FALSE(Named<TransparentPanel>(window, "PanelTableauSimple")->isVisible());
+    EXPECT_EQ(window->Status().SelectedTopEntry, 3);
+    const PageResult& first = analysis->State().Store.Pages[0];
+    QTableView* table = Named<QTableView>(window, "TableMots");
     ASSERT_EQ(table->model()->rowCount(), static_cast<int>(first.Terms.size()));
     ASSERT_GT(first.Terms.size(), 10u);
     EXPECT_EQ(table->model()->headerData(0, Qt::Horizontal).toString(), "Terme");
@@ -198,38 +201,43 @@ TEST_F(TermsScreen, TermsGapAndChecksOfThePageChosen) {
     EXPECT_NE(firstCount, lastCount);
 
     // The gap and the checks of URL 1, then of URL 2 chosen with the keyboard.
-    ASSERT_EQ(terms->TableEcart->model()->rowCount(), static_cast<int>(first.Gap.size()));
+    ASSERT_EQ(Named<QTableView>(window, "TableEcart")->model()->rowCount(),
+              static_cast<int>(first.Gap.size()));
     ASSERT_FALSE(first.Gap.empty());
-    EXPECT_EQ(Cell(terms->TableEcart, 0, 0), ToQString(first.Gap[0].Text));
-    EXPECT_EQ(Cell(terms->TableEcart, 0, 3), QString::number(first.Gap[0].Count[1] - first.Gap[0].Count[0]));
-    EXPECT_EQ(terms->TableControles->model()->rowCount(), static_cast<int>(first.Checks.size()));
-    terms->CombolisteURLMots->setFocus();
-    QTest::keyClick(terms->CombolisteURLMots, Qt::Key_Down);
-    EXPECT_EQ(terms->CombolisteURLMots->currentIndex(), 1);
-    const PageResult& second = analysis->State.Store.Pages[1];
+    EXPECT_EQ(Cell(Named<QTableView>(window, "TableEcart"), 0, 0), ToQString(first.Gap[0].Text));
+    EXPECT_EQ(Cell(Named<QTableView>(window, "TableEcart"), 0, 3),
+              QString::number(first.Gap[0].Count[1] - first.Gap[0].Count[0]));
+    EXPECT_EQ(Named<QTableView>(window, "TableControles")->model()->rowCount(),
+              static_cast<int>(first.Checks.size()));
+    Named<QComboBox>(window, "CombolisteURLMots")->setFocus();
+    QTest::keyClick(Named<QComboBox>(window, "CombolisteURLMots"), Qt::Key_Down);
+    EXPECT_EQ(Named<QComboBox>(window, "CombolisteURLMots")->currentIndex(), 1);
+    const PageResult& second = analysis->State().Store.Pages[1];
     EXPECT_EQ(Cell(table, 0, 0), ToQString(second.Terms[0].Text));
     ASSERT_FALSE(second.Checks.empty());
-    EXPECT_EQ(Cell(terms->TableControles, 0, 1), QString::fromStdString(CheckText(second.Checks[0])));
+    EXPECT_EQ(Cell(Named<QTableView>(window, "TableControles"), 0, 1),
+              QString::fromStdString(CheckText(second.Checks[0])));
     // The detailed view shows the same page.
-    ClickAt(window->MenuHaut, window->TopEntryRects.at(0).Rect.center());
-    EXPECT_EQ(analysis->Detail->CombolisteURL->currentIndex(), 1);
+    ClickAt(Named<ImageView>(window, "MenuHaut"), window->Status().TopEntryRects.at(0).Rect.center());
+    EXPECT_EQ(Named<QComboBox>(window, "CombolisteURL")->currentIndex(), 1);
 }
 
 TEST_F(TermsScreen, EveryNewControlIsReachedByTabAndNamed) {
-    EXPECT_FALSE(analysis->CheckTypo->accessibleName().isEmpty());
-    analysis->MC->setFocus();
-    QWidget* reached = analysis->MC;
-    for (int i = 0; i < 3 && reached != analysis->CheckTypo; ++i) {
+    EXPECT_FALSE(Named<QCheckBox>(window, "CheckTypo")->accessibleName().isEmpty());
+    Named<QLineEdit>(window, "MC")->setFocus();
+    QWidget* reached = Named<QLineEdit>(window, "MC");
+    for (int i = 0; i < 3 && reached != Named<QCheckBox>(window, "CheckTypo"); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         reached = QApplication::focusWidget();
     }
-    EXPECT_EQ(reached, analysis->CheckTypo);
+    EXPECT_EQ(reached, Named<QCheckBox>(window, "CheckTypo"));
 
     Run(kPlage, kPins, QStringLiteral("hôtel"));
     OpenTerms();
-    const std::vector<QWidget*> controls = {terms->CombolisteURLMots, terms->TableMots, terms->TableEcart,
-                                            terms->TableControles};
-    terms->CombolisteURLMots->setFocus();
+    const std::vector<QWidget*> controls = {
+        Named<QComboBox>(window, "CombolisteURLMots"), Named<QTableView>(window, "TableMots"),
+        Named<QTableView>(window, "TableEcart"), Named<QTableView>(window, "TableControles")};
+    Named<QComboBox>(window, "CombolisteURLMots")->setFocus();
     for (size_t i = 1; i < controls.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), controls[i]) << i;
@@ -239,9 +247,11 @@ TEST_F(TermsScreen, EveryNewControlIsReachedByTabAndNamed) {
         ASSERT_NE(accessible, nullptr);
         EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << control->objectName().toStdString();
     }
-    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(terms->TableMots);
+    QAccessibleInterface* table =
+        QAccessible::queryAccessibleInterface(Named<QTableView>(window, "TableMots"));
     ASSERT_NE(table->tableInterface(), nullptr);
-    EXPECT_EQ(table->tableInterface()->rowCount(), terms->TableMots->model()->rowCount());
+    EXPECT_EQ(table->tableInterface()->rowCount(),
+              Named<QTableView>(window, "TableMots")->model()->rowCount());
 }
 
 TEST_F(TermsScreen, ExportedDocumentsAreTheHeadlessAnalysersAndThePictureTheView) {
@@ -262,7 +272,7 @@ TEST_F(TermsScreen, ExportedDocumentsAreTheHeadlessAnalysersAndThePictureTheView
     Export(scratch.filePath(QStringLiteral("vue")), QString::fromUtf8(ExportFilters[2]));
     const QImage picture(scratch.filePath(QStringLiteral("vue.png")));
     ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.size(), analysis->PanelMotsFrequents->size());
+    EXPECT_EQ(picture.size(), Named<TransparentPanel>(window, "PanelMotsFrequents")->size());
 
     // A file that cannot be written is told in a box; a cancelled dialog writes nothing.
     ClosedBox box;
@@ -285,9 +295,13 @@ TEST_F(TermsScreen, TheFileDialogGivesTheFileAndItsType) {
         filters = dialog->nameFilters().join(QStringLiteral(";;"));
         dialog->selectNameFilter(QString::fromUtf8(ExportFilters[1]));
         dialog->selectFile(target);
-        QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+        // While the dialog still lists its first folder, the selection may leave the name
+        // field empty: the name is then typed there, as a user does.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name->text().isEmpty()) QTest::keyClicks(name, target);
+        QTest::keyClick(name, Qt::Key_Return);
     });
-    ClickAt(window->ImageBas, window->BottomEntryRects.at(1).Rect.center());
+    ClickAt(Named<ImageView>(window, "ImageBas"), window->Status().BottomEntryRects.at(1).Rect.center());
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(target + ".json"); }));
     EXPECT_EQ(filters, "Tableur CSV (*.csv);;Données JSON (*.json);;Image PNG de la vue (*.png)");
     EXPECT_EQ(ReadFile(target + ".json").rfind("{\"keyword\": \"hotel\", ", 0), 0u);

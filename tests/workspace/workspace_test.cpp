@@ -60,9 +60,7 @@ protected:
         server.Stall("/silent");
         server.Start();
         window = &rig.Open();
-        analysis = window->Analysis.get();
-        detail = analysis->Detail.get();
-        comparison = analysis->Comparison.get();
+        analysis = &window->Workspace();
     }
 
     static void Type(QLineEdit* edit, const QString& text) {
@@ -74,13 +72,14 @@ protected:
 
     // Types the inputs and clicks the start button; returns once the run is over.
     void Run(const std::string& first, const std::string& second, const QString& keyword) {
-        if (!analysis->Panelanalyse1->isVisible()) {
-            ClickAt(window->ImageBas, window->BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
+        if (!Named<TransparentPanel>(window, "Panelanalyse1")->isVisible()) {
+            ClickAt(Named<ImageView>(window, "ImageBas"),
+                    window->Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
         }
-        Type(analysis->PAGE, QString::fromStdString(first));
-        Type(analysis->PAGE2, QString::fromStdString(second));
-        Type(analysis->MC, keyword);
-        QTest::mouseClick(analysis->ButtonLancer, Qt::LeftButton);
+        Type(Named<QLineEdit>(window, "PAGE"), QString::fromStdString(first));
+        Type(Named<QLineEdit>(window, "PAGE2"), QString::fromStdString(second));
+        Type(Named<QLineEdit>(window, "MC"), keyword);
+        QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
         QApplication::processEvents();
     }
 
@@ -94,7 +93,7 @@ protected:
 
     QString Row(int row) const {
         QStringList cells;
-        for (int c = 0; c < 5; ++c) cells << detail->AdvResult->Cell(c, row);
+        for (int c = 0; c < 5; ++c) cells << Named<GridWidget>(window, "AdvResult")->Cell(c, row);
         return cells.join('|');
     }
 
@@ -105,47 +104,47 @@ protected:
     }
 
     void ChooseMeasure(int k) {
-        QListWidget* list = comparison->Listcomparatif;
+        QListWidget* list = Named<QListWidget>(window, "Listcomparatif");
         const QRect item = list->visualItemRect(list->item(k));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
         QApplication::processEvents();
     }
 
-    void OpenComparison() { ClickAt(window->MenuHaut, window->TopEntryRects.at(1).Rect.center()); }
+    void OpenComparison() {
+        ClickAt(Named<ImageView>(window, "MenuHaut"), window->Status().TopEntryRects.at(1).Rect.center());
+    }
 
     TestServer server;
     MainWindowRig rig;
     TInterf* window = nullptr;
     AnalysisWorkspace* analysis = nullptr;
-    DetailedView* detail = nullptr;
-    ComparisonView* comparison = nullptr;
     std::atomic<int> countedHits{0};
 };
 
 }  // namespace
 
 TEST_F(Workspace, InitialInputs) {
-    EXPECT_EQ(analysis->MC->text(), "quenby");
-    EXPECT_EQ(analysis->PAGE->text(), ToQString(SiteRoot()));
-    EXPECT_TRUE(analysis->CheckAccent->isChecked());
-    EXPECT_FALSE(analysis->PAGE2->text().isEmpty());
+    EXPECT_EQ(Named<QLineEdit>(window, "MC")->text(), "quenby");
+    EXPECT_EQ(Named<QLineEdit>(window, "PAGE")->text(), ToQString(SiteRoot()));
+    EXPECT_TRUE(Named<QCheckBox>(window, "CheckAccent")->isChecked());
+    EXPECT_FALSE(Named<QLineEdit>(window, "PAGE2")->text().isEmpty());
 }
 
 TEST_F(Workspace, AWholeRunFromTypedInputsToTheDetailedView) {
     Run(At("/detail"), At("/other"), QStringLiteral("Hôtel"));
 
-    EXPECT_EQ(window->CurrentState, "ANALYSE1FINI");
-    EXPECT_EQ(window->SelectedTopEntry, 1);
-    EXPECT_TRUE(analysis->PanelTableauSimple->isVisible());
-    EXPECT_FALSE(analysis->PanelAttente->isVisible());
-    EXPECT_EQ(detail->CombolisteURL->count(), 2);
-    EXPECT_EQ(detail->CombolisteURL->currentIndex(), 0);
-    EXPECT_EQ(detail->CombolisteURL->itemText(1), QString::fromStdString(At("/other")));
+    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
+    EXPECT_EQ(window->Status().SelectedTopEntry, 1);
+    EXPECT_TRUE(Named<TransparentPanel>(window, "PanelTableauSimple")->isVisible());
+    EXPECT_FALSE(Named<TransparentPanel>(window, "PanelAttente")->isVisible());
+    EXPECT_EQ(Named<QComboBox>(window, "CombolisteURL")->count(), 2);
+    EXPECT_EQ(Named<QComboBox>(window, "CombolisteURL")->currentIndex(), 0);
+    EXPECT_EQ(Named<QComboBox>(window, "CombolisteURL")->itemText(1), QString::fromStdString(At("/other")));
 
     // The keyword folded in the field and the labels, stored as typed.
-    EXPECT_EQ(analysis->MC->text(), "Hotel");
-    EXPECT_EQ(detail->LabelMC1->text(), "Hotel");
-    EXPECT_EQ(comparison->LabelMC2->text(), "Hotel");
+    EXPECT_EQ(Named<QLineEdit>(window, "MC")->text(), "Hotel");
+    EXPECT_EQ(Named<Label>(window, "LabelMC1")->text(), "Hotel");
+    EXPECT_EQ(Named<Label>(window, "LabelMC2")->text(), "Hotel");
     EXPECT_EQ(ReadSetting(rig.registry, "U1"), At("/detail"));
     EXPECT_EQ(ReadSetting(rig.registry, "U2"), At("/other"));
     EXPECT_EQ(ReadSetting(rig.registry, "MC"), FromQString(QStringLiteral("Hôtel")));
@@ -163,7 +162,7 @@ TEST_F(Workspace, AWholeRunFromTypedInputsToTheDetailedView) {
     EXPECT_EQ(Row(11), "IMG.alt|1|2|1|50%");
 
     // Colours and bold figures.
-    GridWidget* grid = detail->AdvResult;
+    GridWidget* grid = Named<GridWidget>(window, "AdvResult");
     EXPECT_EQ(StyleOf(grid, 4, 1).background, QColor(204, 255, 0));  // 33%: index 3
     EXPECT_EQ(StyleOf(grid, 4, 1).fontColour, QColor(Qt::black));
     EXPECT_EQ(StyleOf(grid, 4, 7).background, QColor(255, 102, 0));  // 12%: index 7
@@ -177,37 +176,37 @@ TEST_F(Workspace, AWholeRunFromTypedInputsToTheDetailedView) {
     EXPECT_EQ(StyleOf(grid, 0, 1).background, grid->DefaultStyle(0, 1).background);
 
     // The charts.
-    const ChartSeries& density = detail->Chartsimpledensite->Series(0);
+    const ChartSeries& density = Named<ChartWidget>(window, "Chartsimpledensite")->Series(0);
     ASSERT_EQ(density.points.size(), 11u);
     EXPECT_EQ(density.points[0].value, 33);
     EXPECT_EQ(density.points[0].label, "TITLE");
     EXPECT_EQ(density.points[2].value, 0);
     EXPECT_EQ(density.points[2].colour, QColor(Qt::black));
     EXPECT_EQ(density.points[6].colour, QColor(255, 102, 0));
-    EXPECT_EQ(detail->Chartsimpledensite->ValueAxisMaximum(), 52.0);
-    const ChartSeries& shares = detail->Chart1->Series(0);
+    EXPECT_EQ(Named<ChartWidget>(window, "Chartsimpledensite")->ValueAxisMaximum(), 52.0);
+    const ChartSeries& shares = Named<ChartWidget>(window, "Chart1")->Series(0);
     ASSERT_EQ(shares.points.size(), 11u);
     EXPECT_EQ(shares.points[0].label, "IMG.alt");
     EXPECT_EQ(shares.points[10].label, "TITLE");
     EXPECT_EQ(shares.points[10].value, 3);
     EXPECT_EQ(shares.points[10].colour, QColor(255, 51, 0));  // 10 * 18 / 21 = 8
     EXPECT_EQ(shares.points[4].colour, QColor(255, 153, 0));  // BODY 8 of 21: 6
-    const ChartSeries& pie = detail->ChartREPARTITIONSIGNIFICATIF->Series(0);
+    const ChartSeries& pie = Named<ChartWidget>(window, "ChartREPARTITIONSIGNIFICATIF")->Series(0);
     ASSERT_EQ(pie.points.size(), 2u);
     EXPECT_EQ(pie.points[0].value, 21);
     EXPECT_EQ(pie.points[0].label, "Mots clés significatifs.");
     EXPECT_EQ(pie.points[1].value, 4);
 
     // The four figures.
-    EXPECT_EQ(detail->labelnbrsignificatif->text(), "21");
-    EXPECT_EQ(detail->Labelnbrignore->text(), "4");
-    EXPECT_EQ(detail->labeltaille->text(), QString::number(kDetailPage.size()) + " octets");
-    EXPECT_EQ(detail->LabelCodeRetour->text(), "200");
+    EXPECT_EQ(Named<Label>(window, "labelnbrsignificatif")->text(), "21");
+    EXPECT_EQ(Named<Label>(window, "Labelnbrignore")->text(), "4");
+    EXPECT_EQ(Named<Label>(window, "labeltaille")->text(), QString::number(kDetailPage.size()) + " octets");
+    EXPECT_EQ(Named<Label>(window, "LabelCodeRetour")->text(), "200");
 }
 
 TEST_F(Workspace, TheSelectorPicksThePageAndIgnoresTyping) {
     Run(At("/detail"), At("/other"), QStringLiteral("hotel"));
-    QComboBox* urls = detail->CombolisteURL;
+    QComboBox* urls = Named<QComboBox>(window, "CombolisteURL");
     urls->setFocus();
     QTest::keyClicks(urls, QStringLiteral("zz"));
     EXPECT_EQ(urls->currentIndex(), 0);
@@ -215,7 +214,7 @@ TEST_F(Workspace, TheSelectorPicksThePageAndIgnoresTyping) {
     QApplication::processEvents();
     EXPECT_EQ(urls->currentIndex(), 1);
     EXPECT_EQ(Row(1), "TITLE|1|2|0|- %");  // "Autre page de voyage": "autre" is a stop word
-    EXPECT_EQ(detail->labelnbrsignificatif->text(), "3");
+    EXPECT_EQ(Named<Label>(window, "labelnbrsignificatif")->text(), "3");
     QTest::keyClick(urls, Qt::Key_Up);
     QApplication::processEvents();
     EXPECT_EQ(Row(1), "TITLE|1|3|1|33%");
@@ -223,124 +222,135 @@ TEST_F(Workspace, TheSelectorPicksThePageAndIgnoresTyping) {
 
 TEST_F(Workspace, AnEmptySecondAddressAndAMissingPage) {
     Run(At("/missing"), "", QStringLiteral("hotel"));
-    EXPECT_EQ(detail->CombolisteURL->itemText(1), "");
-    EXPECT_EQ(detail->LabelCodeRetour->text(), "404");
-    EXPECT_EQ(detail->labeltaille->text(), "0 octets");
+    EXPECT_EQ(Named<QComboBox>(window, "CombolisteURL")->itemText(1), "");
+    EXPECT_EQ(Named<Label>(window, "LabelCodeRetour")->text(), "404");
+    EXPECT_EQ(Named<Label>(window, "labeltaille")->text(), "0 octets");
     EXPECT_EQ(Row(7), "BODY|0|0|0|- %");
-    const PageSummary& second = analysis->State.Store.Pages[1].Figures.Summary;
+    const PageSummary& second = analysis->State().Store.Pages[1].Figures.Summary;
     EXPECT_EQ(second.StatusCode, 0);
-    EXPECT_EQ(analysis->State.Store.Pages[1].Figures.Rows[1].Density, -1);
+    EXPECT_EQ(analysis->State().Store.Pages[1].Figures.Rows[1].Density, -1);
     // Unscanned pages: flat bars and shares of index 10.
-    EXPECT_EQ(detail->Chart1->Series(0).points[0].colour, QColor(249, 0, 0));
-    EXPECT_EQ(detail->Chartsimpledensite->ValueAxisMaximum(), 25.0);
+    EXPECT_EQ(Named<ChartWidget>(window, "Chart1")->Series(0).points[0].colour, QColor(249, 0, 0));
+    EXPECT_EQ(Named<ChartWidget>(window, "Chartsimpledensite")->ValueAxisMaximum(), 25.0);
 }
 
 TEST_F(Workspace, AccentsRemovedOrKept) {
     Run(At("/detail"), At("/other"), QStringLiteral("été"));
-    EXPECT_EQ(analysis->MC->text(), "ete");
-    EXPECT_EQ(detail->LabelMC1->text(), "ete");
-    EXPECT_EQ(comparison->LabelMC2->text(), "ete");
+    EXPECT_EQ(Named<QLineEdit>(window, "MC")->text(), "ete");
+    EXPECT_EQ(Named<Label>(window, "LabelMC1")->text(), "ete");
+    EXPECT_EQ(Named<Label>(window, "LabelMC2")->text(), "ete");
     EXPECT_EQ(ReadSetting(rig.registry, "MC"), FromQString(QStringLiteral("été")));
 
-    ClickAt(window->ImageBas, window->BottomEntryRects.at(0).Rect.center());
-    QTest::mouseClick(analysis->CheckAccent, Qt::LeftButton);
-    ASSERT_FALSE(analysis->CheckAccent->isChecked());
-    Type(analysis->MC, QStringLiteral("été"));
-    QTest::mouseClick(analysis->ButtonLancer, Qt::LeftButton);
+    ClickAt(Named<ImageView>(window, "ImageBas"), window->Status().BottomEntryRects.at(0).Rect.center());
+    QTest::mouseClick(Named<QCheckBox>(window, "CheckAccent"), Qt::LeftButton);
+    ASSERT_FALSE(Named<QCheckBox>(window, "CheckAccent")->isChecked());
+    Type(Named<QLineEdit>(window, "MC"), QStringLiteral("été"));
+    QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(analysis->MC->text(), "été");
-    EXPECT_EQ(detail->LabelMC1->text(), "été");
+    EXPECT_EQ(Named<QLineEdit>(window, "MC")->text(), "été");
+    EXPECT_EQ(Named<Label>(window, "LabelMC1")->text(), "été");
     EXPECT_FALSE(rig.engine.RemoveAccents);
 }
 
 TEST_F(Workspace, PointerOnTheDetailedView) {
     Run(At("/detail"), At("/other"), QStringLiteral("hotel"));
-    ASSERT_FALSE(detail->PanelAide->isVisible());
+    ASSERT_FALSE(Named<Panel>(window, "PanelAide")->isVisible());
 
-    PointAtBar(detail->Chart1, 0, 10);  // the top bar: TITLE
-    EXPECT_EQ(analysis->State.HighlightedRow, 1);
-    EXPECT_TRUE(detail->PanelAide->isVisible());
-    EXPECT_EQ(detail->LabelAidedetaille->text(), " TITLE");
-    EXPECT_TRUE(detail->Memoaide->toPlainText().startsWith(" Balise <title> du document."));
-    EXPECT_EQ(StyleOf(detail->AdvResult, 2, 1).background, QColor(231, 232, 250));
-    EXPECT_EQ(StyleOf(detail->AdvResult, 4, 1).background, QColor(204, 255, 0));  // density colour wins
+    PointAtBar(Named<ChartWidget>(window, "Chart1"), 0, 10);  // the top bar: TITLE
+    EXPECT_EQ(analysis->State().HighlightedRow, 1);
+    EXPECT_TRUE(Named<Panel>(window, "PanelAide")->isVisible());
+    EXPECT_EQ(Named<QLabel>(window, "LabelAidedetaille")->text(), " TITLE");
+    EXPECT_TRUE(
+        Named<QPlainTextEdit>(window, "Memoaide")->toPlainText().startsWith(" Balise <title> du document."));
+    EXPECT_EQ(StyleOf(Named<GridWidget>(window, "AdvResult"), 2, 1).background, QColor(231, 232, 250));
+    EXPECT_EQ(StyleOf(Named<GridWidget>(window, "AdvResult"), 4, 1).background,
+              QColor(204, 255, 0));  // density colour wins
 
-    PointAt(detail->Chart1, QPoint(detail->Chart1->width() - 3, 3));  // off the bars
-    EXPECT_EQ(analysis->State.HighlightedRow, 0);
-    EXPECT_FALSE(detail->PanelAide->isVisible());
+    PointAt(Named<ChartWidget>(window, "Chart1"),
+            QPoint(Named<ChartWidget>(window, "Chart1")->width() - 3, 3));  // off the bars
+    EXPECT_EQ(analysis->State().HighlightedRow, 0);
+    EXPECT_FALSE(Named<Panel>(window, "PanelAide")->isVisible());
 
-    PointAtBar(detail->Chartsimpledensite, 0, 4);  // H4
-    EXPECT_EQ(analysis->State.HighlightedRow, 5);
-    EXPECT_EQ(detail->LabelAidedetaille->text(), " H4");
-    EXPECT_EQ(detail->Memoaide->toPlainText(), " H2 indique un sous titre, etc jusqu'à H5");
+    PointAtBar(Named<ChartWidget>(window, "Chartsimpledensite"), 0, 4);  // H4
+    EXPECT_EQ(analysis->State().HighlightedRow, 5);
+    EXPECT_EQ(Named<QLabel>(window, "LabelAidedetaille")->text(), " H4");
+    EXPECT_EQ(Named<QPlainTextEdit>(window, "Memoaide")->toPlainText(),
+              " H2 indique un sous titre, etc jusqu'à H5");
 
-    GridWidget* grid = detail->AdvResult;
+    GridWidget* grid = Named<GridWidget>(window, "AdvResult");
     PointAt(grid, grid->CellRect(4, 0).center());
-    EXPECT_EQ(detail->LabelAidedetaille->text(), " Densité");
-    EXPECT_EQ(detail->Memoaide->toPlainText(),
+    EXPECT_EQ(Named<QLabel>(window, "LabelAidedetaille")->text(), " Densité");
+    EXPECT_EQ(Named<QPlainTextEdit>(window, "Memoaide")->toPlainText(),
               " Représente le ratio entre le nombre d'occurences et le nombre de mots  significatifs.");
-    EXPECT_EQ(analysis->State.HighlightedRow, 5);  // the grid leaves the highlight alone
+    EXPECT_EQ(analysis->State().HighlightedRow, 5);  // the grid leaves the highlight alone
     PointAt(grid, grid->CellRect(0, 8).center());
-    EXPECT_EQ(detail->LabelAidedetaille->text(), " A");
-    EXPECT_TRUE(detail->Memoaide->toPlainText().contains("texte</a>.\nIl s'agit du texte"));
+    EXPECT_EQ(Named<QLabel>(window, "LabelAidedetaille")->text(), " A");
+    EXPECT_TRUE(
+        Named<QPlainTextEdit>(window, "Memoaide")->toPlainText().contains("texte</a>.\nIl s'agit du texte"));
     PointAt(grid, grid->CellRect(2, 3).center());  // a figure
-    EXPECT_FALSE(detail->PanelAide->isVisible());
+    EXPECT_FALSE(Named<Panel>(window, "PanelAide")->isVisible());
 
-    PointAt(detail->ChartREPARTITIONSIGNIFICATIF, detail->ChartREPARTITIONSIGNIFICATIF->rect().center());
-    EXPECT_TRUE(detail->PanelAide->isVisible());
-    EXPECT_EQ(detail->LabelAidedetaille->text(), " Mots significatifs");
-    EXPECT_TRUE(detail->Memoaide->toPlainText().startsWith(" Certains mots ne sont pas pris en compte"));
-    PointAt(detail->LabelCodeRetour, QPoint(2, 2));
-    EXPECT_EQ(detail->Memoaide->toPlainText(),
+    PointAt(Named<ChartWidget>(window, "ChartREPARTITIONSIGNIFICATIF"),
+            Named<ChartWidget>(window, "ChartREPARTITIONSIGNIFICATIF")->rect().center());
+    EXPECT_TRUE(Named<Panel>(window, "PanelAide")->isVisible());
+    EXPECT_EQ(Named<QLabel>(window, "LabelAidedetaille")->text(), " Mots significatifs");
+    EXPECT_TRUE(Named<QPlainTextEdit>(window, "Memoaide")
+                    ->toPlainText()
+                    .startsWith(" Certains mots ne sont pas pris en compte"));
+    PointAt(Named<Label>(window, "LabelCodeRetour"), QPoint(2, 2));
+    EXPECT_EQ(Named<QPlainTextEdit>(window, "Memoaide")->toPlainText(),
               "Header renvoyé par la page.\n200: requête effectuée avec succès ");
-    EXPECT_EQ(detail->LabelAidedetaille->text(), " Mots significatifs");  // the caption stays
+    EXPECT_EQ(Named<QLabel>(window, "LabelAidedetaille")->text(),
+              " Mots significatifs");  // the caption stays
 }
 
 TEST_F(Workspace, ReturnCodeExplanations) {
     Run(At("/missing"), "", QStringLiteral("hotel"));
-    PointAt(detail->LabelCodeRetour, QPoint(2, 2));
-    EXPECT_EQ(detail->Memoaide->toPlainText(),
+    PointAt(Named<Label>(window, "LabelCodeRetour"), QPoint(2, 2));
+    EXPECT_EQ(Named<QPlainTextEdit>(window, "Memoaide")->toPlainText(),
               "Header renvoyé par la page.\n404: la page demandée n'existe pas ");
-    detail->CombolisteURL->setFocus();
-    QTest::keyClick(detail->CombolisteURL, Qt::Key_Down);
+    Named<QComboBox>(window, "CombolisteURL")->setFocus();
+    QTest::keyClick(Named<QComboBox>(window, "CombolisteURL"), Qt::Key_Down);
     QApplication::processEvents();
-    PointAt(detail->LabelCodeRetour, QPoint(2, 2));
-    EXPECT_EQ(detail->Memoaide->toPlainText(), "Header renvoyé par la page.");  // 0 has no explanation
+    PointAt(Named<Label>(window, "LabelCodeRetour"), QPoint(2, 2));
+    EXPECT_EQ(Named<QPlainTextEdit>(window, "Memoaide")->toPlainText(),
+              "Header renvoyé par la page.");  // 0 has no explanation
 }
 
 TEST_F(Workspace, ComparisonForEachMeasure) {
     Run(At("/big"), At("/small"), QStringLiteral("absent"));
     OpenComparison();
-    ASSERT_TRUE(analysis->panelcomparatif->isVisible());
+    ASSERT_TRUE(Named<TransparentPanel>(window, "panelcomparatif")->isVisible());
     EXPECT_TRUE(rig.formURL.isVisible());
-    EXPECT_EQ(comparison->Listcomparatif->currentRow(), 0);
-    EXPECT_EQ(comparison->ChartCompare2page->ValueAxisTitle(), "Nbr de blocs");
-    EXPECT_EQ(comparison->ChartCompare2page->ValueAxisMaximum(), 15.0);
-    EXPECT_EQ(comparison->AdvComparatif->ColCount(), 3);
-    EXPECT_EQ(comparison->AdvComparatif->Cell(1, 0), "URL 1");
-    EXPECT_EQ(comparison->AdvComparatif->Cell(2, 7), "1");
+    EXPECT_EQ(Named<QListWidget>(window, "Listcomparatif")->currentRow(), 0);
+    EXPECT_EQ(Named<ChartWidget>(window, "ChartCompare2page")->ValueAxisTitle(), "Nbr de blocs");
+    EXPECT_EQ(Named<ChartWidget>(window, "ChartCompare2page")->ValueAxisMaximum(), 15.0);
+    EXPECT_EQ(Named<GridWidget>(window, "AdvComparatif")->ColCount(), 3);
+    EXPECT_EQ(Named<GridWidget>(window, "AdvComparatif")->Cell(1, 0), "URL 1");
+    EXPECT_EQ(Named<GridWidget>(window, "AdvComparatif")->Cell(2, 7), "1");
 
     ChooseMeasure(1);
-    EXPECT_EQ(comparison->Listcomparatif->currentRow(), 1);
-    EXPECT_EQ(comparison->AdvComparatif->Cell(1, 7), "850");
-    EXPECT_EQ(comparison->ChartCompare2page->ValueAxisMaximum(), 855.0);
-    EXPECT_EQ(comparison->ChartCompare2page->ValueAxisTitle(), "Nbr de mots");
-    ASSERT_EQ(comparison->ChartCompare2page->Series(0).points.size(), 11u);
-    EXPECT_EQ(comparison->ChartCompare2page->Series(0).points[6].value, 850);
-    EXPECT_EQ(comparison->ChartCompare2page->Series(1).points[6].colour, QColor(255, 128, 64));
+    EXPECT_EQ(Named<QListWidget>(window, "Listcomparatif")->currentRow(), 1);
+    EXPECT_EQ(Named<GridWidget>(window, "AdvComparatif")->Cell(1, 7), "850");
+    EXPECT_EQ(Named<ChartWidget>(window, "ChartCompare2page")->ValueAxisMaximum(), 855.0);
+    EXPECT_EQ(Named<ChartWidget>(window, "ChartCompare2page")->ValueAxisTitle(), "Nbr de mots");
+    ASSERT_EQ(Named<ChartWidget>(window, "ChartCompare2page")->Series(0).points.size(), 11u);
+    EXPECT_EQ(Named<ChartWidget>(window, "ChartCompare2page")->Series(0).points[6].value, 850);
+    EXPECT_EQ(Named<ChartWidget>(window, "ChartCompare2page")->Series(1).points[6].colour,
+              QColor(255, 128, 64));
 
     ChooseMeasure(3);
     for (int r = 1; r <= 11; ++r) {
-        EXPECT_EQ(comparison->AdvComparatif->Cell(1, r), "- %");
-        EXPECT_EQ(comparison->AdvComparatif->Cell(2, r), "- %");
+        EXPECT_EQ(Named<GridWidget>(window, "AdvComparatif")->Cell(1, r), "- %");
+        EXPECT_EQ(Named<GridWidget>(window, "AdvComparatif")->Cell(2, r), "- %");
     }
-    EXPECT_EQ(comparison->ChartCompare2page->ValueAxisMaximum(), 15.0);
+    EXPECT_EQ(Named<ChartWidget>(window, "ChartCompare2page")->ValueAxisMaximum(), 15.0);
 
     ChooseMeasure(2);
-    EXPECT_EQ(comparison->AdvComparatif->Cell(2, 1), "0");
+    EXPECT_EQ(Named<GridWidget>(window, "AdvComparatif")->Cell(2, 1), "0");
 
     // Significant and ignored words: two bars per page.
-    const ChartSeries& words = comparison->Chartcomparatifsignificatif->Series(0);
+    const ChartSeries& words = Named<ChartWidget>(window, "Chartcomparatifsignificatif")->Series(0);
     ASSERT_EQ(words.points.size(), 4u);
     EXPECT_EQ(words.points[0].label, "Significatifs URL 1");
     EXPECT_EQ(words.points[0].value, 852);
@@ -348,56 +358,57 @@ TEST_F(Workspace, ComparisonForEachMeasure) {
 
     // The selected measure stays for the next build.
     OpenComparison();
-    EXPECT_EQ(comparison->Listcomparatif->currentRow(), 2);
+    EXPECT_EQ(Named<QListWidget>(window, "Listcomparatif")->currentRow(), 2);
 }
 
 TEST_F(Workspace, TheShareCaptionAndTheUrlListHighlight) {
     Run(At("/big"), At("/small"), QStringLiteral("hotel"));
     OpenComparison();
-    EXPECT_EQ(comparison->Labelcaption->text(), "   ");
-    PointAtBar(comparison->ChartAdvcomparatif, 1, 10);  // TITLE of URL 2: 3 of 120 words
-    EXPECT_EQ(comparison->Labelcaption->text(),
+    EXPECT_EQ(Named<QLabel>(window, "Labelcaption")->text(), "   ");
+    PointAtBar(Named<ChartWidget>(window, "ChartAdvcomparatif"), 1, 10);  // TITLE of URL 2: 3 of 120 words
+    EXPECT_EQ(Named<QLabel>(window, "Labelcaption")->text(),
               "2.5% des mots significatifs se trouvent dans la balise TITLE pour l'URL 2");
-    EXPECT_EQ(analysis->State.HighlightedUrl, 2);
-    PointAtBar(comparison->ChartAdvcomparatif, 0, 4);  // BODY of URL 1: 850 of 852
-    EXPECT_EQ(comparison->Labelcaption->text(),
+    EXPECT_EQ(analysis->State().HighlightedUrl, 2);
+    PointAtBar(Named<ChartWidget>(window, "ChartAdvcomparatif"), 0, 4);  // BODY of URL 1: 850 of 852
+    EXPECT_EQ(Named<QLabel>(window, "Labelcaption")->text(),
               "99.8% des mots significatifs se trouvent dans la balise BODY pour l'URL 1");
-    PointAt(comparison->ChartAdvcomparatif, QPoint(2, 2));  // off the bars: nothing changes
-    EXPECT_EQ(analysis->State.HighlightedUrl, 1);
-    EXPECT_TRUE(comparison->Labelcaption->text().startsWith("99.8%"));
+    PointAt(Named<ChartWidget>(window, "ChartAdvcomparatif"), QPoint(2, 2));  // off the bars: nothing changes
+    EXPECT_EQ(analysis->State().HighlightedUrl, 1);
+    EXPECT_TRUE(Named<QLabel>(window, "Labelcaption")->text().startsWith("99.8%"));
 
-    GridWidget* list = rig.formURL.AdvlistURL;
+    GridWidget* list = Named<GridWidget>(&rig.formURL, "AdvlistURL");
     const auto yellow = [&](int row) { return StyleOf(list, 0, row).background == QColor(255, 255, 0); };
-    GridWidget* grid = comparison->AdvComparatif;
+    GridWidget* grid = Named<GridWidget>(window, "AdvComparatif");
     PointAt(grid, grid->CellRect(2, 3).center());
-    EXPECT_EQ(analysis->State.HighlightedUrl, 2);
+    EXPECT_EQ(analysis->State().HighlightedUrl, 2);
     EXPECT_TRUE(yellow(1));
     EXPECT_FALSE(yellow(0));
     PointAt(grid, grid->CellRect(0, 3).center());  // the fixed column
     EXPECT_FALSE(yellow(0) || yellow(1));
 
-    PointAtBar(comparison->Chartcomparatifsignificatif, 0, 3);  // Ignorés URL 2
+    PointAtBar(Named<ChartWidget>(window, "Chartcomparatifsignificatif"), 0, 3);  // Ignorés URL 2
     EXPECT_TRUE(yellow(1));
-    PointAtBar(comparison->Chartcomparatifsignificatif, 0, 0);  // Significatifs URL 1
+    PointAtBar(Named<ChartWidget>(window, "Chartcomparatifsignificatif"), 0, 0);  // Significatifs URL 1
     EXPECT_TRUE(yellow(0));
-    PointAt(comparison->Chartcomparatifsignificatif, QPoint(2, 2));
+    PointAt(Named<ChartWidget>(window, "Chartcomparatifsignificatif"), QPoint(2, 2));
     EXPECT_FALSE(yellow(0) || yellow(1));
 
-    PointAtBar(comparison->ChartCompare2page, 1, 6);  // BODY of URL 2
-    EXPECT_EQ(analysis->State.HighlightedUrl, 2);
-    EXPECT_EQ(analysis->State.HighlightedRow, 7);
+    PointAtBar(Named<ChartWidget>(window, "ChartCompare2page"), 1, 6);  // BODY of URL 2
+    EXPECT_EQ(analysis->State().HighlightedUrl, 2);
+    EXPECT_EQ(analysis->State().HighlightedRow, 7);
     EXPECT_TRUE(StyleOf(grid, 1, 7).bold);
 }
 
 TEST_F(Workspace, ComparisonCellsFollowTheDensity) {
     Run(At("/detail"), At("/other"), QStringLiteral("hotel"));
     OpenComparison();
-    GridWidget* grid = comparison->AdvComparatif;
+    GridWidget* grid = Named<GridWidget>(window, "AdvComparatif");
     EXPECT_EQ(grid->Cell(1, 1), "1");  // blocks, coloured by the density of the row
     EXPECT_EQ(StyleOf(grid, 1, 1).background, QColor(204, 255, 0));
     EXPECT_EQ(StyleOf(grid, 1, 5).background, QColor(Qt::white));  // H4: no occurrence
     EXPECT_EQ(StyleOf(grid, 2, 1).background, QColor(Qt::white));
-    analysis->State.SetHighlightedRow(1);
+    PointAtBar(Named<ChartWidget>(window, "ChartCompare2page"), 0, 0);  // TITLE of URL 1
+    ASSERT_EQ(analysis->State().HighlightedRow, 1);
     EXPECT_TRUE(StyleOf(grid, 1, 1).bold);
     EXPECT_EQ(StyleOf(grid, 1, 1).background, QColor(204, 255, 0));
     EXPECT_EQ(StyleOf(grid, 2, 1).background, QColor(231, 232, 250));
@@ -416,34 +427,37 @@ TEST_F(Workspace, TheUrlListWindow) {
     OpenComparison();
     ASSERT_TRUE(form.isVisible());
     EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(626, 280));
-    EXPECT_EQ(form.AdvlistURL->RowCount(), 2);
-    EXPECT_EQ(form.AdvlistURL->Cell(0, 1), "URL 2");
-    EXPECT_EQ(form.AdvlistURL->Cell(1, 1), "");
-    EXPECT_EQ(form.AdvlistURL->Cell(1, 0), QString::fromStdString(At("/detail")));
-    EXPECT_GT(form.AdvlistURL->ColWidth(1),
-              QFontMetrics(form.AdvlistURL->CellFont()).horizontalAdvance(form.AdvlistURL->Cell(1, 0)) + 5);
+    EXPECT_EQ(Named<GridWidget>(&form, "AdvlistURL")->RowCount(), 2);
+    EXPECT_EQ(Named<GridWidget>(&form, "AdvlistURL")->Cell(0, 1), "URL 2");
+    EXPECT_EQ(Named<GridWidget>(&form, "AdvlistURL")->Cell(1, 1), "");
+    EXPECT_EQ(Named<GridWidget>(&form, "AdvlistURL")->Cell(1, 0), QString::fromStdString(At("/detail")));
+    EXPECT_GT(Named<GridWidget>(&form, "AdvlistURL")->ColWidth(1),
+              QFontMetrics(Named<GridWidget>(&form, "AdvlistURL")->CellFont())
+                      .horizontalAdvance(Named<GridWidget>(&form, "AdvlistURL")->Cell(1, 0)) +
+                  5);
     EXPECT_EQ(form.size(), QSize(336, 70));  // the window keeps its size
 
     form.close();
     EXPECT_FALSE(form.isVisible());
     OpenComparison();
     EXPECT_TRUE(form.isVisible());
-    ClickAt(window->MenuHaut, window->TopEntryRects.at(0).Rect.center());  // "Tableau detaillé"
+    ClickAt(Named<ImageView>(window, "MenuHaut"),
+            window->Status().TopEntryRects.at(0).Rect.center());  // "Tableau detaillé"
     EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(Workspace, StopDuringARunSkipsWhatIsLeft) {
     QTimer::singleShot(300, [this] {
-        ASSERT_EQ(window->CurrentState, "ANALYSE1ENCOURS");
-        ASSERT_TRUE(analysis->PanelAttente->isVisible());
-        ClickAt(window->ImageBas, window->BottomEntryRects.at(0).Rect.center());
+        ASSERT_EQ(window->Status().CurrentState, "ANALYSE1ENCOURS");
+        ASSERT_TRUE(Named<TransparentPanel>(window, "PanelAttente")->isVisible());
+        ClickAt(Named<ImageView>(window, "ImageBas"), window->Status().BottomEntryRects.at(0).Rect.center());
     });
     Run(At("/silent"), At("/counted"), QStringLiteral("hotel"));
-    EXPECT_EQ(window->CurrentState, "ANALYSE1FINI");
-    EXPECT_TRUE(analysis->PanelTableauSimple->isVisible());
-    EXPECT_EQ(analysis->State.Store.Pages[0].Figures.Summary.StatusCode, 404);
-    EXPECT_TRUE(analysis->State.Store.Pages[1].Skipped);
-    EXPECT_EQ(analysis->State.Store.Pages[1].Figures.Summary.StatusCode, 0);
+    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
+    EXPECT_TRUE(Named<TransparentPanel>(window, "PanelTableauSimple")->isVisible());
+    EXPECT_EQ(analysis->State().Store.Pages[0].Figures.Summary.StatusCode, 404);
+    EXPECT_TRUE(analysis->State().Store.Pages[1].Skipped);
+    EXPECT_EQ(analysis->State().Store.Pages[1].Figures.Summary.StatusCode, 0);
     EXPECT_EQ(countedHits.load(), 0);
 
     // The next run starts afresh.
@@ -454,29 +468,42 @@ TEST_F(Workspace, StopDuringARunSkipsWhatIsLeft) {
 
 TEST_F(Workspace, EveryHelpTextIsReadableWhole) {
     Run(At("/detail"), At("/other"), QStringLiteral("hotel"));
-    for (int entry = 0; entry < 16; ++entry) {
-        detail->ShowHelpEntry(entry);
-        QApplication::processEvents();
-        EXPECT_EQ(detail->Memoaide->verticalScrollBar()->maximum(), 0) << entry;
-        EXPECT_LE(detail->PanelAide->geometry().bottom(), analysis->PanelTableauSimple->height()) << entry;
+    auto* grid = Named<GridWidget>(window, "AdvResult");
+    auto* help = Named<Panel>(window, "PanelAide");
+    // The sixteen help entries: the four measure headers, the element rows, the return code.
+    std::vector<std::pair<QWidget*, QPoint>> spots;
+    for (int column = 1; column <= 4; ++column) spots.emplace_back(grid, grid->CellRect(column, 0).center());
+    for (int row = 1; row <= DisplayRowCount; ++row)
+        spots.emplace_back(grid, grid->CellRect(0, row).center());
+    spots.emplace_back(Named<Label>(window, "LabelCodeRetour"), QPoint(2, 2));
+    ASSERT_EQ(spots.size(), 16u);
+    for (size_t entry = 0; entry < spots.size(); ++entry) {
+        PointAt(spots[entry].first, spots[entry].second);
+        ASSERT_TRUE(help->isVisible()) << entry;
+        EXPECT_EQ(Named<QPlainTextEdit>(window, "Memoaide")->verticalScrollBar()->maximum(), 0) << entry;
+        EXPECT_LE(help->geometry().bottom(), Named<TransparentPanel>(window, "PanelTableauSimple")->height())
+            << entry;
     }
     // Row "A", the longest, reaches down over the charts, above them.
-    PointAt(detail->AdvResult, detail->AdvResult->CellRect(0, 8).center());
-    EXPECT_TRUE(detail->PanelAide->isVisible());
-    EXPECT_GT(detail->PanelAide->geometry().bottom(), detail->Chartsimpledensite->y());
-    EXPECT_EQ(detail->PanelAide->parentWidget()->children().last(), detail->PanelAide);
+    PointAt(Named<GridWidget>(window, "AdvResult"),
+            Named<GridWidget>(window, "AdvResult")->CellRect(0, 8).center());
+    EXPECT_TRUE(Named<Panel>(window, "PanelAide")->isVisible());
+    EXPECT_GT(Named<Panel>(window, "PanelAide")->geometry().bottom(),
+              Named<ChartWidget>(window, "Chartsimpledensite")->y());
+    EXPECT_EQ(Named<Panel>(window, "PanelAide")->parentWidget()->children().last(),
+              Named<Panel>(window, "PanelAide"));
 }
 
 TEST_F(Workspace, LongAddressesAreReadWholeInTooltips) {
     const std::string address =
         At("/detail") + "?campagne=hiver-2026&source=lettre-d-information&page=chambres-vue-mer";
     Run(address, At("/other"), QStringLiteral("hotel"));
-    QComboBox* urls = detail->CombolisteURL;
+    QComboBox* urls = Named<QComboBox>(window, "CombolisteURL");
     EXPECT_EQ(urls->toolTip(), QString::fromStdString(address));
     EXPECT_EQ(urls->itemData(0, Qt::ToolTipRole).toString(), QString::fromStdString(address));
 
     OpenComparison();
-    GridWidget* list = rig.formURL.AdvlistURL;
+    GridWidget* list = Named<GridWidget>(&rig.formURL, "AdvlistURL");
     QHelpEvent help(QEvent::ToolTip, list->CellRect(1, 0).center(),
                     list->mapToGlobal(list->CellRect(1, 0).center()));
     QApplication::sendEvent(list, &help);
@@ -486,13 +513,14 @@ TEST_F(Workspace, LongAddressesAreReadWholeInTooltips) {
 TEST_F(Workspace, EnterInAnyFieldStartsTheAnalysisAndUrl1HasTheFocus) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    ClickAt(window->MenuHaut, window->TopEntryRects.at(0).Rect.center());  // "Lancer"
-    EXPECT_EQ(QApplication::focusWidget(), analysis->PAGE);
-    Type(analysis->PAGE, QString::fromStdString(At("/detail")));
-    Type(analysis->PAGE2, QString::fromStdString(At("/other")));
-    Type(analysis->MC, QStringLiteral("hotel"));
-    QTest::keyClick(analysis->MC, Qt::Key_Return);
+    ClickAt(Named<ImageView>(window, "MenuHaut"),
+            window->Status().TopEntryRects.at(0).Rect.center());  // "Lancer"
+    EXPECT_EQ(QApplication::focusWidget(), Named<QLineEdit>(window, "PAGE"));
+    Type(Named<QLineEdit>(window, "PAGE"), QString::fromStdString(At("/detail")));
+    Type(Named<QLineEdit>(window, "PAGE2"), QString::fromStdString(At("/other")));
+    Type(Named<QLineEdit>(window, "MC"), QStringLiteral("hotel"));
+    QTest::keyClick(Named<QLineEdit>(window, "MC"), Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(window->CurrentState, "ANALYSE1FINI");
+    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
     EXPECT_EQ(Row(1), "TITLE|1|3|1|33%");
 }
