@@ -122,6 +122,7 @@ MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, co
             *size = 0;
             return MHD_YES;
         }
+        service.RequestArrived(connection);
         if (exchange->refused) return MHD_YES;
         return service.Answer(connection, *exchange) ? MHD_YES : MHD_NO;
     } catch (...) {
@@ -271,6 +272,12 @@ void HttpService::Closed(MHD_Connection* connection) {
 void HttpService::HeadArrived(MHD_Connection* connection) {
     std::lock_guard<std::mutex> lock(watchMutex_);
     const auto found = watched_.find(connection);
+    if (found != watched_.end()) found->second.deadline = Clock::now() + limits_.bodyTime;
+}
+
+void HttpService::RequestArrived(MHD_Connection* connection) {
+    std::lock_guard<std::mutex> lock(watchMutex_);
+    const auto found = watched_.find(connection);
     if (found != watched_.end()) found->second.deadline.reset();
 }
 
@@ -280,7 +287,7 @@ void HttpService::ReplySent(MHD_Connection* connection) {
     if (found != watched_.end()) found->second.deadline = Clock::now() + limits_.headTime;
 }
 
-// Closes the connections whose head is late. The socket is shut down, not closed: the
+// Closes the connections whose head or body is late. The socket is shut down, not closed: the
 // connection's thread then sees its end and closes it, and the socket stays the connection's
 // until then (its entry is removed, under the same lock, before libmicrohttpd closes it).
 void HttpService::Reap() {

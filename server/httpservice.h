@@ -47,6 +47,9 @@ struct HttpLimits {
     // A request head must have come whole within this time of the connection's start or of the
     // previous reply; the connection is closed otherwise.
     std::chrono::milliseconds headTime{10000};
+    // Its body must have come whole within this time of its head; the connection is closed
+    // otherwise.
+    std::chrono::milliseconds bodyTime{30000};
     // A connection on which nothing moves for this time is closed.
     unsigned idleSeconds = 10;
     // The memory of one connection: its buffers and its whole request head. A head that does
@@ -84,6 +87,8 @@ public:
     void Opened(MHD_Connection* connection);
     void Closed(MHD_Connection* connection);
     void HeadArrived(MHD_Connection* connection);
+    // The request has come whole: its reply may take as long as the client reads it.
+    void RequestArrived(MHD_Connection* connection);
     void ReplySent(MHD_Connection* connection);
     bool Answer(MHD_Connection* connection, Exchange& exchange);
     void Refuse(MHD_Connection* connection, Exchange& exchange, int status, const std::string& why);

@@ -559,6 +559,32 @@ TEST(ServerLoad, AHeadThatTakesTooLongIsCut) {
     EXPECT_TRUE(idle.ClosedWithin(std::chrono::seconds(3)));
 }
 
+TEST(ServerLoad, ABodyThatTakesTooLongIsCut) {
+    DataFolder data;
+    HttpLimits limits = MakerServer::Limits();
+    limits.bodyTime = std::chrono::milliseconds(1000);
+    RunningServer running(data.path, limits);
+    Raw slow(running.Port());
+    ASSERT_TRUE(
+        slow.Send("POST /Liaison/ZVQEL/message.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 1000\r\n\r\n"));
+    // A byte now and then, well within the idle limit, never the whole body in time.
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        for (int i = 0; i < 40 && !done; ++i) {
+            slow.Send("x");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    EXPECT_TRUE(slow.ClosedWithin(std::chrono::seconds(3)));
+    done = true;
+    trickle.join();
+    // A whole request is answered as before.
+    Raw whole(running.Port());
+    ASSERT_TRUE(whole.Send(kCheck));
+    EXPECT_EQ(whole.Status(), 200);
+}
+
 TEST(ServerLoad, AFloodOfHeaderLinesIsRefusedWithoutGrowingTheServer) {
     DataFolder data;
     RunningServer running(data.path);
