@@ -89,6 +89,22 @@ public:
         return std::chrono::steady_clock::now() < deadline;
     }
 
+    // Whether the server closes the connection within 3 seconds while a byte keeps coming every
+    // tenth of a second: bytes never let a request go on for ever.
+    bool ClosedWhileTrickling() {
+        std::atomic<bool> done{false};
+        std::thread trickle([&] {
+            for (int i = 0; i < 40 && !done; ++i) {
+                Send("x");
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        const bool closed = ClosedWithin(std::chrono::seconds(3));
+        done = true;
+        trickle.join();
+        return closed;
+    }
+
 private:
     bool Receive(std::chrono::steady_clock::time_point deadline) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -542,16 +558,7 @@ TEST(ServerLoad, AHeadThatTakesTooLongIsCut) {
     Raw slow(running.Port());
     ASSERT_TRUE(slow.Send("POST /update/"));
     // Bytes keep coming, but the head is not whole in time.
-    std::atomic<bool> done{false};
-    std::thread trickle([&] {
-        for (int i = 0; i < 40 && !done; ++i) {
-            slow.Send("x");
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    });
-    EXPECT_TRUE(slow.ClosedWithin(std::chrono::seconds(3)));
-    done = true;
-    trickle.join();
+    EXPECT_TRUE(slow.ClosedWhileTrickling());
     // An idle connection is let go the same way once its reply is sent.
     Raw idle(running.Port());
     ASSERT_TRUE(idle.Send(kCheck));
@@ -569,16 +576,7 @@ TEST(ServerLoad, ABodyThatTakesTooLongIsCut) {
         slow.Send("POST /Liaison/ZVQEL/message.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                   "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 1000\r\n\r\n"));
     // A byte now and then, well within the idle limit, never the whole body in time.
-    std::atomic<bool> done{false};
-    std::thread trickle([&] {
-        for (int i = 0; i < 40 && !done; ++i) {
-            slow.Send("x");
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    });
-    EXPECT_TRUE(slow.ClosedWithin(std::chrono::seconds(3)));
-    done = true;
-    trickle.join();
+    EXPECT_TRUE(slow.ClosedWhileTrickling());
     // A whole request is answered as before.
     Raw whole(running.Port());
     ASSERT_TRUE(whole.Send(kCheck));

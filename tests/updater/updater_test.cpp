@@ -32,8 +32,7 @@ namespace {
 class Updater : public ::testing::Test {
 protected:
     void SetUp() override {
-        Write(app / "Quenby_Ardentis", "#!/bin/sh\necho 0.6\n");
-        fs::permissions(app / "Quenby_Ardentis", static_cast<fs::perms>(0755));
+        InstallProduct(app);
         Application::Instance()->OnException = Application::ShowExceptionBox;
     }
     void TearDown() override {
@@ -84,24 +83,12 @@ protected:
     bool PanelShown() const { return Child("pANELGlobProxy")->isVisible(); }
     QString Status() const { return Child<QLabel>("LabelEtat")->text(); }
 
-    // Nothing of a package stays in the product's folder, nor is anything of it installed.
-    void ExpectNothingInstalled(const char* what) const {
-        EXPECT_EQ(ReadBytes(app / "Quenby_Ardentis"), "#!/bin/sh\necho 0.6\n") << what;
-        EXPECT_FALSE(fs::exists(app / "41")) << what;
-        EXPECT_FALSE(fs::exists(app / "41.zip")) << what;
-        EXPECT_FALSE(fs::exists(app / "41.zip.part")) << what;
-        EXPECT_TRUE(started.empty()) << what;
-    }
+    void ExpectNothingInstalled(const char* what) const { ::ExpectNothingInstalled(app, started, what); }
 
     QString previous = QDir::currentPath();
     TemporaryFolder install{"quenby-updater"};
     fs::path app = install.path / "Mon App";
-    UpdaterTimings timings{std::chrono::milliseconds(5000),
-                           std::chrono::milliseconds(5000),
-                           std::chrono::milliseconds(100),
-                           std::chrono::milliseconds(5000),
-                           1024,
-                           std::chrono::milliseconds(10)};
+    UpdaterTimings timings = TestTimings();
     std::unique_ptr<TForm1> form;
     std::string publicKey;  // packages unsigned, unless a test says otherwise
     std::vector<std::string> messages;

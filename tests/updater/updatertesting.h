@@ -18,6 +18,7 @@
 #include "tests/support/makerserverrig.h"
 #include "tests/support/testserver.h"
 #include "tests/support/ziptesting.h"
+#include "updater/updatesession.h"
 
 inline const std::string kNoConnection =
     "Pas de connection Internet vérifiez vos paramètres de proxy HTTP, Puis retentez l'opération.";
@@ -145,3 +146,31 @@ struct SignedOffer {
     DataFolder data{ConfigWithUpdater("1.2")};
     fs::path package = data.path / "packages" / "v0.7" / "41.zip";
 };
+
+// The installed product the tests update: version 0.6, a script that states it.
+inline const std::string kInstalledProgram = "#!/bin/sh\necho 0.6\n";
+
+inline void InstallProduct(const fs::path& app) {
+    Write(app / "Quenby_Ardentis", kInstalledProgram);
+    fs::permissions(app / "Quenby_Ardentis", static_cast<fs::perms>(0755));
+}
+
+// The updater's waits, short enough for tests and long enough for a loaded machine.
+inline UpdaterTimings TestTimings() {
+    return {std::chrono::milliseconds(5000),
+            std::chrono::milliseconds(5000),
+            std::chrono::milliseconds(100),
+            std::chrono::milliseconds(5000),
+            1024,
+            std::chrono::milliseconds(10)};
+}
+
+// Nothing of a package stays in the product's folder, nor is anything of it installed.
+inline void ExpectNothingInstalled(const fs::path& app, const std::vector<std::string>& started,
+                                   const std::string& what) {
+    EXPECT_EQ(ReadBytes(app / "Quenby_Ardentis"), kInstalledProgram) << what;
+    EXPECT_FALSE(fs::exists(app / "41")) << what;
+    EXPECT_FALSE(fs::exists(app / "41.zip")) << what;
+    EXPECT_FALSE(fs::exists(app / "41.zip.part")) << what;
+    EXPECT_TRUE(started.empty()) << what;
+}

@@ -36,10 +36,7 @@ public:
 
 class Session : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Write(app / "Quenby_Ardentis", "#!/bin/sh\necho 0.6\n");
-        fs::permissions(app / "Quenby_Ardentis", static_cast<fs::perms>(0755));
-    }
+    void SetUp() override { InstallProduct(app); }
     void TearDown() override {
         session.reset();
         QDir::setCurrent(previous);
@@ -81,24 +78,12 @@ protected:
 
     bool PanelShown() const { return view.retryPanel; }
 
-    // Nothing of a package stays in the product's folder, nor is anything of it installed.
-    void ExpectNothingInstalled(const char* what) const {
-        EXPECT_EQ(ReadBytes(app / "Quenby_Ardentis"), "#!/bin/sh\necho 0.6\n") << what;
-        EXPECT_FALSE(fs::exists(app / "41")) << what;
-        EXPECT_FALSE(fs::exists(app / "41.zip")) << what;
-        EXPECT_FALSE(fs::exists(app / "41.zip.part")) << what;
-        EXPECT_TRUE(started.empty()) << what;
-    }
+    void ExpectNothingInstalled(const char* what) const { ::ExpectNothingInstalled(app, started, what); }
 
     QString previous = QDir::currentPath();
     TemporaryFolder install{"quenby-session"};
     fs::path app = install.path / "Mon App";
-    UpdaterTimings timings{std::chrono::milliseconds(5000),
-                           std::chrono::milliseconds(5000),
-                           std::chrono::milliseconds(100),
-                           std::chrono::milliseconds(5000),
-                           1024,
-                           std::chrono::milliseconds(10)};
+    UpdaterTimings timings = TestTimings();
     RecordingView view;
     std::unique_ptr<UpdateSession> session;
     std::string publicKey;  // packages unsigned, unless a test says otherwise
