@@ -133,7 +133,7 @@ private:
                 // A tag begun on an earlier line.
                 const char* close = FindByte(p, end, '>');
                 const char* stop = close != end ? close + 1 : end;
-                tag_.append(p, stop);
+                tag_.append(p, static_cast<size_t>(stop - p));
                 p = stop;
                 if (close != end) {
                     inTag_ = false;
@@ -143,7 +143,7 @@ private:
             }
             // Text up to the next tag; a tab in it is dropped.
             const char* open = FindEither(p, end, '<', '\t');
-            if (open != p) pending_.append(p, open);
+            if (open != p) pending_.append(p, static_cast<size_t>(open - p));
             p = open;
             if (open == end) break;
             if (*open == '\t') {
@@ -157,7 +157,7 @@ private:
                 HandleTag(std::string_view(p, static_cast<size_t>(close + 1 - p)));
                 p = close + 1;
             } else {
-                tag_.assign(p, end);
+                tag_.assign(p, static_cast<size_t>(end - p));
                 inTag_ = true;
                 p = end;
             }
@@ -240,6 +240,12 @@ private:
 }  // namespace
 
 AnalysisEngine::AnalysisEngine(const TdataM& dataM) : dataM_(dataM) {
+    // Stop words have negative ids: stop word -id is stopwordlist()[-id - 1].
+    const std::vector<std::string>& stopWords = dataM_.stopwordlist();
+    for (size_t i = 0; i < stopWords.size(); ++i) {
+        const uint64_t hash = WordIndex::Hash(stopWords[i]);
+        if (KnownWord(stopWords[i], hash) == 0) knownWords_.Insert(hash, -static_cast<int32_t>(i + 1));
+    }
     InitAnalysis();
 }
 
@@ -265,15 +271,15 @@ void AnalysisEngine::ResetPageCounters() {
 }
 
 int32_t AnalysisEngine::WordId(std::string_view word) const {
-    return vocabularyIndex_.Find(word, WordIndex::Hash(word), Vocabulary);
+    const int32_t id = KnownWord(word, WordIndex::Hash(word));
+    return id > 0 ? id : 0;
 }
 
-[[gnu::always_inline]] inline int32_t AnalysisEngine::AddWord(std::string_view word, uint64_t hash) {
-    if (const int32_t id = vocabularyIndex_.Find(word, hash, Vocabulary); id != 0) return id;
-    Vocabulary.emplace_back(word);
-    const auto id = static_cast<int32_t>(Vocabulary.size());
-    vocabularyIndex_.Insert(hash, id);
-    return id;
+int32_t AnalysisEngine::KnownWord(std::string_view word, uint64_t hash) const {
+    const std::vector<std::string>& stopWords = dataM_.stopwordlist();
+    return knownWords_.FindWith(word, hash, [&](int32_t id) -> const std::string& {
+        return id > 0 ? Vocabulary[static_cast<size_t>(id - 1)] : stopWords[static_cast<size_t>(-id - 1)];
+    });
 }
 
 // Inlined in AddBlock, its one user, which calls it for every piece.
@@ -287,13 +293,20 @@ int32_t AnalysisEngine::WordId(std::string_view word) const {
         ++IgnoredWordCount;
         return;
     }
+    // One search tells a stop word, a word already met and a new word apart.
     const uint64_t hash = WordIndex::Hash(piece);
-    if (dataM_.Contains(piece, hash)) {
+    int32_t id = KnownWord(piece, hash);
+    if (id < 0) {
         ++IgnoredWordCount;
         return;
     }
+    if (id == 0) {
+        Vocabulary.emplace_back(piece);
+        id = static_cast<int32_t>(Vocabulary.size());
+        knownWords_.Insert(hash, id);
+    }
     ++SignificantWordCount;
-    wordIds_.push_back(AddWord(piece, hash));
+    wordIds_.push_back(id);
 }
 
 void AnalysisEngine::AddBlock(std::string_view text, int32_t kind) {
@@ -307,7 +320,13 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind) {
     // Lower case, punctuation to spaces and, when asked, accents folded, in one pass: each step
     // turns one character into at most one. The words are taken as the pass meets the spaces,
     // each written from the start of normal_.
-    const NormalTable& table = TableFor(RemoveAccents, SplitTypographic);
+    if (table_ == nullptr || tableRemovesAccents_ != RemoveAccents ||
+        tableSplitsTypographic_ != SplitTypographic) {
+        table_ = &TableFor(RemoveAccents, SplitTypographic);
+        tableRemovesAccents_ = RemoveAccents;
+        tableSplitsTypographic_ = SplitTypographic;
+    }
+    const NormalTable& table = *table_;
     normal_.resize(source.size());
     char* const word = normal_.data();
     char* end = word;
@@ -413,14 +432,20 @@ const AnalysisEngine::NormalTable& AnalysisEngine::FoldingTable() {
 }
 
 const AnalysisEngine::NormalTable& AnalysisEngine::TableFor(bool removeAccents, bool splitTypographic) {
-    if (!splitTypographic) return removeAccents ? FoldingTable() : PlainTable();
-    const auto splitting = [](NormalTable t) {
-        for (const char c : TypographicPunctuation) t[static_cast<unsigned char>(c)] = ' ';
-        return t;
+    struct Tables {
+        NormalTable plain = PlainTable();
+        NormalTable folding = FoldingTable();
+        NormalTable plainSplitting = Splitting(plain);
+        NormalTable foldingSplitting = Splitting(folding);
+
+        static NormalTable Splitting(NormalTable t) {
+            for (const char c : TypographicPunctuation) t[static_cast<unsigned char>(c)] = ' ';
+            return t;
+        }
     };
-    static const NormalTable plain = splitting(PlainTable());
-    static const NormalTable folding = splitting(FoldingTable());
-    return removeAccents ? folding : plain;
+    static const Tables tables;
+    if (splitTypographic) return removeAccents ? tables.foldingSplitting : tables.plainSplitting;
+    return removeAccents ? tables.folding : tables.plain;
 }
 
 std::string SplitPunctuation(std::string_view text) {

@@ -141,12 +141,17 @@ private:
     static const NormalTable& FoldingTable();
     static const NormalTable& TableFor(bool removeAccents, bool splitTypographic);
 
-    int32_t AddWord(std::string_view word, uint64_t hash);
+    // The id of a word of the vocabulary, minus the number of a stop word, or 0.
+    int32_t KnownWord(std::string_view word, uint64_t hash) const;
     // One piece of a block's text: ignored, or a significant word added to wordIds_.
     void AddPiece(std::string_view piece);
 
     const TdataM& dataM_;
-    WordIndex vocabularyIndex_;
+    // The table of the settings AddBlock last met.
+    const NormalTable* table_ = nullptr;
+    bool tableRemovesAccents_ = false;
+    bool tableSplitsTypographic_ = false;
+    WordIndex knownWords_;  // the vocabulary's words and the stop words
     // Buffers kept from block to block.
     std::string pending_;
     std::string tag_;

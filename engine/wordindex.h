@@ -55,11 +55,18 @@ public:
 
     // The id of the word (its hash given), or 0; words[id - 1] is the word of an id.
     int32_t Find(std::string_view word, uint64_t hash, const std::vector<std::string>& words) const {
+        return FindWith(word, hash,
+                        [&](int32_t id) -> const std::string& { return words[static_cast<size_t>(id - 1)]; });
+    }
+
+    // The same where wordOf(id) gives the word of an id (any id but 0).
+    template <typename WordOf>
+    int32_t FindWith(std::string_view word, uint64_t hash, const WordOf& wordOf) const {
         if (slots_.empty()) return 0;
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             const Slot& slot = slots_[i];
             if (slot.id == 0) return 0;
-            if (slot.hash == hash && Same(words[static_cast<size_t>(slot.id - 1)], word)) return slot.id;
+            if (slot.hash == hash && Same(wordOf(slot.id), word)) return slot.id;
         }
     }
 
