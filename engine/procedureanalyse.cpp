@@ -109,15 +109,70 @@ bool ContainsNoCase(std::string_view text, std::string_view word) {
     return false;
 }
 
+// The text collected since the last block boundary. Most often it is one run of the page's text
+// (the lines stand end to end in one buffer), read where it stands; it is copied to the
+// engine's buffer only once a tab or a tag splits it. A space added after a run is only noted.
+class PendingText {
+public:
+    explicit PendingText(std::string& buffer) : buffer_(buffer) { buffer_.clear(); }
+
+    bool Empty() const { return !owned_ && size_ == 0; }
+
+    void Append(const char* text, size_t size) {
+        if (!owned_) {
+            if (size_ == 0) {
+                data_ = text;
+                size_ = size;
+                return;
+            }
+            if (!spaceAfter_ && data_ + size_ == text) {
+                size_ += size;
+                return;
+            }
+            buffer_.assign(data_, size_);
+            if (spaceAfter_) buffer_ += ' ';
+            owned_ = true;
+            spaceAfter_ = false;
+        }
+        buffer_.append(text, size);
+    }
+
+    // One space after the text (two read as one: a space only ends the word before it).
+    void AddSpace() {
+        if (owned_) {
+            buffer_ += ' ';
+        } else if (size_ != 0) {
+            spaceAfter_ = true;
+        }
+    }
+
+    std::string_view Text() const {
+        return owned_ ? std::string_view(buffer_) : std::string_view(data_, size_);
+    }
+    bool SpaceAfter() const { return spaceAfter_; }
+
+    void Clear() {
+        if (owned_) buffer_.clear();
+        owned_ = false;
+        size_ = 0;
+        spaceAfter_ = false;
+    }
+
+private:
+    std::string& buffer_;
+    bool owned_ = false;  // the text is in buffer_, else at data_
+    const char* data_ = nullptr;
+    size_t size_ = 0;
+    bool spaceAfter_ = false;
+};
+
 // Reads the page lines once, as the scanner rules say: text goes to the pending text, tags
 // switch the element context, and every text is handed to the engine's AddBlock with the kind
 // of the context it stands in. The buffers are the engine's, kept from page to page.
 class PageScanner {
 public:
     PageScanner(AnalysisEngine& engine, std::string& pending, std::string& tag, std::string& converted)
-        : engine_(engine), pending_(pending), tag_(tag), converted_(converted) {
-        pending_.clear();
-    }
+        : engine_(engine), pending_(pending), tag_(tag), converted_(converted) {}
 
     void Read(const PageLineList& lines) {
         for (const std::string_view line : lines) ReadLine(line);
@@ -143,14 +198,14 @@ private:
             }
             // Text up to the next tag; a tab in it is dropped.
             const char* open = FindEither(p, end, '<', '\t');
-            if (open != p) pending_.append(p, static_cast<size_t>(open - p));
+            if (open != p) pending_.Append(p, static_cast<size_t>(open - p));
             p = open;
             if (open == end) break;
             if (*open == '\t') {
                 ++p;
                 continue;
             }
-            if (!pending_.empty()) pending_ += ' ';
+            pending_.AddSpace();
             const char* close = FindByte(p, end, '>');
             if (close != end) {
                 // The whole tag on this line: read where it stands.
@@ -179,7 +234,7 @@ private:
         if (effects & kSkipOn) skipping_ = true;
         if (effects & kSkipOff) {
             skipping_ = false;
-            pending_.clear();
+            pending_.Clear();
         }
         if (effects & kImage) {
             AddAttribute("alt", tag, ekImgAlt);
@@ -204,14 +259,14 @@ private:
 
     // The pending text becomes a block of the current kind, unless skipping; then it is emptied.
     void Flush() {
-        if (!pending_.empty() && !skipping_) {
-            std::string_view text = pending_;
+        if (!pending_.Empty() && !skipping_) {
+            std::string_view text = pending_.Text();
             // Text all ASCII reads the same in UTF-8; text that is not valid UTF-8 stays as it is.
             if (utf8_ && !IsAscii(text) && Utf8ToWindows1252(text, converted_) && !converted_.empty())
                 text = converted_;
-            engine_.AddBlock(text, Kind());
+            engine_.AddBlock(text, Kind(), pending_.SpaceAfter());
         }
-        pending_.clear();
+        pending_.Clear();
     }
 
     int32_t Kind() const {
@@ -224,7 +279,7 @@ private:
     }
 
     AnalysisEngine& engine_;
-    std::string& pending_;    // text collected since the last block boundary
+    PendingText pending_;
     std::string& tag_;        // a tag that runs over the end of its line
     std::string& converted_;  // the pending text read as UTF-8
     bool inTag_ = false;
@@ -309,7 +364,7 @@ int32_t AnalysisEngine::KnownWord(std::string_view word, uint64_t hash) const {
     wordIds_.push_back(id);
 }
 
-void AnalysisEngine::AddBlock(std::string_view text, int32_t kind) {
+void AnalysisEngine::AddBlock(std::string_view text, int32_t kind, bool spaceAfter) {
     if (text.substr(0, 2) == "/*") return;
     std::string_view source = text;
     if (std::memchr(text.data(), '&', text.size()) != nullptr) {
@@ -341,6 +396,10 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind) {
         } else if (to >= 0) {
             *end++ = static_cast<char>(to);
         }
+    }
+    if (spaceAfter && end != word) {
+        AddPiece(std::string_view(word, static_cast<size_t>(end - word)));
+        end = word;
     }
     // After the last space, pieces of at most 999 characters, the 1000th of each dropped.
     constexpr size_t kNoSpaceLimit = 1000;

@@ -94,8 +94,9 @@ public:
     // Cuts the page lines into blocks (see the scanner rules in the source).
     void AnalysePage(const PageLineList& lines);
 
-    // Normalises a text and records at most one block of the given kind.
-    void AddBlock(std::string_view text, int32_t kind);
+    // Normalises a text and records at most one block of the given kind. With spaceAfter, the
+    // text is read as if a space followed it.
+    void AddBlock(std::string_view text, int32_t kind, bool spaceAfter = false);
 
     // Figures of the page now held in the state, for the keyword text of the run.
     PageFigures SummarisePage(std::string_view keyword, int32_t statusCode);
