@@ -1,12 +1,15 @@
 #pragma once
 
 // A string grid: cell texts, fixed header rows and columns, column widths and row heights,
-// colours decided per cell by a callback, and the cell under a point.
+// colours decided per cell by a callback, and the cell under a point. It takes the keyboard
+// focus, has a current cell that the arrow keys, Home, End, Page Up and Page Down move, and is
+// read by screen readers as a table whose fixed row and column are the headers.
 
 #include <QColor>
 #include <QFont>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct CellStyle {
@@ -58,6 +61,17 @@ public:
 
     std::function<void(QPoint)> OnMouseMove;
 
+    int FixedColCount() const { return fixedColumns_; }
+    int FixedRowCount() const { return fixedRows_; }
+    bool IsFixed(int column, int row) const { return column < fixedColumns_ || row < fixedRows_; }
+
+    // The current cell (column, row): the first cell out of the fixed ones until the keys move
+    // it, (-1, -1) in a grid without cells. The keys reach the fixed cells too.
+    QPoint CurrentCell() const;
+    void SetCurrentCell(int column, int row);
+    // Called with the current cell after the keys or SetCurrentCell moved it.
+    std::function<void(QPoint)> OnCurrentCellChanged;
+
     static constexpr int GridLineWidth = 1;
 
 protected:
@@ -65,9 +79,14 @@ protected:
     // A cell that shows only part of its text shows it whole as the pointer's tooltip.
     bool event(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    bool IsFixed(int column, int row) const { return column < fixedColumns_ || row < fixedRows_; }
+    // Tells screen readers that the current cell has the focus, when the grid has it.
+    void AnnounceCurrentCell();
     const QFont& FontOf(int column, int row) const { return IsFixed(column, row) ? fixedFont_ : cellFont_; }
 
     int columnCount_ = 0;
@@ -82,4 +101,5 @@ private:
     QFont cellFont_;
     QFont fixedFont_;
     QColor gridLine_{192, 192, 192};
+    std::optional<QPoint> current_;  // none until moved: the first cell out of the fixed ones
 };
