@@ -35,8 +35,10 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
     QString text(QAccessible::Text t) const override {
-        if (!isValid() || t != QAccessible::Name) return {};
-        return grid_->Cell(column_, row_);
+        if (!isValid()) return {};
+        if (t == QAccessible::Name) return grid_->Cell(column_, row_);
+        if (t == QAccessible::Description) return grid_->CellDescription(column_, row_);
+        return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
 
@@ -260,6 +262,23 @@ void GridWidget::SetCell(int column, int row, const QString& text) {
 QString GridWidget::Cell(int column, int row) const {
     if (column < 0 || row < 0 || column >= columnCount_ || row >= rowCount_) return {};
     return cells_[row][column];
+}
+
+void GridWidget::SetCellDescription(int column, int row, const QString& description) {
+    if (column < 0 || row < 0 || column >= columnCount_ || row >= rowCount_) return;
+    if (CellDescription(column, row) == description) return;
+    descriptions_[{column, row}] = description;
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        event.setChild(row * columnCount_ + column);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString GridWidget::CellDescription(int column, int row) const {
+    if (column < 0 || row < 0 || column >= columnCount_ || row >= rowCount_) return {};
+    const auto found = descriptions_.find({column, row});
+    return found == descriptions_.end() ? QString() : found->second;
 }
 
 void GridWidget::SetColWidth(int column, int width) {

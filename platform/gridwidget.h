@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
 
     void SetCell(int column, int row, const QString& text);
     QString Cell(int column, int row) const;
+    // What screen readers say of a cell after its text (a header's meaning, a page's address).
+    void SetCellDescription(int column, int row, const QString& description);
+    QString CellDescription(int column, int row) const;
 
     void SetColWidth(int column, int width);
     int ColWidth(int column) const { return widths_[column]; }
@@ -97,7 +101,8 @@ private:
     int defaultHeight_ = 24;
     std::vector<int> widths_;
     std::vector<int> heights_;
-    std::vector<std::vector<QString>> cells_;  // [row][column]
+    std::vector<std::vector<QString>> cells_;              // [row][column]
+    std::map<std::pair<int, int>, QString> descriptions_;  // by (column, row)
     QFont cellFont_;
     QFont fixedFont_;
     QColor gridLine_{192, 192, 192};

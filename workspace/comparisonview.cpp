@@ -135,6 +135,7 @@ void ComparisonView::BuildComparison() {
     QStringList addresses;
     for (int url = 0; url < urlCount; ++url) {
         AdvComparatif->SetCell(url + 1, 0, QStringLiteral("URL %1").arg(url + 1));
+        AdvComparatif->SetCellDescription(url + 1, 0, urls_.itemText(url));
         addresses.append(urls_.itemText(url));
     }
     formURL_.ShowUrls(addresses);

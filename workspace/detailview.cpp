@@ -143,6 +143,10 @@ void DetailedView::CombolisteURLChange() {
     pie.Clear();
     densities.Clear();
 
+    // Screen readers read with each header the help that the pointer shows.
+    for (int c = 1; c <= 4; ++c) AdvResult->SetCellDescription(c, 0, HelpText(texts_[c - 1]).trimmed());
+    for (int r = 1; r <= DisplayRowCount; ++r)
+        AdvResult->SetCellDescription(0, r, HelpText(texts_[r + 3]).trimmed());
     int m = kDensityAxisFloor;
     for (int r = 1; r <= DisplayRowCount; ++r) {
         const ElementStats& s = figures.Rows[r];

@@ -93,6 +93,9 @@ TEST_F(GridReading, ATableOfItsDataCellsWithTheirHeaders) {
     EXPECT_EQ(table->child(1)->text(QAccessible::Name), "Mesure 1");
     EXPECT_EQ(table->child(3)->role(), QAccessible::RowHeader);
     EXPECT_EQ(table->child(3)->text(QAccessible::Name), "Balise 1");
+    grid->SetCellDescription(0, 1, QStringLiteral("La première balise"));
+    EXPECT_EQ(table->child(3)->text(QAccessible::Description), "La première balise");
+    EXPECT_EQ(table->child(4)->text(QAccessible::Description), "");
 
     // Cells that go with a smaller grid are let go; new texts are read at once.
     const QAccessible::Id last = QAccessible::uniqueId(cells->cellAt(2, 1));

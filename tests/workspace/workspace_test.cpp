@@ -579,6 +579,14 @@ TEST_F(Workspace, TheGridsAreReadAsTablesOfTheFigures) {
     QStringList title;
     for (int column = 0; column < 4; ++column) title << table->cellAt(0, column)->text(QAccessible::Name);
     EXPECT_EQ(title, QStringList({"1", "3", "1", "33%"}));
+    // Each header tells what it means, as the help panel does under the pointer.
+    QAccessibleInterface* titleHeader = table->cellAt(0, 0)->tableCellInterface()->rowHeaderCells().at(0);
+    EXPECT_EQ(titleHeader->role(), QAccessible::RowHeader);
+    EXPECT_TRUE(titleHeader->text(QAccessible::Description).startsWith("Balise <title> du document."));
+    QAccessibleInterface* densityHeader =
+        table->cellAt(0, 3)->tableCellInterface()->columnHeaderCells().at(0);
+    EXPECT_EQ(densityHeader->text(QAccessible::Description),
+              "Représente le ratio entre le nombre d'occurences et le nombre de mots  significatifs.");
 
     // The comparison: one column per page, for the measure chosen.
     OpenComparison();
@@ -593,6 +601,10 @@ TEST_F(Workspace, TheGridsAreReadAsTablesOfTheFigures) {
     ASSERT_EQ(both->columnCount(), 2);
     for (int page = 0; page < 2; ++page) {
         EXPECT_EQ(both->columnDescription(page), QStringLiteral("URL %1").arg(page + 1));
+        // The header says which address the page is, as the URL list window does.
+        EXPECT_EQ(both->cellAt(0, page)->tableCellInterface()->columnHeaderCells().at(0)->text(
+                      QAccessible::Description),
+                  QString::fromStdString(At(page == 0 ? "/detail" : "/other")));
         for (int row = 1; row <= DisplayRowCount; ++row) {
             EXPECT_EQ(both->cellAt(row - 1, page)->text(QAccessible::Name),
                       QString::number(pages[page].Figures.Rows[row].Words))
