@@ -23,6 +23,7 @@ DetailedView::DetailedView(QWidget* panel, QWidget* left, QWidget* right, Analys
     CombolisteURL = new QComboBox(left);
     CombolisteURL->setObjectName(QStringLiteral("CombolisteURL"));
     pageCaption->setBuddy(CombolisteURL);
+    CombolisteURL->setAccessibleName(Utf8(PageCaption));
     IgnoreTyping(CombolisteURL);
     QObject::connect(CombolisteURL, &QComboBox::activated, Guarded([this](int) { CombolisteURLChange(); }));
 

@@ -701,23 +701,27 @@ TEST_F(Workspace, KeysMoveThroughTheGridsAsThePointerDoes) {
     EXPECT_EQ(analysis->State().HighlightedUrl, 1);
 }
 
-TEST_F(Workspace, ThePageListIsNamedByItsCaption) {
+TEST_F(Workspace, ThePageListsAreNamedByTheirCaption) {
     Run(At("/detail"), At("/other"), QStringLiteral("hotel"));
-    QComboBox* urls = Named<QComboBox>(window, "CombolisteURL");
-    EXPECT_TRUE(urls->focusPolicy() & Qt::TabFocus);
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(urls);
-    EXPECT_EQ(list->role(), QAccessible::ComboBox);
-    // Labelled by its caption, which screen readers read before the address chosen.
-    QStringList captions;
-    for (const auto& [label, relation] : list->relations(QAccessible::Label))
-        captions << label->text(QAccessible::Name);
-    EXPECT_EQ(captions, QStringList{QStringLiteral("Page analysé :")});
-    EXPECT_EQ(list->text(QAccessible::Value), QString::fromStdString(At("/detail")));
-    ASSERT_GE(list->childCount(), 1);
-    QAccessibleInterface* items = list->child(0);
-    EXPECT_EQ(items->role(), QAccessible::List);
-    ASSERT_EQ(items->childCount(), 2);
-    EXPECT_EQ(items->child(1)->text(QAccessible::Name), QString::fromStdString(At("/other")));
+    ClickAt(Named<ImageView>(window, "MenuHaut"),
+            window->Status().TopEntryRects.at(2).Rect.center());  // "Mots fréquents"
+    for (const char* name : {"CombolisteURL", "CombolisteURLMots"}) {
+        QComboBox* urls = Named<QComboBox>(window, name);
+        EXPECT_TRUE(urls->focusPolicy() & Qt::TabFocus) << name;
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(urls);
+        EXPECT_EQ(list->role(), QAccessible::ComboBox) << name;
+        // Labelled by its caption, which screen readers read before the address chosen.
+        QStringList captions;
+        for (const auto& [label, relation] : list->relations(QAccessible::Label))
+            captions << label->text(QAccessible::Name);
+        EXPECT_EQ(captions, QStringList{QStringLiteral("Page analysé :")}) << name;
+        EXPECT_EQ(list->text(QAccessible::Value), QString::fromStdString(At("/detail"))) << name;
+        ASSERT_GE(list->childCount(), 1) << name;
+        QAccessibleInterface* items = list->child(0);
+        EXPECT_EQ(items->role(), QAccessible::List) << name;
+        ASSERT_EQ(items->childCount(), 2) << name;
+        EXPECT_EQ(items->child(1)->text(QAccessible::Name), QString::fromStdString(At("/other"))) << name;
+    }
 }
 
 TEST_F(Workspace, TheProgressOfARunIsAnnounced) {
