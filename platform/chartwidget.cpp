@@ -1,6 +1,9 @@
 #include "platform/chartwidget.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -60,9 +63,43 @@ void DrawMark(QPainter& painter, const QRectF& box, const QString& text) {
     painter.drawText(box, Qt::AlignCenter, text);
 }
 
+// A figure read out: whole numbers whole, others with one decimal, in French.
+QString SpokenNumber(double v) {
+    const QLocale french(QLocale::French, QLocale::France);
+    if (IsWhole(v)) return french.toString(std::llround(v));
+    return french.toString(v, 'f', 1);
+}
+
+// A chart for screen readers: its name is the chart's title (or the name the program gave it),
+// its description the figures it shows.
+class ChartAccessible : public QAccessibleWidget {
+public:
+    explicit ChartAccessible(ChartWidget* chart) : QAccessibleWidget(chart, QAccessible::Chart) {}
+
+    QString text(QAccessible::Text t) const override {
+        const auto* chart = static_cast<const ChartWidget*>(widget());
+        if (t == QAccessible::Name && chart->accessibleName().isEmpty()) {
+            return chart->Title().isEmpty() ? chart->ValueAxisTitle() : chart->Title();
+        }
+        if (t == QAccessible::Description && chart->accessibleDescription().isEmpty())
+            return chart->FiguresText();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* ChartAccessibleFactory(const QString&, QObject* object) {
+    if (auto* chart = dynamic_cast<ChartWidget*>(object)) return new ChartAccessible(chart);
+    return nullptr;
+}
+
 }  // namespace
 
 ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(ChartAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setMouseTracking(true);
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -250,6 +287,39 @@ std::optional<ChartWidget::Hit> ChartWidget::PointAt(QPoint point) const {
         }
     }
     return std::nullopt;
+}
+
+void ChartWidget::Refresh() {
+    update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString ChartWidget::FiguresText() const {
+    QStringList parts;
+    for (const ChartSeries& series : series_) {
+        if (series.points.empty()) continue;
+        double total = 0;
+        for (const ChartPoint& p : series.points) total += std::abs(p.value);
+        const bool percent = series.marks == MarkStyle::Percent || series.marks == MarkStyle::LabelPercent;
+        QStringList points;
+        for (const ChartPoint& p : series.points) {
+            QString label = p.label.trimmed();
+            while (label.endsWith(QLatin1Char('.'))) label.chop(1);
+            QString point = label + QStringLiteral(" : ") + SpokenNumber(std::abs(p.value)) + series.unit;
+            if (percent) {
+                point += QStringLiteral(" (") +
+                         QString::number(total > 0 ? std::abs(p.value) / total * 100 : 0, 'f', 0) +
+                         QStringLiteral(" %)");
+            }
+            points.append(point);
+        }
+        const QString figures = points.join(QStringLiteral("; "));
+        parts.append(series.name.isEmpty() ? figures : series.name + QStringLiteral(" : ") + figures);
+    }
+    return parts.join(QStringLiteral(". "));
 }
 
 QString ChartWidget::MarkText(const ChartSeries& series, int index) const {

@@ -2,7 +2,8 @@
 
 // A chart painted with QPainter: horizontal bars, vertical bars or a pie, points with value,
 // label and colour, marks, axis titles, a fixed value-axis maximum, series side by side or
-// stacked on one another, and the point under the pointer. Flat, without legend.
+// stacked on one another, and the point under the pointer. Flat, without legend. Screen readers
+// read it as a chart named by its title whose description gives its figures.
 
 #include <QColor>
 #include <QRectF>
@@ -30,6 +31,10 @@ struct ChartSeries {
     // The series of the negative side of mirrored bars: its marks stay on that side, also for a
     // bar of no length.
     bool negativeSide = false;
+    // How the figures are read out: the series' name before its points ("URL 1"), and the
+    // unit after each value (" %").
+    QString name;
+    QString unit;
     std::vector<ChartPoint> points;
 
     void Clear() { points.clear(); }
@@ -59,8 +64,13 @@ public:
     void SetAxisLabelsVisible(bool visible);
     void SetStacked(bool stacked);  // every series in the same slot, one upon the other
 
-    // Redraws after the points changed.
-    void Refresh() { update(); }
+    // Redraws after the points changed, and tells screen readers that the figures changed.
+    void Refresh();
+
+    QString Title() const { return title_; }
+    // The figures in words, as screen readers read them: "TITLE : 3 (14 %); H1 : 2 (10 %)",
+    // each series after its name, empty without points.
+    QString FiguresText() const;
 
     struct Hit {
         int series;

@@ -1,12 +1,17 @@
 #include "platform/gridwidget.h"
 
-#include <QHelpEvent>
-#include <QToolTip>
-
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QToolTip>
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "platform/application.h"
 
@@ -14,15 +19,215 @@ namespace {
 
 constexpr int kTextPadding = 3;
 
+// One cell of a grid for screen readers: a header cell of the fixed row or column, or a data
+// cell with its headers. It lives as long as its grid's table interface.
+class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+public:
+    GridCellAccessible(GridWidget* grid, int column, int row) : grid_(grid), column_(column), row_(row) {}
+
+    bool isValid() const override { return grid_ && column_ < grid_->ColCount() && row_ < grid_->RowCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return Table() ? Table()->window() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return Table(); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+    QString text(QAccessible::Text t) const override {
+        if (!isValid()) return {};
+        if (t == QAccessible::Name) return grid_->Cell(column_, row_);
+        if (t == QAccessible::Description) return grid_->CellDescription(column_, row_);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect cell = grid_->CellRect(column_, row_);
+        return {grid_->mapToGlobal(cell.topLeft()), cell.size()};
+    }
+
+    QAccessible::Role role() const override {
+        if (grid_ && row_ < grid_->FixedRowCount()) return QAccessible::ColumnHeader;
+        if (grid_ && column_ < grid_->FixedColCount()) return QAccessible::RowHeader;
+        return QAccessible::Cell;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.focusable = true;
+        state.selectable = true;
+        state.selected = isSelected();
+        state.focused = state.selected && grid_->hasFocus();
+        state.invisible = !grid_->isVisible();
+        state.readOnly = true;
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TableCellInterface && role() == QAccessible::Cell)
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        return nullptr;
+    }
+
+    // The current cell is the selected one.
+    bool isSelected() const override { return grid_ && grid_->CurrentCell() == QPoint(column_, row_); }
+
+    QList<QAccessibleInterface*> columnHeaderCells() const override {
+        QList<QAccessibleInterface*> headers;
+        if (Table() == nullptr) return headers;
+        for (int r = 0; r < grid_->FixedRowCount() && r < grid_->RowCount(); ++r)
+            headers.append(Table()->child(r * grid_->ColCount() + column_));
+        return headers;
+    }
+    QList<QAccessibleInterface*> rowHeaderCells() const override {
+        QList<QAccessibleInterface*> headers;
+        if (Table() == nullptr) return headers;
+        for (int c = 0; c < grid_->FixedColCount() && c < grid_->ColCount(); ++c)
+            headers.append(Table()->child(row_ * grid_->ColCount() + c));
+        return headers;
+    }
+    int columnIndex() const override { return grid_ ? column_ - grid_->FixedColCount() : -1; }
+    int rowIndex() const override { return grid_ ? row_ - grid_->FixedRowCount() : -1; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return Table(); }
+
+private:
+    QAccessibleInterface* Table() const {
+        return grid_ ? QAccessible::queryAccessibleInterface(grid_) : nullptr;
+    }
+
+    QPointer<GridWidget> grid_;
+    int column_;
+    int row_;
+};
+
+// A grid for screen readers: a table whose children are its cells, row by row, the fixed ones
+// included; the table's own rows and columns are those out of the fixed ones.
+class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
+public:
+    explicit GridAccessible(GridWidget* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
+    ~GridAccessible() override {
+        for (const auto& [cell, id] : cells_) QAccessible::deleteAccessibleInterface(id);
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    int childCount() const override { return Grid()->ColCount() * Grid()->RowCount(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        return CellOf(index % Grid()->ColCount(), index / Grid()->ColCount());
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (const auto& [cell, id] : cells_) {
+            if (QAccessible::accessibleInterface(id) == child && child->isValid())
+                return cell.second * Grid()->ColCount() + cell.first;
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint cell = Grid()->CellAt(Grid()->mapFromGlobal(QPoint(x, y)));
+        return cell.x() < 0 ? nullptr : CellOf(cell.x(), cell.y());
+    }
+    QAccessibleInterface* focusChild() const override {
+        const QPoint current = Grid()->CurrentCell();
+        if (!Grid()->hasFocus() || current.x() < 0) return nullptr;
+        return CellOf(current.x(), current.y());
+    }
+
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override {
+        if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) return nullptr;
+        return CellOf(column + Grid()->FixedColCount(), row + Grid()->FixedRowCount());
+    }
+    int selectedCellCount() const override { return static_cast<int>(selectedCells().size()); }
+    QList<QAccessibleInterface*> selectedCells() const override {
+        const QPoint current = Grid()->CurrentCell();
+        if (current.x() < 0 || Grid()->IsFixed(current.x(), current.y())) return {};
+        return {CellOf(current.x(), current.y())};
+    }
+    QString columnDescription(int column) const override {
+        QStringList headers;
+        for (int r = 0; r < Grid()->FixedRowCount(); ++r)
+            headers.append(Grid()->Cell(column + Grid()->FixedColCount(), r));
+        return headers.join(QLatin1Char(' '));
+    }
+    QString rowDescription(int row) const override {
+        QStringList headers;
+        for (int c = 0; c < Grid()->FixedColCount(); ++c)
+            headers.append(Grid()->Cell(c, row + Grid()->FixedRowCount()));
+        return headers.join(QLatin1Char(' '));
+    }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    int columnCount() const override { return std::max(0, Grid()->ColCount() - Grid()->FixedColCount()); }
+    int rowCount() const override { return std::max(0, Grid()->RowCount() - Grid()->FixedRowCount()); }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+
+    // The cells that the grid lost are forgotten.
+    void modelChange(QAccessibleTableModelChangeEvent*) override {
+        for (auto it = cells_.begin(); it != cells_.end();) {
+            if (it->first.first < Grid()->ColCount() && it->first.second < Grid()->RowCount()) {
+                ++it;
+            } else {
+                QAccessible::deleteAccessibleInterface(it->second);
+                it = cells_.erase(it);
+            }
+        }
+    }
+
+private:
+    GridWidget* Grid() const { return static_cast<GridWidget*>(widget()); }
+
+    QAccessibleInterface* CellOf(int column, int row) const {
+        const auto found = cells_.find({column, row});
+        if (found != cells_.end()) return QAccessible::accessibleInterface(found->second);
+        auto* cell = new GridCellAccessible(Grid(), column, row);
+        cells_.emplace(std::pair(column, row), QAccessible::registerAccessibleInterface(cell));
+        return cell;
+    }
+
+    mutable std::map<std::pair<int, int>, QAccessible::Id> cells_;  // by (column, row)
+};
+
+QAccessibleInterface* GridAccessibleFactory(const QString&, QObject* object) {
+    if (auto* grid = dynamic_cast<GridWidget*>(object)) return new GridAccessible(grid);
+    return nullptr;
+}
+
 }  // namespace
 
 GridWidget::GridWidget(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(GridAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
     fixedFont_.setBold(true);
 }
 
 void GridWidget::SetSize(int columns, int rows) {
+    const bool resized = std::max(0, columns) != columnCount_ || std::max(0, rows) != rowCount_;
     columnCount_ = std::max(0, columns);
     rowCount_ = std::max(0, rows);
     widths_.resize(columnCount_, defaultWidth_);
@@ -30,6 +235,10 @@ void GridWidget::SetSize(int columns, int rows) {
     cells_.resize(rowCount_);
     for (auto& row : cells_) row.resize(columnCount_);
     update();
+    if (resized && QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void GridWidget::SetFixed(int columns, int rows) {
@@ -40,13 +249,36 @@ void GridWidget::SetFixed(int columns, int rows) {
 
 void GridWidget::SetCell(int column, int row, const QString& text) {
     if (column < 0 || row < 0 || column >= columnCount_ || row >= rowCount_) return;
+    if (cells_[row][column] == text) return;
     cells_[row][column] = text;
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        event.setChild(row * columnCount_ + column);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QString GridWidget::Cell(int column, int row) const {
     if (column < 0 || row < 0 || column >= columnCount_ || row >= rowCount_) return {};
     return cells_[row][column];
+}
+
+void GridWidget::SetCellDescription(int column, int row, const QString& description) {
+    if (column < 0 || row < 0 || column >= columnCount_ || row >= rowCount_) return;
+    if (CellDescription(column, row) == description) return;
+    descriptions_[{column, row}] = description;
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        event.setChild(row * columnCount_ + column);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString GridWidget::CellDescription(int column, int row) const {
+    if (column < 0 || row < 0 || column >= columnCount_ || row >= rowCount_) return {};
+    const auto found = descriptions_.find({column, row});
+    return found == descriptions_.end() ? QString() : found->second;
 }
 
 void GridWidget::SetColWidth(int column, int width) {
@@ -179,6 +411,96 @@ void GridWidget::paintEvent(QPaintEvent*) {
             painter.drawLine(cell.left(), cell.bottom() + 1, cell.right() + 1, cell.bottom() + 1);
         }
     }
+    // The focus: a black frame with a white one inside, seen on every cell colour.
+    const QPoint current = CurrentCell();
+    if (hasFocus() && current.x() >= 0) {
+        const QRect cell = CellRect(current.x(), current.y());
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.drawRect(cell.adjusted(1, 1, -1, -1));
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawRect(cell.adjusted(2, 2, -3, -3));
+    }
+}
+
+QPoint GridWidget::CurrentCell() const {
+    if (columnCount_ == 0 || rowCount_ == 0) return {-1, -1};
+    const QPoint cell = current_.value_or(QPoint(fixedColumns_, fixedRows_));
+    return {std::clamp(cell.x(), 0, columnCount_ - 1), std::clamp(cell.y(), 0, rowCount_ - 1)};
+}
+
+void GridWidget::SetCurrentCell(int column, int row) {
+    if (columnCount_ == 0 || rowCount_ == 0) return;
+    const QPoint before = CurrentCell();
+    current_ = QPoint(std::clamp(column, 0, columnCount_ - 1), std::clamp(row, 0, rowCount_ - 1));
+    if (CurrentCell() == before) return;
+    update();
+    AnnounceCurrentCell();
+    RunGuarded([&] {
+        if (OnCurrentCellChanged) OnCurrentCellChanged(CurrentCell());
+    });
+}
+
+void GridWidget::AnnounceCurrentCell() {
+    const QPoint current = CurrentCell();
+    if (!hasFocus() || current.x() < 0 || !QAccessible::isActive()) return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(current.y() * columnCount_ + current.x());
+    QAccessible::updateAccessibility(&focus);
+}
+
+void GridWidget::keyPressEvent(QKeyEvent* event) {
+    const QPoint at = CurrentCell();
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    QPoint to = at;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            to.rx() -= 1;
+            break;
+        case Qt::Key_Right:
+            to.rx() += 1;
+            break;
+        case Qt::Key_Up:
+            to.ry() -= 1;
+            break;
+        case Qt::Key_Down:
+            to.ry() += 1;
+            break;
+        case Qt::Key_Home:
+            to = control ? QPoint(0, 0) : QPoint(0, at.y());
+            break;
+        case Qt::Key_End:
+            to = control ? QPoint(columnCount_ - 1, rowCount_ - 1) : QPoint(columnCount_ - 1, at.y());
+            break;
+        case Qt::Key_PageUp:
+            to.setY(0);
+            break;
+        case Qt::Key_PageDown:
+            to.setY(rowCount_ - 1);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    if (at.x() >= 0) SetCurrentCell(to.x(), to.y());
+    event->accept();
+}
+
+void GridWidget::mousePressEvent(QMouseEvent* event) {
+    const QPoint cell = CellAt(event->position().toPoint());
+    if (cell.x() >= 0) SetCurrentCell(cell.x(), cell.y());
+    QWidget::mousePressEvent(event);
+}
+
+void GridWidget::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+    AnnounceCurrentCell();
+}
+
+void GridWidget::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void GridWidget::mouseMoveEvent(QMouseEvent* event) {

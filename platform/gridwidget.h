@@ -1,12 +1,16 @@
 #pragma once
 
 // A string grid: cell texts, fixed header rows and columns, column widths and row heights,
-// colours decided per cell by a callback, and the cell under a point.
+// colours decided per cell by a callback, and the cell under a point. It takes the keyboard
+// focus, has a current cell that the arrow keys, Home, End, Page Up and Page Down move, and is
+// read by screen readers as a table whose fixed row and column are the headers.
 
 #include <QColor>
 #include <QFont>
 #include <QWidget>
 #include <functional>
+#include <map>
+#include <optional>
 #include <vector>
 
 struct CellStyle {
@@ -28,6 +32,9 @@ public:
 
     void SetCell(int column, int row, const QString& text);
     QString Cell(int column, int row) const;
+    // What screen readers say of a cell after its text (a header's meaning, a page's address).
+    void SetCellDescription(int column, int row, const QString& description);
+    QString CellDescription(int column, int row) const;
 
     void SetColWidth(int column, int width);
     int ColWidth(int column) const { return widths_[column]; }
@@ -58,6 +65,17 @@ public:
 
     std::function<void(QPoint)> OnMouseMove;
 
+    int FixedColCount() const { return fixedColumns_; }
+    int FixedRowCount() const { return fixedRows_; }
+    bool IsFixed(int column, int row) const { return column < fixedColumns_ || row < fixedRows_; }
+
+    // The current cell (column, row): the first cell out of the fixed ones until the keys move
+    // it, (-1, -1) in a grid without cells. The keys reach the fixed cells too.
+    QPoint CurrentCell() const;
+    void SetCurrentCell(int column, int row);
+    // Called with the current cell after the keys or SetCurrentCell moved it.
+    std::function<void(QPoint)> OnCurrentCellChanged;
+
     static constexpr int GridLineWidth = 1;
 
 protected:
@@ -65,9 +83,14 @@ protected:
     // A cell that shows only part of its text shows it whole as the pointer's tooltip.
     bool event(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    bool IsFixed(int column, int row) const { return column < fixedColumns_ || row < fixedRows_; }
+    // Tells screen readers that the current cell has the focus, when the grid has it.
+    void AnnounceCurrentCell();
     const QFont& FontOf(int column, int row) const { return IsFixed(column, row) ? fixedFont_ : cellFont_; }
 
     int columnCount_ = 0;
@@ -78,8 +101,10 @@ private:
     int defaultHeight_ = 24;
     std::vector<int> widths_;
     std::vector<int> heights_;
-    std::vector<std::vector<QString>> cells_;  // [row][column]
+    std::vector<std::vector<QString>> cells_;              // [row][column]
+    std::map<std::pair<int, int>, QString> descriptions_;  // by (column, row)
     QFont cellFont_;
     QFont fixedFont_;
     QColor gridLine_{192, 192, 192};
+    std::optional<QPoint> current_;  // none until moved: the first cell out of the fixed ones
 };

@@ -151,6 +151,14 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     QPalette red = patience->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     patience->setPalette(red);
+    ProgressionAnalyse = new QProgressBar(PanelAttente);
+    ProgressionAnalyse->setObjectName(QStringLiteral("ProgressionAnalyse"));
+    ProgressionAnalyse->setAccessibleName(QStringLiteral("Progression de l'analyse"));
+    ProgressionAnalyse->setFormat(QStringLiteral("%v / %m pages"));
+    ProgressionAnalyse->setGeometry(16, 66, 320, 20);
+    LabelProgression = CaptionAt(PanelAttente, {}, 16, 94);
+    LabelProgression->setObjectName(QStringLiteral("LabelProgression"));
+    LabelProgression->resize(600, LabelProgression->height());
 
     PanelTableauSimple = new TransparentPanel(window);
     PanelTableauSimple->setObjectName(QStringLiteral("PanelTableauSimple"));
@@ -306,8 +314,22 @@ void AnalysisWorkspace::RunAnalysis() {
     Comparison->ShowKeyword(MC->text());
     stopRequested_ = false;
     runKeyword_ = FromQString(MC->text());
-    RunAnalysisPages(parts_.engine, parts_.fetcher, state_.Store, runKeyword_,
-                     [this] { return stopRequested_; });
+    RunAnalysisPages(
+        parts_.engine, parts_.fetcher, state_.Store, runKeyword_, [this] { return stopRequested_; },
+        [this](size_t done, size_t count) { ShowProgress(done, count); });
+}
+
+void AnalysisWorkspace::ShowProgress(size_t done, size_t count) {
+    ProgressionAnalyse->setMaximum(static_cast<int>(count));
+    ProgressionAnalyse->setValue(static_cast<int>(done));
+    if (done >= count) {
+        LabelProgression->setText(QStringLiteral("Analyse terminée"));
+        return;
+    }
+    const QString url = ToQString(state_.Store.RunUrls[done]);
+    LabelProgression->setText(
+        QStringLiteral("Page %1 sur %2 : ").arg(done + 1).arg(count) +
+        LabelProgression->fontMetrics().elidedText(url, Qt::ElideMiddle, LabelProgression->width() - 120));
 }
 
 void AnalysisWorkspace::RestoreInputs(const QString& url1, const QString& url2, const QString& keyword) {

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -118,8 +119,11 @@ private:
     ShapedButton* ButtonLancer;
     ImageView* ImageFD2;
 
-    // Waiting panel.
+    // Waiting panel, with the progress of the run: pages done, and the page being fetched.
     TransparentPanel* PanelAttente;
+    QProgressBar* ProgressionAnalyse;
+    QLabel* LabelProgression;
+    void ShowProgress(size_t done, size_t count);
 
     // Result views and their half-height panels.
     TransparentPanel* PanelTableauSimple;

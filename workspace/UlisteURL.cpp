@@ -1,13 +1,19 @@
 #include "workspace/UlisteURL.h"
 
+#include <QApplication>
+
 #include "workspace/viewstyle.h"
 
-TFormURL::TFormURL(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+TFormURL::TFormURL(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
     setObjectName(QStringLiteral("FormURL"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Liste des urls"));
     resize(ClientWidth, ClientHeight);
     AdvlistURL = new GridWidget(this);
     AdvlistURL->setObjectName(QStringLiteral("AdvlistURL"));
+    AdvlistURL->setAccessibleName(windowTitle());
+    AdvlistURL->setFocusPolicy(Qt::NoFocus);
     AdvlistURL->SetFixed(0, 0);
     AdvlistURL->SetSize(2, 0);
     AdvlistURL->SetDefaultRowHeight(17);
@@ -41,6 +47,7 @@ void TFormURL::ShowUrls(const QStringList& addresses) {
 }
 
 void TFormURL::showEvent(QShowEvent*) {
+    if (QApplication::activeWindow() != this) keepsFocus_ = QApplication::activeWindow();
     if (shown_) return;
     shown_ = true;
     move(FirstPosition);
@@ -48,4 +55,12 @@ void TFormURL::showEvent(QShowEvent*) {
 
 void TFormURL::resizeEvent(QResizeEvent*) {
     AdvlistURL->setGeometry(rect());
+}
+
+void TFormURL::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A window system that activates it all the same: the activation goes back.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && keepsFocus_ &&
+        keepsFocus_->isVisible())
+        keepsFocus_->activateWindow();
 }

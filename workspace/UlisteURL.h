@@ -1,8 +1,10 @@
 #pragma once
 
 // The URL list window: tells which address "URL 1" and "URL 2" of the comparison view stand
-// for, and highlights the page the pointer designates there.
+// for, and highlights the page the pointer designates there. It never takes the focus: the
+// window that was active when it showed stays active.
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -28,6 +30,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void AdvlistURLGetCellColor(int row, CellStyle& style) const;
@@ -35,4 +38,5 @@ private:
     GridWidget* AdvlistURL;
     std::function<int()> HighlightedUrl;
     bool shown_ = false;
+    QPointer<QWidget> keepsFocus_;  // the window active when this one showed
 };

@@ -9,7 +9,8 @@ std::string RunKeyword(const AnalysisEngine& engine, const std::string& typed) {
 }
 
 void RunAnalysisPages(AnalysisEngine& engine, PageFetcher& fetcher, RunStore& store,
-                      const std::string& keyword, const std::function<bool()>& stopRequested) {
+                      const std::string& keyword, const std::function<bool()>& stopRequested,
+                      const RunProgress& progress) {
     store.Pages.assign(store.RunUrls.size(), PageResult{});
     // The terms of the first two pages, kept for their gap.
     std::array<TermCounts, 2> firstCounts;
@@ -17,6 +18,7 @@ void RunAnalysisPages(AnalysisEngine& engine, PageFetcher& fetcher, RunStore& st
     bool stopped = false;
     for (size_t p = 0; p < store.RunUrls.size(); ++p) {
         PageResult& page = store.Pages[p];
+        if (progress) progress(p, store.RunUrls.size());
         engine.ResetPageCounters();
         stopped = stopped || (stopRequested && stopRequested());
         int32_t status = 0;
@@ -46,8 +48,10 @@ void RunAnalysisPages(AnalysisEngine& engine, PageFetcher& fetcher, RunStore& st
         if (store.WithChecks)
             page.Checks = CheckPage(LookAtTags(engine.DocumentLines), page.Figures, keywordGiven);
     }
+    if (progress) progress(store.RunUrls.size(), store.RunUrls.size());
     // A gap needs the terms of both pages: none when either could not be analysed.
-    if (store.TermLimit > 0 && store.Pages.size() >= 2 && store.Pages[0].Analysed && store.Pages[1].Analysed) {
+    if (store.TermLimit > 0 && store.Pages.size() >= 2 && store.Pages[0].Analysed &&
+        store.Pages[1].Analysed) {
         store.Pages[0].Gap = TermGap(firstCounts[0], firstCounts[1], engine, store.TermLimit);
         store.Pages[1].Gap = TermGap(firstCounts[1], firstCounts[0], engine, store.TermLimit);
     }

@@ -44,6 +44,9 @@ std::string RunKeyword(const AnalysisEngine& engine, const std::string& typed);
 
 // Fetches, scans and summarises every address of store.RunUrls in order. When stopRequested
 // answers true before a page, that page and the following ones are not fetched and get the
-// figures of a failed fetch with status code 0.
+// figures of a failed fetch with status code 0. progress is told how many pages are done
+// before each page and once all are.
+using RunProgress = std::function<void(size_t done, size_t count)>;
 void RunAnalysisPages(AnalysisEngine& engine, PageFetcher& fetcher, RunStore& store,
-                      const std::string& keyword, const std::function<bool()>& stopRequested = {});
+                      const std::string& keyword, const std::function<bool()>& stopRequested = {},
+                      const RunProgress& progress = {});

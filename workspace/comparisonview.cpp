@@ -45,6 +45,7 @@ ComparisonView::ComparisonView(QWidget* panel, QWidget* left, QWidget* right, An
     Listcomparatif->setResizeMode(QListView::Adjust);
     Listcomparatif->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Listcomparatif->setFont(ArialPixels(12));
+    Listcomparatif->setAccessibleName(QStringLiteral("Mesure comparée"));
     for (const std::string_view caption : MeasureCaptions) {
         Listcomparatif->addItem(Utf8(caption));
     }
@@ -56,7 +57,9 @@ ComparisonView::ComparisonView(QWidget* panel, QWidget* left, QWidget* right, An
     AdvComparatif->OnGetCellColor = [this](int row, int column, CellStyle& style) {
         AdvComparatifGetCellColor(row, column, style);
     };
+    AdvComparatif->setAccessibleName(QStringLiteral("Tableau Comparatif"));
     AdvComparatif->OnMouseMove = [this](QPoint at) { AdvComparatifMouseMove(at); };
+    AdvComparatif->OnCurrentCellChanged = [this](QPoint cell) { AdvComparatifCellDesignated(cell); };
     QObject::connect(&state_, &AnalysisState::HighlightedRowChanged, AdvComparatif,
                      [this] { AdvComparatif->repaint(); });
 
@@ -64,6 +67,7 @@ ComparisonView::ComparisonView(QWidget* panel, QWidget* left, QWidget* right, An
     Chartcomparatifsignificatif->setObjectName(QStringLiteral("Chartcomparatifsignificatif"));
     Chartcomparatifsignificatif->SetAxisLabelsVisible(false);
     Chartcomparatifsignificatif->SetValueAxisTitle(QStringLiteral("Nombre de mots"));
+    Chartcomparatifsignificatif->setAccessibleName(QStringLiteral("Mots significatifs et ignorés"));
     Chartcomparatifsignificatif->AddSeries(SeriesKind::HorizontalBar).marks = MarkStyle::LabelValue;
     Chartcomparatifsignificatif->OnMouseMove = [this](QPoint at) {
         ChartcomparatifsignificatifMouseMove(at);
@@ -78,6 +82,8 @@ ComparisonView::ComparisonView(QWidget* panel, QWidget* left, QWidget* right, An
         ChartSeries& series = ChartAdvcomparatif->AddSeries(SeriesKind::HorizontalBar);
         series.marks = MarkStyle::LabelValue;
         series.negativeSide = page == 0;  // URL 1 on the left
+        series.name = QStringLiteral("URL %1").arg(page + 1);
+        series.unit = QStringLiteral(" %");
     }
     ChartAdvcomparatif->OnMouseMove = [this](QPoint at) { ChartAdvcomparatifMouseMove(at); };
     Labelcaption = new QLabel(QStringLiteral("   "), panel);
@@ -86,11 +92,14 @@ ComparisonView::ComparisonView(QWidget* panel, QWidget* left, QWidget* right, An
 
     ChartCompare2page = new ChartWidget(panel);
     ChartCompare2page->setObjectName(QStringLiteral("ChartCompare2page"));
+    ChartCompare2page->setAccessibleName(QStringLiteral("Comparatif des deux pages"));
     ChartSeries& first = ChartCompare2page->AddSeries(SeriesKind::VerticalBar);
+    first.name = QStringLiteral("URL 1");
     first.colour = QColor(0, 0, 255);
     first.barWidthPercent = 85;
     first.marks = MarkStyle::None;
     ChartSeries& second = ChartCompare2page->AddSeries(SeriesKind::VerticalBar);
+    second.name = QStringLiteral("URL 2");
     second.colour = QColor(255, 128, 64);
     second.barWidthPercent = 95;
     second.marks = MarkStyle::None;
@@ -126,6 +135,7 @@ void ComparisonView::BuildComparison() {
     QStringList addresses;
     for (int url = 0; url < urlCount; ++url) {
         AdvComparatif->SetCell(url + 1, 0, QStringLiteral("URL %1").arg(url + 1));
+        AdvComparatif->SetCellDescription(url + 1, 0, urls_.itemText(url));
         addresses.append(urls_.itemText(url));
     }
     formURL_.ShowUrls(addresses);
@@ -137,6 +147,7 @@ void ComparisonView::BuildComparison() {
         for (int page = 0; page < pages && page < ChartCompare2page->SeriesCount(); ++page) {
             const ElementStats& stats = state_.Store.Pages[page].Figures.Rows[row];
             ChartSeries& series = ChartCompare2page->Series(page);
+            series.unit = measure == kDensity ? QStringLiteral(" %") : QString();
             if (measure == kDensity) {
                 AdvComparatif->SetCell(page + 1, row, QString::fromStdString(DensityText(stats.Density)));
                 series.Add(stats.Density == -1 ? 0 : stats.Density, LabelOf(row), series.colour);
@@ -201,8 +212,11 @@ QString ComparisonView::ShareCaption(int series, int bar) const {
 }
 
 void ComparisonView::AdvComparatifMouseMove(QPoint at) {
-    const int column = AdvComparatif->CellAt(at).x();
-    state_.SetHighlightedUrl(column >= 1 && column <= 2 ? column : 0);
+    AdvComparatifCellDesignated(AdvComparatif->CellAt(at));
+}
+
+void ComparisonView::AdvComparatifCellDesignated(QPoint cell) {
+    state_.SetHighlightedUrl(cell.x() >= 1 && cell.x() <= 2 ? cell.x() : 0);
 }
 
 void ComparisonView::ChartcomparatifsignificatifMouseMove(QPoint at) {

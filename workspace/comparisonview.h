@@ -32,6 +32,8 @@ private:
 
     // Pointer tracking.
     void AdvComparatifMouseMove(QPoint at);
+    // The page of a column, under the pointer or current, highlighted in the URL list window.
+    void AdvComparatifCellDesignated(QPoint cell);
     void ChartcomparatifsignificatifMouseMove(QPoint at);
     void ChartAdvcomparatifMouseMove(QPoint at);
     void ChartCompare2pageMouseMove(QPoint at);

@@ -19,9 +19,11 @@ QString HelpText(const std::string& text) {
 DetailedView::DetailedView(QWidget* panel, QWidget* left, QWidget* right, AnalysisState& state,
                            const VariableText& texts)
     : panel_(panel), left_(left), right_(right), state_(state), texts_(texts) {
-    CaptionAt(left, Utf8(PageCaption), 150, 10);
+    Label* pageCaption = CaptionAt(left, Utf8(PageCaption), 150, 10);
     CombolisteURL = new QComboBox(left);
     CombolisteURL->setObjectName(QStringLiteral("CombolisteURL"));
+    pageCaption->setBuddy(CombolisteURL);
+    CombolisteURL->setAccessibleName(Utf8(PageCaption));
     IgnoreTyping(CombolisteURL);
     QObject::connect(CombolisteURL, &QComboBox::activated, Guarded([this](int) { CombolisteURLChange(); }));
 
@@ -33,7 +35,9 @@ DetailedView::DetailedView(QWidget* panel, QWidget* left, QWidget* right, Analys
     AdvResult->OnGetCellColor = [this](int row, int column, CellStyle& style) {
         AdvResultGetCellColor(row, column, style);
     };
+    AdvResult->setAccessibleName(QStringLiteral("Tableau detaillé"));
     AdvResult->OnMouseMove = [this](QPoint at) { AdvResultMouseMove(at); };
+    AdvResult->OnCurrentCellChanged = [this](QPoint cell) { AdvResultCellDesignated(cell); };
     QObject::connect(&state_, &AnalysisState::HighlightedRowChanged, AdvResult,
                      [this] { AdvResult->repaint(); });
 
@@ -63,6 +67,7 @@ DetailedView::DetailedView(QWidget* panel, QWidget* left, QWidget* right, Analys
 
     ChartREPARTITIONSIGNIFICATIF = new ChartWidget(right);
     ChartREPARTITIONSIGNIFICATIF->setObjectName(QStringLiteral("ChartREPARTITIONSIGNIFICATIF"));
+    ChartREPARTITIONSIGNIFICATIF->setAccessibleName(QStringLiteral("Répartition des mots"));
     ChartREPARTITIONSIGNIFICATIF->AddSeries(SeriesKind::Pie).marks = MarkStyle::Percent;
     ChartREPARTITIONSIGNIFICATIF->OnMouseMove = [this](QPoint) { ChartREPARTITIONSIGNIFICATIFMouseMove(); };
 
@@ -99,6 +104,7 @@ DetailedView::DetailedView(QWidget* panel, QWidget* left, QWidget* right, Analys
     Chartsimpledensite->SetTitle(QStringLiteral("Densité par balise"));
     Chartsimpledensite->SetValueAxisTitle(QStringLiteral("Densité %"));
     ChartSeries& density = Chartsimpledensite->AddSeries(SeriesKind::VerticalBar);
+    density.unit = QStringLiteral(" %");
     density.barWidthPercent = 95;
     density.marks = MarkStyle::None;
     Chartsimpledensite->SetValueAxisMaximum(kDensityAxisFloor + 2);
@@ -138,6 +144,10 @@ void DetailedView::CombolisteURLChange() {
     pie.Clear();
     densities.Clear();
 
+    // Screen readers read with each header the help that the pointer shows.
+    for (int c = 1; c <= 4; ++c) AdvResult->SetCellDescription(c, 0, HelpText(texts_[c - 1]).trimmed());
+    for (int r = 1; r <= DisplayRowCount; ++r)
+        AdvResult->SetCellDescription(0, r, HelpText(texts_[r + 3]).trimmed());
     int m = kDensityAxisFloor;
     for (int r = 1; r <= DisplayRowCount; ++r) {
         const ElementStats& s = figures.Rows[r];
@@ -213,7 +223,10 @@ void DetailedView::ChartsimpledensiteMouseMove(QPoint at) {
 }
 
 void DetailedView::AdvResultMouseMove(QPoint at) {
-    const QPoint cell = AdvResult->CellAt(at);
+    AdvResultCellDesignated(AdvResult->CellAt(at));
+}
+
+void DetailedView::AdvResultCellDesignated(QPoint cell) {
     if (cell.y() == 0 && cell.x() >= 1 && cell.x() <= 4) {
         ShowHelpEntry(cell.x() - 1);
     } else if (cell.x() == 0 && cell.y() >= 1 && cell.y() <= DisplayRowCount) {

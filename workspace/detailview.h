@@ -49,6 +49,8 @@ private:
     void Chart1MouseMove(QPoint at);
     void ChartsimpledensiteMouseMove(QPoint at);
     void AdvResultMouseMove(QPoint at);
+    // The help of a header cell, under the pointer or current.
+    void AdvResultCellDesignated(QPoint cell);
     void ChartREPARTITIONSIGNIFICATIFMouseMove();
     void LabelCodeRetourMouseMove();
 

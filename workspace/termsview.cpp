@@ -71,9 +71,10 @@ void TextTableModel::sort(int column, Qt::SortOrder order) {
 }
 
 TermsView::TermsView(QWidget* panel, AnalysisState& state) : panel_(panel), state_(state) {
-    CaptionAt(panel, Utf8(PageCaption), 150, 10);
+    Label* pageCaption = CaptionAt(panel, Utf8(PageCaption), 150, 10);
     CombolisteURLMots = new QComboBox(panel);
     CombolisteURLMots->setObjectName(QStringLiteral("CombolisteURLMots"));
+    pageCaption->setBuddy(CombolisteURLMots);
     CombolisteURLMots->setAccessibleName(Utf8(PageCaption));
     CombolisteURLMots->setGeometry(240, 6, 360, 21);
     QObject::connect(CombolisteURLMots, &QComboBox::currentIndexChanged,

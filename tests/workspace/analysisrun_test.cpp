@@ -4,6 +4,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <tuple>
 
 #include "engine/pagelines.h"
 #include "tests/engine/enginetesting.h"
@@ -126,6 +127,25 @@ TEST_F(RunLoop, StoppingSkipsThePagesNotYetFetched) {
     EXPECT_EQ(store.Pages[1].Figures.Summary.StatusCode, 0);
     EXPECT_EQ(store.Pages[1].Figures.Summary.TextLength, 0);
     EXPECT_EQ(Body(1).Density, -1);
+}
+
+TEST_F(RunLoop, ProgressIsToldBeforeEachPageAndOnceAllAreDone) {
+    fetcher.answers["a"] = {200, kPage};
+    fetcher.answers["b"] = {404, "", true};
+    for (const bool stopAfterFirst : {false, true}) {
+        // (pages done, pages in all, pages fetched so far) at each call.
+        std::vector<std::tuple<size_t, size_t, int>> told;
+        fetcher.fetches = 0;
+        store.RunUrls = {"a", "b", "a"};
+        int asked = 0;
+        RunAnalysisPages(
+            engine, fetcher, store, "hotel", [&] { return stopAfterFirst && ++asked > 1; },
+            [&](size_t done, size_t count) { told.emplace_back(done, count, fetcher.fetches); });
+        const int last = stopAfterFirst ? 1 : 3;
+        const std::vector<std::tuple<size_t, size_t, int>> expected = {
+            {0, 3, 0}, {1, 3, 1}, {2, 3, std::min(2, last)}, {3, 3, last}};
+        EXPECT_EQ(told, expected) << stopAfterFirst;
+    }
 }
 
 TEST_F(RunLoop, ANewRunReplacesEveryFigure) {

@@ -4,6 +4,7 @@
 
 #include <QHelpEvent>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QToolTip>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "platform/qtextconvert.h"
 #include "protocol/serveraddress.h"
 #include "shell/settingsstore.h"
+#include "tests/support/accessibilitytesting.h"
 #include "tests/support/guitesting.h"
 #include "tests/support/mainwindowrig.h"
 #include "tests/support/testserver.h"
@@ -523,4 +525,238 @@ TEST_F(Workspace, EnterInAnyFieldStartsTheAnalysisAndUrl1HasTheFocus) {
     QApplication::processEvents();
     EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
     EXPECT_EQ(Row(1), "TITLE|1|3|1|33%");
+}
+
+// What a screen reader hears of the results: the grids as tables of the figures, the charts'
+// figures, and the keys that move through the grids.
+
+namespace {
+
+QStringList Names(const QList<QAccessibleInterface*>& cells) {
+    QStringList names;
+    for (QAccessibleInterface* cell : cells) names << cell->text(QAccessible::Name);
+    return names;
+}
+
+QString Description(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
+}
+
+}  // namespace
+
+TEST_F(Workspace, TheGridsAreReadAsTablesOfTheFigures) {
+    Run(At("/detail"), At("/other"), QStringLiteral("hotel"));
+    const auto& pages = analysis->State().Store.Pages;
+    ASSERT_EQ(pages.size(), 2u);
+
+    QAccessibleInterface* detail =
+        QAccessible::queryAccessibleInterface(Named<GridWidget>(window, "AdvResult"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->role(), QAccessible::Table);
+    EXPECT_EQ(detail->text(QAccessible::Name), "Tableau detaillé");
+    QAccessibleTableInterface* table = detail->tableInterface();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), DisplayRowCount);
+    ASSERT_EQ(table->columnCount(), 4);
+    for (int row = 1; row <= DisplayRowCount; ++row) {
+        const ElementStats& s = pages[0].Figures.Rows[row];
+        const QStringList figures = {QString::number(s.Blocks), QString::number(s.Words),
+                                     QString::number(s.Occurrences),
+                                     QString::fromStdString(DensityText(s.Density))};
+        for (int column = 0; column < 4; ++column) {
+            QAccessibleInterface* cell = table->cellAt(row - 1, column);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->role(), QAccessible::Cell);
+            EXPECT_EQ(cell->text(QAccessible::Name), figures[column]) << row << "," << column;
+            QAccessibleTableCellInterface* place = cell->tableCellInterface();
+            ASSERT_NE(place, nullptr);
+            EXPECT_EQ(Names(place->rowHeaderCells()),
+                      QStringList{QString::fromLatin1(ElementRows[row].Label)});
+            EXPECT_EQ(Names(place->columnHeaderCells()), QStringList{Utf8(MeasureCaptions[column])});
+        }
+    }
+    // The title row of the page, as heard: TITLE, 1 block, 3 words, 1 occurrence, 33%.
+    QStringList title;
+    for (int column = 0; column < 4; ++column) title << table->cellAt(0, column)->text(QAccessible::Name);
+    EXPECT_EQ(title, QStringList({"1", "3", "1", "33%"}));
+    // Each header tells what it means, as the help panel does under the pointer.
+    QAccessibleInterface* titleHeader = table->cellAt(0, 0)->tableCellInterface()->rowHeaderCells().at(0);
+    EXPECT_EQ(titleHeader->role(), QAccessible::RowHeader);
+    EXPECT_TRUE(titleHeader->text(QAccessible::Description).startsWith("Balise <title> du document."));
+    QAccessibleInterface* densityHeader =
+        table->cellAt(0, 3)->tableCellInterface()->columnHeaderCells().at(0);
+    EXPECT_EQ(densityHeader->text(QAccessible::Description),
+              "Représente le ratio entre le nombre d'occurences et le nombre de mots  significatifs.");
+
+    // The comparison: one column per page, for the measure chosen.
+    OpenComparison();
+    ChooseMeasure(1);  // "Nbr de mots"
+    QAccessibleInterface* comparison =
+        QAccessible::queryAccessibleInterface(Named<GridWidget>(window, "AdvComparatif"));
+    EXPECT_EQ(comparison->role(), QAccessible::Table);
+    EXPECT_EQ(comparison->text(QAccessible::Name), "Tableau Comparatif");
+    QAccessibleTableInterface* both = comparison->tableInterface();
+    ASSERT_NE(both, nullptr);
+    ASSERT_EQ(both->rowCount(), DisplayRowCount);
+    ASSERT_EQ(both->columnCount(), 2);
+    for (int page = 0; page < 2; ++page) {
+        EXPECT_EQ(both->columnDescription(page), QStringLiteral("URL %1").arg(page + 1));
+        // The header says which address the page is, as the URL list window does.
+        EXPECT_EQ(both->cellAt(0, page)->tableCellInterface()->columnHeaderCells().at(0)->text(
+                      QAccessible::Description),
+                  QString::fromStdString(At(page == 0 ? "/detail" : "/other")));
+        for (int row = 1; row <= DisplayRowCount; ++row) {
+            EXPECT_EQ(both->cellAt(row - 1, page)->text(QAccessible::Name),
+                      QString::number(pages[page].Figures.Rows[row].Words))
+                << page << "," << row;
+        }
+    }
+}
+
+TEST_F(Workspace, TheChartsGiveTheirFigures) {
+    Run(At("/detail"), At("/other"), QStringLiteral("hotel"));
+    struct Case {
+        const char* chart;
+        QString name;
+        QString figures;  // the start of the description
+    };
+    const Case detailed[] = {
+        {"Chartsimpledensite", QStringLiteral("Densité par balise"),
+         QStringLiteral("TITLE : 33 %; H1 : 50 %; H2 : 0 %")},
+        {"Chart1", QStringLiteral("Répartition par balise"),
+         QStringLiteral("IMG.alt : 2 (10 %); IMG.title : 1 (5 %)")},
+        {"ChartREPARTITIONSIGNIFICATIF", QStringLiteral("Répartition des mots"),
+         QStringLiteral("Mots clés significatifs : 21 (84 %); Mots clés ignorés : 4 (16 %)")},
+    };
+    for (const Case& c : detailed) {
+        QAccessibleInterface* chart =
+            QAccessible::queryAccessibleInterface(Named<ChartWidget>(window, c.chart));
+        EXPECT_EQ(chart->role(), QAccessible::Chart) << c.chart;
+        EXPECT_EQ(chart->text(QAccessible::Name), c.name) << c.chart;
+        EXPECT_TRUE(chart->text(QAccessible::Description).startsWith(c.figures))
+            << c.chart << ": " << chart->text(QAccessible::Description).toStdString();
+    }
+    EXPECT_TRUE(Description(Named<ChartWidget>(window, "Chart1")).endsWith("TITLE : 3 (14 %)"));
+
+    OpenComparison();
+    ChooseMeasure(3);  // "Densité"
+    const QString pages = Description(Named<ChartWidget>(window, "ChartCompare2page"));
+    EXPECT_TRUE(pages.startsWith("URL 1 : TITLE : 33 %; H1 : 50 %")) << pages.toStdString();
+    EXPECT_TRUE(pages.contains(". URL 2 : TITLE : 0 %")) << pages.toStdString();
+    EXPECT_TRUE(Description(Named<ChartWidget>(window, "Chartcomparatifsignificatif"))
+                    .startsWith("Significatifs URL 1 : 21; Ignorés URL 1 : 4; Significatifs URL 2 : "));
+    EXPECT_TRUE(
+        Description(Named<ChartWidget>(window, "ChartAdvcomparatif")).startsWith("URL 1 : IMG.alt : 9,5 %"));
+}
+
+TEST_F(Workspace, KeysMoveThroughTheGridsAsThePointerDoes) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    Run(At("/detail"), At("/other"), QStringLiteral("hotel"));
+    auto* grid = Named<GridWidget>(window, "AdvResult");
+    auto* help = Named<Panel>(window, "PanelAide");
+    // The page list, then the grid.
+    QComboBox* urls = Named<QComboBox>(window, "CombolisteURL");
+    urls->setFocus();
+    QTest::keyClick(urls, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(grid->CurrentCell(), QPoint(1, 1));
+
+    // A header with the focus shows its help, as under the pointer; a figure hides it.
+    struct Step {
+        Qt::Key key;
+        QString heard;
+        QString help;  // empty: no help shown
+    };
+    const Step steps[] = {
+        {Qt::Key_Up, QStringLiteral("Nbr de blocs"), QStringLiteral(" Nbr de blocs")},
+        {Qt::Key_End, QStringLiteral("Densité"), QStringLiteral(" Densité")},
+        {Qt::Key_Down, QStringLiteral("33%"), {}},
+        {Qt::Key_Home, QStringLiteral("TITLE"), QStringLiteral(" TITLE")},
+        {Qt::Key_PageDown, QStringLiteral("IMG.alt"), QStringLiteral(" IMG.alt")},
+        {Qt::Key_Right, QStringLiteral("1"), {}},
+    };
+    for (const Step& step : steps) {
+        AccessibleEvents events;
+        QTest::keyClick(grid, step.key);
+        const auto focus = events.Of(grid, QAccessible::Focus);
+        ASSERT_EQ(focus.size(), 1u) << step.key;
+        EXPECT_EQ(focus[0].name, step.heard) << step.key;
+        EXPECT_EQ(help->isVisible(), !step.help.isEmpty()) << step.key;
+        if (!step.help.isEmpty()) {
+            EXPECT_EQ(Named<QLabel>(window, "LabelAidedetaille")->text(), step.help) << step.key;
+        }
+    }
+
+    // In the comparison, the column of the current cell designates its page in the URL list.
+    OpenComparison();
+    auto* measures = Named<QListWidget>(window, "Listcomparatif");
+    measures->setFocus();
+    QTest::keyClick(measures, Qt::Key_Tab);
+    auto* both = Named<GridWidget>(window, "AdvComparatif");
+    ASSERT_EQ(QApplication::focusWidget(), both);
+    QTest::keyClick(both, Qt::Key_Right);
+    EXPECT_EQ(analysis->State().HighlightedUrl, 2);
+    QTest::keyClick(both, Qt::Key_Left);
+    EXPECT_EQ(analysis->State().HighlightedUrl, 1);
+}
+
+TEST_F(Workspace, ThePageListsAreNamedByTheirCaption) {
+    Run(At("/detail"), At("/other"), QStringLiteral("hotel"));
+    ClickAt(Named<ImageView>(window, "MenuHaut"),
+            window->Status().TopEntryRects.at(2).Rect.center());  // "Mots fréquents"
+    for (const char* name : {"CombolisteURL", "CombolisteURLMots"}) {
+        QComboBox* urls = Named<QComboBox>(window, name);
+        EXPECT_TRUE(urls->focusPolicy() & Qt::TabFocus) << name;
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(urls);
+        EXPECT_EQ(list->role(), QAccessible::ComboBox) << name;
+        // Labelled by its caption, which screen readers read before the address chosen.
+        QStringList captions;
+        for (const auto& [label, relation] : list->relations(QAccessible::Label))
+            captions << label->text(QAccessible::Name);
+        EXPECT_EQ(captions, QStringList{QStringLiteral("Page analysé :")}) << name;
+        EXPECT_EQ(list->text(QAccessible::Value), QString::fromStdString(At("/detail"))) << name;
+        ASSERT_GE(list->childCount(), 1) << name;
+        QAccessibleInterface* items = list->child(0);
+        EXPECT_EQ(items->role(), QAccessible::List) << name;
+        ASSERT_EQ(items->childCount(), 2) << name;
+        EXPECT_EQ(items->child(1)->text(QAccessible::Name), QString::fromStdString(At("/other"))) << name;
+    }
+}
+
+TEST_F(Workspace, TheProgressOfARunIsAnnounced) {
+    auto* bar = window->findChild<QProgressBar*>(QStringLiteral("ProgressionAnalyse"));
+    auto* label = window->findChild<QLabel*>(QStringLiteral("LabelProgression"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(bar->parentWidget(), Named<TransparentPanel>(window, "PanelAttente"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name),
+              "Progression de l'analyse");
+
+    AccessibleEvents events;
+    Run(At("/detail"), At("/other"), QStringLiteral("hotel"));
+    std::vector<int> values;
+    for (const HeardEvent& event : events.Of(bar, QAccessible::ValueChanged))
+        values.push_back(event.value.toInt());
+    EXPECT_EQ(values, std::vector<int>({0, 1, 2}));
+    QStringList said;
+    for (const HeardEvent& event : events.Of(label, QAccessible::NameChanged)) said << event.name;
+    EXPECT_EQ(said, QStringList({"Page 1 sur 2 : " + QString::fromStdString(At("/detail")),
+                                 "Page 2 sur 2 : " + QString::fromStdString(At("/other")),
+                                 QStringLiteral("Analyse terminée")}));
+}
+
+TEST_F(Workspace, TheUrlListWindowLeavesTheFocusInTheMainWindow) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    Run(At("/detail"), At("/other"), QStringLiteral("hotel"));
+    OpenComparison();
+    ASSERT_TRUE(rig.formURL.isVisible());
+    auto* measures = Named<QListWidget>(window, "Listcomparatif");
+    measures->setFocus();
+    QTest::qWait(50);  // the window system's activation events
+    EXPECT_EQ(QApplication::activeWindow(), window);
+    EXPECT_EQ(QApplication::focusWidget(), measures);
+    EXPECT_EQ(rig.formURL.focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(rig.formURL.testAttribute(Qt::WA_ShowWithoutActivating));
 }
