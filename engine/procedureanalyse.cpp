@@ -386,13 +386,19 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind, bool spaceAft
     char* const word = normal_.data();
     char* end = word;
     wordIds_.clear();
-    for (const char c : source) {
-        const int16_t to = table[static_cast<unsigned char>(c)];
+    const char* const stop = source.data() + source.size();
+    for (const char* p = source.data(); p != stop; ++p) {
+        const int16_t to = table[static_cast<unsigned char>(*p)];
         if (to > ' ') {
             *end++ = static_cast<char>(to);
         } else if (to == ' ') {
-            if (end != word) AddPiece(std::string_view(word, static_cast<size_t>(end - word)));
-            end = word;
+            if (end != word) {
+                AddPiece(std::string_view(word, static_cast<size_t>(end - word)));
+                end = word;
+            } else {
+                // A space stays a space in every table: a run of them ends nothing.
+                while (p + 1 != stop && p[1] == ' ') ++p;
+            }
         } else if (to >= 0) {
             *end++ = static_cast<char>(to);
         }
