@@ -15,6 +15,7 @@
 #include "platform/application.h"
 #include "platform/disabledwhile.h"
 #include "platform/qtextconvert.h"
+#include "platform/windowplacement.h"
 #include "shell/UnitShowMess.h"
 #include "shell/productinfo.h"
 #include "shell/settingsstore.h"
@@ -90,8 +91,14 @@ std::string WindowsVersionName(const SystemVersion& v) {
     return "Inconnue";
 }
 
-QSize MainWindowSizeFor(int screenWidth) {
-    return screenWidth >= 1051 ? QSize(1000, 750) : QSize(900, 675);
+QSize MainWindowSizeFor(const QRect& screenArea, const QRect& availableArea) {
+    const QSize small(900, 675);
+    return screenArea.width() >= 1051 ? FittingSize(availableArea, QSize(1000, 750), small) : small;
+}
+
+QPoint MainWindowPositionFor(const QRect& screenArea, const QRect& availableArea, QSize size) {
+    // Centred on the whole screen as long as that keeps it off the panels and task bars.
+    return KeptWithin(availableArea, QRect(CentredOn(screenArea, size), size));
 }
 
 int WebPubWidthFor(int clientWidth) {
@@ -213,9 +220,10 @@ void TInterf::FormCreate(TMessForm* messForm) {
 }
 
 void TInterf::ApplySkin(TMessForm* messForm) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect desk = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    normalSize_ = MainWindowSizeFor(desk.width());
+    const QRect fallback(0, 0, 1024, 768);
+    const QRect desk = ScreenAreaOf(*this).isEmpty() ? fallback : ScreenAreaOf(*this);
+    const QRect available = AvailableAreaOf(*this).isEmpty() ? desk : AvailableAreaOf(*this);
+    normalSize_ = MainWindowSizeFor(desk, available);
 
     QPalette p = palette();
     p.setColor(QPalette::Window, kGrey246);
@@ -243,7 +251,7 @@ void TInterf::ApplySkin(TMessForm* messForm) {
     }
     setWindowTitle(status_.CaptionStripHeight == 0 ? QString() : QStringLiteral("Quenby Ardentis"));
     setFixedSize(normalSize_);
-    move(desk.center() - QPoint(normalSize_.width() / 2, normalSize_.height() / 2));
+    move(MainWindowPositionFor(desk, available, normalSize_));
     PaintFrame(width(), height());
 
     // Without the file (or with a broken one) the program simply has no sound.

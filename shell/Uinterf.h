@@ -52,8 +52,14 @@ struct EntryRect {
 // Name of the running system as the skin knows it.
 std::string WindowsVersionName(const SystemVersion& version);
 
-// Outer size of the main window for a screen width.
-QSize MainWindowSizeFor(int screenWidth);
+// Outer size of the main window for its screen and the screen's available area (the screen less
+// its panels and task bars), both in device-independent pixels: the large size on a screen at
+// least 1051 wide where it fits the available area in width and in height, else the small one.
+QSize MainWindowSizeFor(const QRect& screenArea, const QRect& availableArea);
+// Where the main window of that size goes: centred on its screen, or on the screen's available
+// area when that would put it under a panel or off the area, and at the area's top left when
+// even that does not fit.
+QPoint MainWindowPositionFor(const QRect& screenArea, const QRect& availableArea, QSize size);
 
 // Width of the information view for a client width.
 int WebPubWidthFor(int clientWidth);

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 #include <QStandardPaths>
 #include <fstream>
 
@@ -12,6 +11,7 @@
 #include "platform/qtextconvert.h"
 #include "platform/systemproxy.h"
 #include "platform/systemshell.h"
+#include "platform/windowplacement.h"
 #include "protocol/serveraddress.h"
 #include "shell/Common.h"
 #include "shell/UnitShowMess.h"
@@ -144,8 +144,8 @@ void TFormLaucher::FormCreate() {
     OfferFolders = {PathOf(QDir::currentPath()),
                     PathOf(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))};
     program_.texts.BuildTextTable();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    const QRect area = AvailableAreaOf(*this);
+    if (!area.isEmpty()) move(KeptWithin(area, QRect(area.center() - rect().center(), size())));
 }
 
 void TFormLaucher::SetProgramPlace(std::string programPath, std::string programDir) {

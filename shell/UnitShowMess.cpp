@@ -2,12 +2,12 @@
 
 #include <QGuiApplication>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QTextLayout>
 #include <QWindow>
 #include <cmath>
 
 #include "platform/qtextconvert.h"
+#include "platform/windowplacement.h"
 
 namespace {
 
@@ -197,9 +197,10 @@ int TMessForm::ShowMessage(const std::string& message, int kind) {
     LayoutPanels();
 
     if (isVisible()) hide();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desk = screen->availableGeometry();
-        move(desk.center() - QPoint(OuterWidth() / 2, OuterHeight() / 2));
+    const QRect desk = AvailableAreaOf(*this);
+    if (!desk.isEmpty()) {
+        const QSize outer(OuterWidth(), OuterHeight());
+        move(KeptWithin(desk, QRect(CentredOn(desk, outer), outer)));
     }
     if (kind == mkInput) Edit1->setFocus();
     return exec();

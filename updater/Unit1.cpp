@@ -7,6 +7,7 @@
 #include "platform/application.h"
 #include "platform/qtextconvert.h"
 #include "platform/systemshell.h"
+#include "platform/windowplacement.h"
 #include "protocol/serveraddress.h"
 #include "text/windows1252.h"
 #include "updater/updatercheck.h"
@@ -64,7 +65,7 @@ TForm1::TForm1(UpdaterTimings timings) : QWidget(nullptr), session_(*this, timin
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(kCaption));
     setFixedSize(ClientWidth, ClientHeight);
-    move(341, 52);
+    move(KeptWithin(AvailableAreaOf(*this), QRect(QPoint(341, 52), size())));
     QPalette grey = palette();
     grey.setColor(QPalette::Window, kWindowGrey);
     setPalette(grey);
