@@ -24,6 +24,7 @@
 #include "platform/shapedbutton.h"
 #include "platform/soundplayer.h"
 #include "platform/systemshell.h"
+#include "shell/barentry.h"
 #include "shell/contactpanel.h"
 #include "shell/serverrequest.h"
 #include "workspace/UinterfAnalysis.h"
@@ -142,6 +143,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Tab goes through the window in reading order: the top bar's entries, the content on
+    // show, then the bottom bar.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void HideAllPanels();
@@ -212,6 +216,21 @@ private:
     void DrawTopBar();
     // The pointer over a bar: the entry it holds becomes hovered and its help shows.
     void TrackPointer(const std::vector<EntryRect>& rects, QPoint at, int& hovered, const MenuTree& help);
+    // The help line shows text, and screen readers are told.
+    void SetHelpLine(const QString& text);
+    // The controls over a bar's entries, one per entry drawn, made as needed and reused.
+    void PlaceEntries(QWidget* bar, std::vector<BarEntry*>& entries, const std::vector<EntryRect>& rects,
+                      const MenuTree& menu, const MenuTree& help, bool top);
+    // An entry pressed from the keyboard or by a screen reader, as a click on it.
+    void PressEntry(bool top, int entry);
+    // An entry with the focus counts as hovered: its help shows.
+    void FocusEntry(bool top, int entry, bool focused, Qt::FocusReason reason);
+    // Gives the focus to an entry when it is shown; false otherwise.
+    bool FocusOnEntry(const std::vector<BarEntry*>& entries, int entry);
+    // The widgets Tab goes through, in order.
+    std::vector<QWidget*> TabChain() const;
+    std::vector<BarEntry*> topEntries_;
+    std::vector<BarEntry*> bottomEntries_;
     std::vector<QWidget*> ContentPanels() const;
     int OuterWidth() const;
     int OuterHeight() const;
