@@ -194,6 +194,7 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
     PanelpUB->SetSingleBorder(true);
     WebPUB = new HtmlView(PanelpUB);
     WebPUB->setObjectName(QStringLiteral("WebPUB"));
+    WebPUB->setAccessibleName(QStringLiteral("Informations"));
     TimerWeb.setInterval(InformationFirstInterval);
     connect(&TimerWeb, &QTimer::timeout, this, [this] { RunGuarded([this] { TimerWebTimer(); }); });
     InfoSessionId = ::InfoSessionId(shell.registry);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStandardPaths>
 #include <fstream>
@@ -113,6 +114,7 @@ TFormLaucher::TFormLaucher(AnalysisProgram& program)
     WebBrowser1 = new HtmlView(PanelUPDATE);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setGeometry(15, 15, 582, 337);
+    WebBrowser1->setAccessibleName(QStringLiteral("Nouvelle version"));
     IAeverButton3 = LauncherButton(PanelUPDATE, QStringLiteral("&Mettre à jour"), {60, 372, 200, 32});
     IAeverButton3->setObjectName(QStringLiteral("IAeverButton3"));
     IAeverButton3->OnClick = [this] { IAeverButton3Click(); };
@@ -164,6 +166,16 @@ void TFormLaucher::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(QColor(160, 168, 184));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TFormLaucher::keyPressEvent(QKeyEvent* event) {
+    // Escape declines the update offered, as "Ne pas mettre à jour" does; a major update
+    // cannot be declined.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (PanelUPDATE->isVisible() && BouttonPasMAJ->isVisible()) BouttonPasMAJ->Press();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFormLaucher::Timer1Timer() {

@@ -48,6 +48,8 @@ ContactPanel::ContactPanel(QWidget* parent, ServerRequests& requests, Registry& 
     Memomsg->setObjectName(QStringLiteral("Memomsg"));
     Memomsg->setGeometry(16, 72, 657, 250);
     Memomsg->setFont(ArialPixels(12));
+    Memomsg->setAccessibleName(QStringLiteral("Votre message"));
+    Memomsg->setTabChangesFocus(true);  // Tab goes on to "Envoyer"
     PCTCTenvoyer = new ShapedButton(this);
     PCTCTenvoyer->setObjectName(QStringLiteral("PCTCTenvoyer"));
     PCTCTenvoyer->SetCaption(QStringLiteral("&Envoyer"));
