@@ -134,6 +134,23 @@ TEST(FrameRules, BoxesStayOnTheAvailableArea) {
     EXPECT_EQ(KeptWithin(area, QRect(10, 10, 519, 700)), QPoint(252, 24));
 }
 
+// The main window and the launcher on the screen the test runs on: tests/CMakeLists.txt runs
+// this on screens of today at their scale, QUENBY_EXPECTED_FRAME giving the main window's size
+// and place there ("900x675+189+22").
+TEST(FrameOnScreen, SizeAndPlace) {
+    const char* expected = std::getenv("QUENBY_EXPECTED_FRAME");
+    if (expected == nullptr) GTEST_SKIP() << "only on the screens of tests/CMakeLists.txt";
+    MainWindowRig rig;
+    TInterf& window = rig.Open();
+    const QRect frame = window.frameGeometry();
+    EXPECT_EQ(QStringLiteral("%1x%2+%3+%4").arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y()),
+              QString::fromLatin1(expected));
+    const QRect area = window.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(frame)) << area.width() << "x" << area.height();
+    TFormLaucher& launcher = rig.program.FormLaucher;
+    EXPECT_TRUE(area.contains(launcher.frameGeometry()));
+}
+
 TEST_F(Frame, SkinAndLayout) {
     EXPECT_EQ(window->size(), QSize(900, 675));  // the offscreen screen is narrower than 1051
     // Wider than that screen: at its left edge, the title strip on it.
