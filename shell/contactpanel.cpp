@@ -70,10 +70,16 @@ std::optional<std::string> ContactPanel::AskedUserIdentifier() {
 void ContactPanel::PCTCTenvoyerClick() {
     if (!PCTCTenvoyer->isEnabled() || sending_) return;
     sending_ = true;
+    // Disabled while it sends, the button loses the focus: a keyboard user gets it back.
     struct Done {
         bool& flag;
-        ~Done() { flag = false; }
-    } done{sending_};
+        ShapedButton* button;
+        bool refocus;
+        ~Done() {
+            flag = false;
+            if (refocus) button->setFocus(Qt::OtherFocusReason);
+        }
+    } done{sending_, PCTCTenvoyer, PCTCTenvoyer->hasFocus()};
     const DisabledWhile sending(*PCTCTenvoyer);
     const std::string text = ContactMessageText(SplitLines(FromQString(Memomsg->toPlainText()), false));
     if (text.empty()) return;

@@ -225,6 +225,7 @@ TEST_F(Keyboard, AWholeSessionByKeysAlone) {
                         }});
     Press(Qt::Key_Return);
     EXPECT_EQ(script.Done(), 2);
+    EXPECT_EQ(Focused().name, "Envoyer");
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(bodies, std::vector<std::string>{"Usr=marie%40x%2Efr&Msg=%0D%0ABonjour"});
     ASSERT_EQ(said.size(), 2);
