@@ -143,8 +143,9 @@ TEST(FrameOnScreen, SizeAndPlace) {
     MainWindowRig rig;
     TInterf& window = rig.Open();
     const QRect frame = window.frameGeometry();
-    EXPECT_EQ(QStringLiteral("%1x%2+%3+%4").arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y()),
-              QString::fromLatin1(expected));
+    EXPECT_EQ(
+        QStringLiteral("%1x%2+%3+%4").arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y()),
+        QString::fromLatin1(expected));
     const QRect area = window.screen()->availableGeometry();
     EXPECT_TRUE(area.contains(frame)) << area.width() << "x" << area.height();
     TFormLaucher& launcher = rig.program.FormLaucher;
