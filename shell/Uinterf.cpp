@@ -44,8 +44,9 @@ const MenuNode* FindState(const MenuTree& tree, const QString& state) {
     return nullptr;
 }
 
-QString HelpOf(const MenuTree& help, const QString& state, int entry) {
-    const MenuNode* node = FindState(help, state);
+// The text of an entry of a menu tree (its caption or its help) in a state; empty when it has none.
+QString EntryText(const MenuTree& tree, const QString& state, int entry) {
+    const MenuNode* node = FindState(tree, state);
     if (node == nullptr || entry < 1 || entry > static_cast<int>(node->Children.size())) return {};
     return node->Children[entry - 1].Text;
 }
@@ -430,8 +431,8 @@ void TInterf::PlaceEntries(QWidget* bar, std::vector<BarEntry*>& entries, const 
             continue;
         }
         const int number = rects[i].Entry;
-        entry->setText(HelpOf(menu, status_.CurrentState, number));
-        entry->setAccessibleDescription(HelpOf(help, status_.CurrentState, number));
+        entry->setText(EntryText(menu, status_.CurrentState, number));
+        entry->setAccessibleDescription(EntryText(help, status_.CurrentState, number));
         entry->setGeometry(rects[i].Rect);
         entry->show();
     }
@@ -454,7 +455,7 @@ void TInterf::FocusEntry(bool top, int entry, bool focused, Qt::FocusReason reas
     int& hovered = top ? status_.HoveredTopEntry : status_.HoveredBottomEntry;
     if (focused) {
         hovered = entry;
-        SetHelpLine(HelpOf(top ? TopMenuHelp : BottomMenuHelp, status_.CurrentState, entry));
+        SetHelpLine(EntryText(top ? TopMenuHelp : BottomMenuHelp, status_.CurrentState, entry));
         return;
     }
     // Leaving the entry for another control is as the pointer leaving it; the focus taken away
@@ -510,7 +511,7 @@ void TInterf::TrackPointer(const std::vector<EntryRect>& rects, QPoint at, int& 
     if (entry != -1) {
         if (entry != hovered) {
             hovered = entry;
-            SetHelpLine(HelpOf(help, status_.CurrentState, entry));
+            SetHelpLine(EntryText(help, status_.CurrentState, entry));
         }
     } else if (hovered != -1) {
         SetHelpLine({});
