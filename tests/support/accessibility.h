@@ -55,8 +55,3 @@ inline QAccessibleInterface* ShownControl(QWidget* window, const QString& name, 
     }
     return nullptr;
 }
-
-// What the focused control says; the focus is followed as the screen reader follows it.
-inline Heard HeardOfFocus() {
-    return HeardOf(QApplication::focusWidget());
-}
