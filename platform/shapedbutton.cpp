@@ -1,5 +1,7 @@
 #include "platform/shapedbutton.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -9,7 +11,66 @@
 
 #include "platform/application.h"
 
+namespace {
+
+// The caption as it reads: the shortcut marks taken out ("&&" is a plain "&").
+QString ReadCaption(const QString& caption) {
+    QString text;
+    for (int i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) ++i;
+        text += caption[i];
+    }
+    return text;
+}
+
+// What a screen reader finds of a shaped button: a push button, its caption as name, pressed
+// by its press action as by a click.
+class AccessibleShapedButton : public QAccessibleWidget {
+public:
+    explicit AccessibleShapedButton(ShapedButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return ReadCaption(Button()->Caption());
+        return QAccessibleWidget::text(kind);
+    }
+
+    QStringList actionNames() const override {
+        return QStringList(pressAction()) + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            Button()->Press();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+
+    QStringList keyBindingsForAction(const QString& action) const override {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(Button()->Caption());
+        if (action == pressAction() && !mnemonic.isEmpty())
+            return {mnemonic.toString(QKeySequence::NativeText)};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+
+private:
+    ShapedButton* Button() const { return static_cast<ShapedButton*>(widget()); }
+};
+
+QAccessibleInterface* ShapedButtonInterface(const QString&, QObject* object) {
+    if (auto* button = dynamic_cast<ShapedButton*>(object)) return new AccessibleShapedButton(button);
+    return nullptr;
+}
+
+}  // namespace
+
 ShapedButton::ShapedButton(QWidget* parent) : QWidget(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(ShapedButtonInterface);
+        return true;
+    }();
+    (void)accessible;
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
 }
@@ -114,14 +175,14 @@ void ShapedButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !pressed_) return;
     pressed_ = false;
     update();
-    if (rect().contains(event->position().toPoint())) Click();
+    if (rect().contains(event->position().toPoint())) Press();
 }
 
 void ShapedButton::keyPressEvent(QKeyEvent* event) {
     // Return, Enter and Space press the focused button, as a click does.
     if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (!event->isAutoRepeat()) Click();
+        if (!event->isAutoRepeat()) Press();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -130,13 +191,13 @@ void ShapedButton::keyPressEvent(QKeyEvent* event) {
 bool ShapedButton::event(QEvent* event) {
     if (event->type() == QEvent::Shortcut &&
         static_cast<QShortcutEvent*>(event)->shortcutId() == shortcutId_) {
-        Click();
+        Press();
         return true;
     }
     return QWidget::event(event);
 }
 
-void ShapedButton::Click() {
+void ShapedButton::Press() {
     // A hidden or disabled button takes no key and no click.
     if (!isVisible() || !isEnabled()) return;
     RunGuarded([this] {

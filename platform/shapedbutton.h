@@ -1,7 +1,10 @@
 #pragma once
 
 // A push button with a shape of its own (a rounded rectangle), face colours blending from top
-// to bottom, an optional background picture and a caption at a chosen offset.
+// to bottom, an optional background picture and a caption at a chosen offset. It takes the
+// focus by Tab (a dotted frame shows it), Return and Space press it, and screen readers know it
+// as a button named by its caption (or by its accessible name, for a button without one) with a
+// press action.
 
 #include <QColor>
 #include <QImage>
@@ -23,6 +26,10 @@ public:
     void SetCaptionColour(const QColor& colour);
     QColor CaptionColour() const { return captionColour_; }
     void SetCornerRadius(int radius);
+    QString Caption() const { return caption_; }
+
+    // Presses the button as a click does; a hidden or disabled button takes no press.
+    void Press();
 
     std::function<void()> OnClick;
 
@@ -36,7 +43,6 @@ protected:
 
 private:
     void UpdateShape();
-    void Click();
 
     QString caption_;
     QColor faceTop_{225, 225, 225};

@@ -1,5 +1,6 @@
 #include "shell/Uinterf.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 #include "engine/UnitTrelvoHTMLanalyse.h"
@@ -15,6 +17,7 @@
 #include "platform/application.h"
 #include "platform/disabledwhile.h"
 #include "platform/qtextconvert.h"
+#include "platform/windowplacement.h"
 #include "shell/UnitShowMess.h"
 #include "shell/productinfo.h"
 #include "shell/settingsstore.h"
@@ -41,8 +44,9 @@ const MenuNode* FindState(const MenuTree& tree, const QString& state) {
     return nullptr;
 }
 
-QString HelpOf(const MenuTree& help, const QString& state, int entry) {
-    const MenuNode* node = FindState(help, state);
+// The text of an entry of a menu tree (its caption or its help) in a state; empty when it has none.
+QString EntryText(const MenuTree& tree, const QString& state, int entry) {
+    const MenuNode* node = FindState(tree, state);
     if (node == nullptr || entry < 1 || entry > static_cast<int>(node->Children.size())) return {};
     return node->Children[entry - 1].Text;
 }
@@ -90,8 +94,14 @@ std::string WindowsVersionName(const SystemVersion& v) {
     return "Inconnue";
 }
 
-QSize MainWindowSizeFor(int screenWidth) {
-    return screenWidth >= 1051 ? QSize(1000, 750) : QSize(900, 675);
+QSize MainWindowSizeFor(const QRect& screenArea, const QRect& availableArea) {
+    const QSize small(900, 675);
+    return screenArea.width() >= 1051 ? FittingSize(availableArea, QSize(1000, 750), small) : small;
+}
+
+QPoint MainWindowPositionFor(const QRect& screenArea, const QRect& availableArea, QSize size) {
+    // Centred on the whole screen as long as that keeps it off the panels and task bars.
+    return KeptWithin(availableArea, QRect(CentredOn(screenArea, size), size));
 }
 
 int WebPubWidthFor(int clientWidth) {
@@ -154,6 +164,10 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
     BARRENORMAL->setObjectName(QStringLiteral("BARRENORMAL"));
     BARRECLOSE = windowButton("barre-fermer.png");
     BARRECLOSE->setObjectName(QStringLiteral("BARRECLOSE"));
+    BARREDIMIN->setAccessibleName(QStringLiteral("Réduire"));
+    BARREAUGMENTER->setAccessibleName(QStringLiteral("Agrandir"));
+    BARRENORMAL->setAccessibleName(QStringLiteral("Restaurer"));
+    BARRECLOSE->setAccessibleName(QStringLiteral("Fermer"));
     BARRENORMAL->hide();
     BARREDIMIN->OnClick = [this] { BARREDIMINClick(); };
     BARREAUGMENTER->OnClick = [this] { BARREAUGMENTERClick(); };
@@ -181,6 +195,7 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
     PanelpUB->SetSingleBorder(true);
     WebPUB = new HtmlView(PanelpUB);
     WebPUB->setObjectName(QStringLiteral("WebPUB"));
+    WebPUB->setAccessibleName(QStringLiteral("Informations"));
     TimerWeb.setInterval(InformationFirstInterval);
     connect(&TimerWeb, &QTimer::timeout, this, [this] { RunGuarded([this] { TimerWebTimer(); }); });
     InfoSessionId = ::InfoSessionId(shell.registry);
@@ -213,9 +228,10 @@ void TInterf::FormCreate(TMessForm* messForm) {
 }
 
 void TInterf::ApplySkin(TMessForm* messForm) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect desk = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    normalSize_ = MainWindowSizeFor(desk.width());
+    const QRect fallback(0, 0, 1024, 768);
+    const QRect desk = ScreenAreaOf(*this).isEmpty() ? fallback : ScreenAreaOf(*this);
+    const QRect available = AvailableAreaOf(*this).isEmpty() ? desk : AvailableAreaOf(*this);
+    normalSize_ = MainWindowSizeFor(desk, available);
 
     QPalette p = palette();
     p.setColor(QPalette::Window, kGrey246);
@@ -243,7 +259,7 @@ void TInterf::ApplySkin(TMessForm* messForm) {
     }
     setWindowTitle(status_.CaptionStripHeight == 0 ? QString() : QStringLiteral("Quenby Ardentis"));
     setFixedSize(normalSize_);
-    move(desk.center() - QPoint(normalSize_.width() / 2, normalSize_.height() / 2));
+    move(MainWindowPositionFor(desk, available, normalSize_));
     PaintFrame(width(), height());
 
     // Without the file (or with a broken one) the program simply has no sound.
@@ -360,6 +376,7 @@ void TInterf::DrawBottomBar() {
     }
     painter.end();
     ImageBas->SetPicture(picture);
+    PlaceEntries(ImageBas, bottomEntries_, status_.BottomEntryRects, BottomMenu, BottomMenuHelp, false);
 }
 
 void TInterf::DrawTopBar() {
@@ -388,6 +405,104 @@ void TInterf::DrawTopBar() {
     }
     painter.end();
     MenuHaut->SetPicture(picture);
+    PlaceEntries(MenuHaut, topEntries_, status_.TopEntryRects, TopMenu, TopMenuHelp, true);
+}
+
+void TInterf::PlaceEntries(QWidget* bar, std::vector<BarEntry*>& entries, const std::vector<EntryRect>& rects,
+                           const MenuTree& menu, const MenuTree& help, bool top) {
+    while (entries.size() < rects.size()) {
+        const int number = static_cast<int>(entries.size()) + 1;
+        auto* entry = new BarEntry(bar);
+        entry->setObjectName(QStringLiteral("%1%2").arg(top ? "EntreeHaut" : "EntreeBas").arg(number));
+        connect(entry, &QAbstractButton::clicked, this,
+                [this, top, number] { RunGuarded([&] { PressEntry(top, number); }); });
+        entry->OnFocusIn = [this, top, number](Qt::FocusReason reason) {
+            FocusEntry(top, number, true, reason);
+        };
+        entry->OnFocusOut = [this, top, number](Qt::FocusReason reason) {
+            FocusEntry(top, number, false, reason);
+        };
+        entries.push_back(entry);
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        BarEntry* entry = entries[i];
+        if (i >= rects.size()) {
+            entry->hide();
+            continue;
+        }
+        const int number = rects[i].Entry;
+        entry->setText(EntryText(menu, status_.CurrentState, number));
+        entry->setAccessibleDescription(EntryText(help, status_.CurrentState, number));
+        entry->setGeometry(rects[i].Rect);
+        entry->show();
+    }
+}
+
+void TInterf::PressEntry(bool top, int entry) {
+    if (top) {
+        status_.HoveredTopEntry = entry;
+        MenuHautClick();
+    } else {
+        status_.HoveredBottomEntry = entry;
+        ImageBasClick();
+    }
+    // The window was disabled while it switched, which took the focus away: unless the new
+    // screen gave it to one of its fields, it stays on the entry pressed.
+    if (focusWidget() == nullptr) FocusOnEntry(top ? topEntries_ : bottomEntries_, entry);
+}
+
+void TInterf::FocusEntry(bool top, int entry, bool focused, Qt::FocusReason reason) {
+    int& hovered = top ? status_.HoveredTopEntry : status_.HoveredBottomEntry;
+    if (focused) {
+        hovered = entry;
+        SetHelpLine(EntryText(top ? TopMenuHelp : BottomMenuHelp, status_.CurrentState, entry));
+        return;
+    }
+    // Leaving the entry for another control is as the pointer leaving it; the focus taken away
+    // while the window switches leaves it hovered.
+    const bool movedAway =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason;
+    if (movedAway && hovered == entry) {
+        hovered = -1;
+        SetHelpLine({});
+    }
+}
+
+bool TInterf::FocusOnEntry(const std::vector<BarEntry*>& entries, int entry) {
+    if (entry < 1 || entry > static_cast<int>(entries.size()) || entries[entry - 1]->isHidden()) return false;
+    entries[entry - 1]->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+std::vector<QWidget*> TInterf::TabChain() const {
+    std::vector<QWidget*> top;
+    std::vector<QWidget*> content;
+    std::vector<QWidget*> bottom;
+    for (QWidget* w = nextInFocusChain(); w != nullptr && w != this; w = w->nextInFocusChain()) {
+        if (w->window() != this || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() ||
+            !w->isVisibleTo(this) || w->focusProxy() != nullptr) {
+            continue;
+        }
+        (PanelTOP->isAncestorOf(w) ? top : PanelpUB->isAncestorOf(w) ? bottom : content).push_back(w);
+    }
+    top.insert(top.end(), content.begin(), content.end());
+    top.insert(top.end(), bottom.begin(), bottom.end());
+    return top;
+}
+
+bool TInterf::focusNextPrevChild(bool next) {
+    const std::vector<QWidget*> chain = TabChain();
+    if (chain.empty()) return false;
+    const QWidget* current = focusWidget();
+    // The focus may lie inside a control of the chain (the viewport of a list, say).
+    auto at = std::find_if(chain.begin(), chain.end(), [current](const QWidget* w) {
+        return current != nullptr && (w == current || w->isAncestorOf(current));
+    });
+    const auto count = static_cast<std::ptrdiff_t>(chain.size());
+    std::ptrdiff_t index = at == chain.end() ? (next ? -1 : 0) : at - chain.begin();
+    index = ((next ? index + 1 : index - 1) % count + count) % count;
+    chain[static_cast<size_t>(index)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void TInterf::TrackPointer(const std::vector<EntryRect>& rects, QPoint at, int& hovered,
@@ -396,13 +511,20 @@ void TInterf::TrackPointer(const std::vector<EntryRect>& rects, QPoint at, int& 
     if (entry != -1) {
         if (entry != hovered) {
             hovered = entry;
-            Labelaide->setText(HelpOf(help, status_.CurrentState, entry));
-            Labelaide->adjustSize();
+            SetHelpLine(EntryText(help, status_.CurrentState, entry));
         }
     } else if (hovered != -1) {
-        Labelaide->clear();
+        SetHelpLine({});
         hovered = -1;
     }
+}
+
+void TInterf::SetHelpLine(const QString& text) {
+    if (Labelaide->text() == text) return;
+    Labelaide->setText(text);
+    Labelaide->adjustSize();
+    QAccessibleEvent changed(Labelaide, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void TInterf::MenuHautMouseMove(QPoint at) {
@@ -448,12 +570,15 @@ void TInterf::RunBegins() {
     HideAllPanels();
     Analysis->ShowWaitingPanel();
     DrawMenus();
+    FocusOnEntry(bottomEntries_, 1);  // "Arrêter" at hand
 }
 
 void TInterf::RunEnded() {
     status_.CurrentState = FinishedState;
     status_.HoveredTopEntry = 1;
     MenuHautClick();
+    // The keyboard goes on from the first screen of the results.
+    FocusOnEntry(topEntries_, 1);
 }
 
 void TInterf::ImageBasClick() {

@@ -24,6 +24,7 @@
 #include "platform/shapedbutton.h"
 #include "platform/soundplayer.h"
 #include "platform/systemshell.h"
+#include "shell/barentry.h"
 #include "shell/contactpanel.h"
 #include "shell/serverrequest.h"
 #include "workspace/UinterfAnalysis.h"
@@ -52,8 +53,14 @@ struct EntryRect {
 // Name of the running system as the skin knows it.
 std::string WindowsVersionName(const SystemVersion& version);
 
-// Outer size of the main window for a screen width.
-QSize MainWindowSizeFor(int screenWidth);
+// Outer size of the main window for its screen and the screen's available area (the screen less
+// its panels and task bars), both in device-independent pixels: the large size on a screen at
+// least 1051 wide where it fits the available area in width and in height, else the small one.
+QSize MainWindowSizeFor(const QRect& screenArea, const QRect& availableArea);
+// Where the main window of that size goes: centred on its screen, or on the screen's available
+// area when that would put it under a panel or off the area, and at the area's top left when
+// even that does not fit.
+QPoint MainWindowPositionFor(const QRect& screenArea, const QRect& availableArea, QSize size);
 
 // Width of the information view for a client width.
 int WebPubWidthFor(int clientWidth);
@@ -136,6 +143,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Tab goes through the window in reading order: the top bar's entries, the content on
+    // show, then the bottom bar.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void HideAllPanels();
@@ -206,6 +216,21 @@ private:
     void DrawTopBar();
     // The pointer over a bar: the entry it holds becomes hovered and its help shows.
     void TrackPointer(const std::vector<EntryRect>& rects, QPoint at, int& hovered, const MenuTree& help);
+    // The help line shows text, and screen readers are told.
+    void SetHelpLine(const QString& text);
+    // The controls over a bar's entries, one per entry drawn, made as needed and reused.
+    void PlaceEntries(QWidget* bar, std::vector<BarEntry*>& entries, const std::vector<EntryRect>& rects,
+                      const MenuTree& menu, const MenuTree& help, bool top);
+    // An entry pressed from the keyboard or by a screen reader, as a click on it.
+    void PressEntry(bool top, int entry);
+    // An entry with the focus counts as hovered: its help shows.
+    void FocusEntry(bool top, int entry, bool focused, Qt::FocusReason reason);
+    // Gives the focus to an entry when it is shown; false otherwise.
+    bool FocusOnEntry(const std::vector<BarEntry*>& entries, int entry);
+    // The widgets Tab goes through, in order.
+    std::vector<QWidget*> TabChain() const;
+    std::vector<BarEntry*> topEntries_;
+    std::vector<BarEntry*> bottomEntries_;
     std::vector<QWidget*> ContentPanels() const;
     int OuterWidth() const;
     int OuterHeight() const;

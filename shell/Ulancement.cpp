@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QStandardPaths>
 #include <fstream>
 
@@ -12,6 +12,7 @@
 #include "platform/qtextconvert.h"
 #include "platform/systemproxy.h"
 #include "platform/systemshell.h"
+#include "platform/windowplacement.h"
 #include "protocol/serveraddress.h"
 #include "shell/Common.h"
 #include "shell/UnitShowMess.h"
@@ -113,6 +114,7 @@ TFormLaucher::TFormLaucher(AnalysisProgram& program)
     WebBrowser1 = new HtmlView(PanelUPDATE);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setGeometry(15, 15, 582, 337);
+    WebBrowser1->setAccessibleName(QStringLiteral("Nouvelle version"));
     IAeverButton3 = LauncherButton(PanelUPDATE, QStringLiteral("&Mettre à jour"), {60, 372, 200, 32});
     IAeverButton3->setObjectName(QStringLiteral("IAeverButton3"));
     IAeverButton3->OnClick = [this] { IAeverButton3Click(); };
@@ -144,8 +146,8 @@ void TFormLaucher::FormCreate() {
     OfferFolders = {PathOf(QDir::currentPath()),
                     PathOf(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))};
     program_.texts.BuildTextTable();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    const QRect area = AvailableAreaOf(*this);
+    if (!area.isEmpty()) move(KeptWithin(area, QRect(area.center() - rect().center(), size())));
 }
 
 void TFormLaucher::SetProgramPlace(std::string programPath, std::string programDir) {
@@ -164,6 +166,16 @@ void TFormLaucher::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(QColor(160, 168, 184));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TFormLaucher::keyPressEvent(QKeyEvent* event) {
+    // Escape declines the update offered, as "Ne pas mettre à jour" does; a major update
+    // cannot be declined.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (PanelUPDATE->isVisible() && BouttonPasMAJ->isVisible()) BouttonPasMAJ->Press();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFormLaucher::Timer1Timer() {

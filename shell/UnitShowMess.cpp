@@ -2,12 +2,12 @@
 
 #include <QGuiApplication>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QTextLayout>
 #include <QWindow>
 #include <cmath>
 
 #include "platform/qtextconvert.h"
+#include "platform/windowplacement.h"
 
 namespace {
 
@@ -70,6 +70,7 @@ TMessForm::TMessForm(QWidget* parent)
     Edit1 = new QLineEdit(Panel3);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(40, 12, 345, 19);
+    Edit1->setAccessibleName(QStringLiteral("Réponse"));
 
     Panel4 = new Panel(Panel1, Qt::white);
     Panel4->setObjectName(QStringLiteral("Panel4"));
@@ -83,6 +84,8 @@ TMessForm::TMessForm(QWidget* parent)
     Annuler->setObjectName(QStringLiteral("Annuler"));
     Annuler->SetCaption(QStringLiteral("&Annuler"));
     Annuler->OnClick = [this] { done(2); };
+    // Return in the field answers "&Ok"; Escape answers "&Annuler", as the close box does.
+    connect(Edit1, &QLineEdit::returnPressed, this, [this] { done(1); });
     for (ShapedButton* button : {OK, Annuler}) {
         button->setFont(buttonFont);
         button->resize(ButtonWidth, 22);
@@ -169,6 +172,7 @@ int TMessForm::ShowMessage(const std::string& message, int kind) {
     if (windowHandle() == nullptr) create();  // the frame's size is known from here on
     const QString text = ToQString(message);
     Memo1->setPlainText(text);
+    setAccessibleDescription(text);  // what a screen reader reads as the form shows
     Panel2->resize(Panel2->width(), DisplayedLineCount(text) * LineHeight + 25);
 
     OK->show();
@@ -197,10 +201,15 @@ int TMessForm::ShowMessage(const std::string& message, int kind) {
     LayoutPanels();
 
     if (isVisible()) hide();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desk = screen->availableGeometry();
-        move(desk.center() - QPoint(OuterWidth() / 2, OuterHeight() / 2));
+    const QRect desk = AvailableAreaOf(*this);
+    if (!desk.isEmpty()) {
+        const QSize outer(OuterWidth(), OuterHeight());
+        move(KeptWithin(desk, QRect(CentredOn(desk, outer), outer)));
     }
-    if (kind == mkInput) Edit1->setFocus();
+    if (kind == mkInput) {
+        Edit1->setFocus();
+    } else {
+        OK->setFocus();
+    }
     return exec();
 }

@@ -48,6 +48,8 @@ ContactPanel::ContactPanel(QWidget* parent, ServerRequests& requests, Registry& 
     Memomsg->setObjectName(QStringLiteral("Memomsg"));
     Memomsg->setGeometry(16, 72, 657, 250);
     Memomsg->setFont(ArialPixels(12));
+    Memomsg->setAccessibleName(QStringLiteral("Votre message"));
+    Memomsg->setTabChangesFocus(true);  // Tab goes on to "Envoyer"
     PCTCTenvoyer = new ShapedButton(this);
     PCTCTenvoyer->setObjectName(QStringLiteral("PCTCTenvoyer"));
     PCTCTenvoyer->SetCaption(QStringLiteral("&Envoyer"));
@@ -68,10 +70,16 @@ std::optional<std::string> ContactPanel::AskedUserIdentifier() {
 void ContactPanel::PCTCTenvoyerClick() {
     if (!PCTCTenvoyer->isEnabled() || sending_) return;
     sending_ = true;
+    // Disabled while it sends, the button loses the focus: a keyboard user gets it back.
     struct Done {
         bool& flag;
-        ~Done() { flag = false; }
-    } done{sending_};
+        ShapedButton* button;
+        bool refocus;
+        ~Done() {
+            flag = false;
+            if (refocus) button->setFocus(Qt::OtherFocusReason);
+        }
+    } done{sending_, PCTCTenvoyer, PCTCTenvoyer->hasFocus()};
     const DisabledWhile sending(*PCTCTenvoyer);
     const std::string text = ContactMessageText(SplitLines(FromQString(Memomsg->toPlainText()), false));
     if (text.empty()) return;

@@ -1,5 +1,6 @@
 #include "updater/Unit1.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include "platform/application.h"
 #include "platform/qtextconvert.h"
 #include "platform/systemshell.h"
+#include "platform/windowplacement.h"
 #include "protocol/serveraddress.h"
 #include "text/windows1252.h"
 #include "updater/updatercheck.h"
@@ -64,7 +66,7 @@ TForm1::TForm1(UpdaterTimings timings) : QWidget(nullptr), session_(*this, timin
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(kCaption));
     setFixedSize(ClientWidth, ClientHeight);
-    move(341, 52);
+    move(KeptWithin(AvailableAreaOf(*this), QRect(QPoint(341, 52), size())));
     QPalette grey = palette();
     grey.setColor(QPalette::Window, kWindowGrey);
     setPalette(grey);
@@ -114,17 +116,22 @@ TForm1::TForm1(UpdaterTimings timings) : QWidget(nullptr), session_(*this, timin
     ProxyOupas = BoldCheckBox(pANELGlobProxy, QStringLiteral("Utiliser un proxy HTTP"), {16, 16});
     PanelPROXY = new Panel(pANELGlobProxy, kWindowGrey);
     PanelPROXY->setGeometry(48, 40, 369, 153);
-    Caption(PanelPROXY, QStringLiteral("Proxy"), {40, 14});
+    QLabel* proxyCaption = Caption(PanelPROXY, QStringLiteral("Proxy"), {40, 14});
     EditProxy = Edit(PanelPROXY, {99, 11, 169, 21});
-    Caption(PanelPROXY, QStringLiteral("Port"), {40, 38});
+    QLabel* portCaption = Caption(PanelPROXY, QStringLiteral("Port"), {40, 38});
     EditPort = Edit(PanelPROXY, {99, 35, 169, 21});
     CheckIdtfHTTP = BoldCheckBox(PanelPROXY, QStringLiteral("Identification nécessaire"), {16, 63});
     Panelsock = new Panel(PanelPROXY, kWindowGrey);
     Panelsock->setGeometry(7, 84, 313, 49);
-    Caption(Panelsock, QStringLiteral("Utilisateur"), {16, 5});
+    QLabel* userCaption = Caption(Panelsock, QStringLiteral("Utilisateur"), {16, 5});
     utilisateur = Edit(Panelsock, {96, 2, 169, 21});
-    Caption(Panelsock, QStringLiteral("Mot de passe"), {16, 31});
+    QLabel* passwordCaption = Caption(Panelsock, QStringLiteral("Mot de passe"), {16, 31});
     motdepasse = Edit(Panelsock, {96, 28, 169, 21});
+    // Screen readers name each field by its caption.
+    proxyCaption->setBuddy(EditProxy);
+    portCaption->setBuddy(EditPort);
+    userCaption->setBuddy(utilisateur);
+    passwordCaption->setBuddy(motdepasse);
     IAeverButton1 = new ShapedButton(pANELGlobProxy);
     IAeverButton1->setObjectName(QStringLiteral("IAeverButton1"));
     IAeverButton1->SetCaption(QStringLiteral("Tenter à nouveau"));
@@ -150,6 +157,13 @@ TForm1::TForm1(UpdaterTimings timings) : QWidget(nullptr), session_(*this, timin
     QObject::connect(CheckIdtfHTTP, &QCheckBox::clicked, this,
                      [this] { RunGuarded([this] { CheckIdtfHTTPClick(); }); });
     IAeverButton1->OnClick = [this] { RunGuarded([this] { IAeverButton1Click(); }); };
+    // Return in a field of the proxy panel tries again, as "Tenter à nouveau" does.
+    for (QLineEdit* field : {EditProxy, EditPort, utilisateur, motdepasse}) {
+        QObject::connect(field, &QLineEdit::returnPressed, this, [this] { IAeverButton1->Press(); });
+    }
+    ProgressBar1->setAccessibleName(QStringLiteral("Téléchargement"));
+    ProgressBar2->setAccessibleName(QStringLiteral("Installation"));
+    DisplayMemo->setAccessibleName(QStringLiteral("Échanges avec le serveur"));
 }
 
 TForm1::~TForm1() = default;
@@ -209,6 +223,9 @@ bool TForm1::FormCreate(const std::vector<std::string>& args) {
 void TForm1::ShowStatus(const std::string& text) {
     LabelEtat->setText(QString::fromStdString(text));
     LabelEtat->adjustSize();
+    // Screen readers are told the new state (the label's text is its name).
+    QAccessibleEvent changed(LabelEtat, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void TForm1::ShowMessage(const std::string& text) {
@@ -236,6 +253,7 @@ void TForm1::ShowRetryPanel() {
     ProgressBar2->hide();
     pANELGlobProxy->show();
     pANELGlobProxy->raise();
+    IAeverButton1->setFocus(Qt::OtherFocusReason);  // Return or Space tries again
 }
 
 void TForm1::SetLog(const std::vector<std::string>& lines) {

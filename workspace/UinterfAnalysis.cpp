@@ -93,15 +93,15 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     ImageFD2->setObjectName(QStringLiteral("ImageFD2"));
     ImageFD2->SetPicture(QImage(QStringLiteral(":/pictures/decoration-analyse.png")));
     ImageFD2->resize(ImageFD2->Picture().size());
-    CaptionAt(Panelanalyse1, QStringLiteral("URL 1:"), 40, 70, true);
+    Label* url1Caption = CaptionAt(Panelanalyse1, QStringLiteral("URL 1:"), 40, 70, true);
     PAGE = new QLineEdit(ToQString(parts.homePage), Panelanalyse1);
     PAGE->setObjectName(QStringLiteral("PAGE"));
     PAGE->setGeometry(170, 66, 440, 22);
-    CaptionAt(Panelanalyse1, QStringLiteral("URL 2:"), 40, 110, true);
+    Label* url2Caption = CaptionAt(Panelanalyse1, QStringLiteral("URL 2:"), 40, 110, true);
     PAGE2 = new QLineEdit(QString::fromLatin1(kOtherSite), Panelanalyse1);
     PAGE2->setObjectName(QStringLiteral("PAGE2"));
     PAGE2->setGeometry(170, 106, 440, 22);
-    CaptionAt(Panelanalyse1, QStringLiteral("Mot(s) clé(s) :"), 40, 150, true);
+    Label* keywordCaption = CaptionAt(Panelanalyse1, QStringLiteral("Mot(s) clé(s) :"), 40, 150, true);
     MC = new QLineEdit(QStringLiteral("quenby"), Panelanalyse1);
     MC->setObjectName(QStringLiteral("MC"));
     MC->setGeometry(170, 146, 260, 22);
@@ -134,8 +134,13 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
         field->setAcceptDrops(true);
         field->installEventFilter(fileDrops_);
     }
+    // Each field is named by its caption, without the colon.
+    url1Caption->setBuddy(PAGE);
+    url2Caption->setBuddy(PAGE2);
+    keywordCaption->setBuddy(MC);
     PAGE->setAccessibleName(QStringLiteral("URL 1"));
     PAGE2->setAccessibleName(QStringLiteral("URL 2"));
+    MC->setAccessibleName(QStringLiteral("Mot(s) clé(s)"));
     // Enter in any field starts the analysis, as the button does.
     for (QLineEdit* field : {PAGE, PAGE2, MC}) {
         QObject::connect(field, &QLineEdit::returnPressed, field, [this] {

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <stdexcept>
 
+#include "platform/windowplacement.h"
 #include "tests/support/guitesting.h"
 #include "tests/support/mainwindowrig.h"
 
@@ -67,16 +68,97 @@ TEST(FrameRules, WindowsVersionNames) {
 }
 
 TEST(FrameRules, SizesFromTheScreenAndTheClientWidth) {
-    EXPECT_EQ(MainWindowSizeFor(1050), QSize(900, 675));
-    EXPECT_EQ(MainWindowSizeFor(1051), QSize(1000, 750));
+    const QRect narrow(0, 0, 1050, 800);
+    const QRect wide(0, 0, 1051, 800);
+    EXPECT_EQ(MainWindowSizeFor(narrow, narrow), QSize(900, 675));
+    EXPECT_EQ(MainWindowSizeFor(wide, wide), QSize(1000, 750));
     EXPECT_EQ(WebPubWidthFor(899), 468);
     EXPECT_EQ(WebPubWidthFor(900), 568);
     EXPECT_EQ(WebPubWidthFor(999), 568);
     EXPECT_EQ(WebPubWidthFor(1000), 600);
 }
 
+// The main window on screens of today: its size and place on the screen's available area, in
+// the device-independent pixels Qt gives (a screen at 150 % or 200 % is smaller in them).
+TEST(FrameRules, PlacementOnTheScreensOfToday) {
+    struct ScreenCase {
+        const char* name;
+        QRect device;     // the screen in device pixels
+        double scale;     // the system's scale
+        QMargins panels;  // panels and task bars, in device pixels
+        QSize size;
+        QPoint position;
+    };
+    const ScreenCase cases[] = {
+        {"1050 wide", {0, 0, 1050, 800}, 1, {}, {900, 675}, {74, 62}},
+        {"1051 wide", {0, 0, 1051, 800}, 1, {}, {1000, 750}, {25, 24}},
+        {"1280x720", {0, 0, 1280, 720}, 1, {}, {900, 675}, {189, 22}},
+        {"1366x768, 728 available", {0, 0, 1366, 768}, 1, {0, 0, 0, 40}, {900, 675}, {232, 46}},
+        {"1920x1080 at 150 %", {0, 0, 1920, 1080}, 1.5, {}, {900, 675}, {189, 22}},
+        {"2560x1440 at 200 %", {0, 0, 2560, 1440}, 2, {}, {900, 675}, {189, 22}},
+        // Wide and tall enough: exactly the size and place of a window centred on the screen.
+        {"1920x1080, 1040 available", {0, 0, 1920, 1080}, 1, {0, 0, 0, 40}, {1000, 750}, {459, 164}},
+        {"1920x1080, panel above", {0, 0, 1920, 1080}, 1, {0, 40, 0, 0}, {1000, 750}, {459, 164}},
+        // Centred on the screen it would lie under the panel: centred on the area instead.
+        {"1280x800, panel above", {0, 0, 1280, 800}, 1, {0, 32, 0, 0}, {1000, 750}, {139, 40}},
+        {"second screen 1280x720", {1920, 0, 1280, 720}, 1, {}, {900, 675}, {1920 + 189, 22}},
+        // Too small even for 900 by 675: the area's top left, the title strip on the screen.
+        {"800x600", {0, 0, 800, 600}, 1, {}, {900, 675}, {0, 0}},
+        {"1024x600, panel above", {0, 0, 1024, 600}, 1, {0, 24, 0, 0}, {900, 675}, {61, 24}},
+    };
+    for (const ScreenCase& c : cases) {
+        const auto logical = [&c](const QRect& r) {
+            return QRect(static_cast<int>(r.x() / c.scale), static_cast<int>(r.y() / c.scale),
+                         static_cast<int>(r.width() / c.scale), static_cast<int>(r.height() / c.scale));
+        };
+        const QRect screen = logical(c.device);
+        const QRect available = logical(c.device.marginsRemoved(c.panels));
+        const QSize size = MainWindowSizeFor(screen, available);
+        const QPoint position = MainWindowPositionFor(screen, available, size);
+        EXPECT_EQ(size, c.size) << c.name;
+        EXPECT_EQ(position, c.position) << c.name;
+        // Whatever the screen, the title strip lies on the available area.
+        EXPECT_TRUE(available.contains(QRect(position, QSize(size.width(), TInterf::DrawnStripHeight))) ||
+                    size.width() > available.width())
+            << c.name;
+    }
+}
+
+// The launcher, the updater and the message form keep their places where they fit, and come
+// back onto the available area where they do not.
+TEST(FrameRules, BoxesStayOnTheAvailableArea) {
+    const QRect area(0, 24, 1024, 576);
+    EXPECT_EQ(KeptWithin(area, QRect(341, 52, 551, 410)), QPoint(341, 52));
+    EXPECT_EQ(KeptWithin(area, QRect(341, 400, 551, 410)), QPoint(236, 106));
+    EXPECT_EQ(KeptWithin(area, QRect(-40, -30, 650, 531)), QPoint(186, 46));
+    EXPECT_EQ(KeptWithin(area, QRect(10, 10, 519, 700)), QPoint(252, 24));
+}
+
+// The main window and the launcher on the screen the test runs on: tests/CMakeLists.txt runs
+// this on screens of today at their scale, QUENBY_EXPECTED_FRAME giving the main window's size
+// and place there ("900x675+189+22").
+TEST(FrameOnScreen, SizeAndPlace) {
+    const char* expected = std::getenv("QUENBY_EXPECTED_FRAME");
+    if (expected == nullptr) GTEST_SKIP() << "only on the screens of tests/CMakeLists.txt";
+    MainWindowRig rig;
+    TInterf& window = rig.Open();
+    const QRect frame = window.frameGeometry();
+    EXPECT_EQ(
+        QStringLiteral("%1x%2+%3+%4").arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y()),
+        QString::fromLatin1(expected));
+    const QRect area = window.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(frame)) << area.width() << "x" << area.height();
+    TFormLaucher& launcher = rig.program.FormLaucher;
+    EXPECT_TRUE(area.contains(launcher.frameGeometry()));
+}
+
 TEST_F(Frame, SkinAndLayout) {
     EXPECT_EQ(window->size(), QSize(900, 675));  // the offscreen screen is narrower than 1051
+    // Wider than that screen: at its left edge, the title strip on it.
+    const QRect area = window->screen()->availableGeometry();
+    ASSERT_LT(area.width(), 900);
+    ASSERT_GE(area.height(), 675);
+    EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(area.left(), area.center().y() - 675 / 2));
     EXPECT_EQ(window->Status().CaptionStripHeight, 20);
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(Named<ShapedButton>(window, "BARRECLOSE")->geometry(), QRect(900 - 10 - 17, 1, 17, 16));

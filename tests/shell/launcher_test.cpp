@@ -9,6 +9,7 @@
 #include "protocol/replycoding.h"
 #include "shell/productinfo.h"
 #include "shell/settingsstore.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/guitesting.h"
 #include "tests/support/mainwindowrig.h"
 #include "tests/support/makerserverrig.h"
@@ -332,6 +333,8 @@ TEST_F(Launcher, TheKeyboardDrivesTheOffer) {
         {"Enter on the keypad", false, Qt::Key_Enter, Qt::KeypadModifier, true, false},
         {"Alt+N", false, Qt::Key_N, Qt::AltModifier, false, true},
         {"Alt+N on a major update", true, Qt::Key_N, Qt::AltModifier, false, false},
+        {"Escape", false, Qt::Key_Escape, Qt::NoModifier, false, true},
+        {"Escape on a major update", true, Qt::Key_Escape, Qt::NoModifier, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -357,6 +360,25 @@ TEST_F(Launcher, TheKeyboardDrivesTheOffer) {
         EXPECT_EQ(ended, c.updates ? 1 : 0);  // never "Quitter" alone
         EXPECT_EQ(local.program.Interf != nullptr && local.program.Interf->isVisible(), c.declines);
     }
+}
+
+TEST_F(Launcher, TheOfferAsAScreenReaderHearsIt) {
+    DataFolder data(Config(false, "[3, 4]"));
+    RunningServer server(data.path);
+    StartAgainst(server.Root());
+    ASSERT_TRUE(Named<Panel>(&launcher, "PanelUPDATE")->isVisible());
+    for (const char* name : {"Mettre à jour", "Ne pas mettre à jour", "Quitter"}) {
+        QAccessibleInterface* button = ShownControl(&launcher, QString::fromUtf8(name), QAccessible::Button);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(HeardOf(button).actions.contains(QAccessibleActionInterface::pressAction())) << name;
+    }
+    EXPECT_NE(ShownControl(&launcher, "Nouvelle version", QAccessible::StaticText), nullptr);
+    // Pressed through its action, "Ne pas mettre à jour" opens the main window.
+    ShownControl(&launcher, QString::fromUtf8("Ne pas mettre à jour"), QAccessible::Button)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(MainWindowShown());
+    EXPECT_EQ(terminated, 0);
 }
 
 TEST_F(Launcher, AHiddenOrDisabledButtonTakesNoKey) {

@@ -11,6 +11,7 @@
 #include "platform/systemshell.h"
 #include "shell/Common.h"
 #include "shell/UnitShowMess.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/guitesting.h"
 #include "text/windows1252.h"
 
@@ -134,6 +135,41 @@ TEST(MessageDialog, TheCloseBoxGivesTwoForEveryKind) {
         Show(form, "Fermer", kind, result, nullptr);
         EXPECT_EQ(result, 2) << kind;
     }
+}
+
+// By keys alone: the focus on "&Ok" (on the field when there is one), Return and Space answer
+// "&Ok", Escape answers as "&Annuler" and the close box do; a screen reader reads the message.
+TEST(MessageDialog, KeysAndWhatAScreenReaderHears) {
+    const struct {
+        int kind;
+        Qt::Key key;
+        int result;
+        const char* focus;
+    } cases[] = {
+        {mkMessage, Qt::Key_Return, 1, "Ok"},    {mkMessage, Qt::Key_Escape, 2, "Ok"},
+        {mkConfirm, Qt::Key_Space, 1, "Ok"},     {mkConfirm, Qt::Key_Escape, 2, "Ok"},
+        {mkInput, Qt::Key_Return, 1, "Réponse"}, {mkInput, Qt::Key_Escape, 2, "Réponse"},
+    };
+    TMessForm form;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + QKeySequence(c.key).toString().toStdString());
+        Heard dialog;
+        Heard focus;
+        const auto watch = WhenModal([&](QWidget* modal) {
+            dialog = HeardOf(modal);
+            focus = HeardOf(modal->focusWidget());
+            if (c.kind == mkInput) TypeText(modal->focusWidget(), "Marie");
+            QTest::keyClick(modal->focusWidget(), c.key);
+        });
+        EXPECT_EQ(ShowMessageDialog(&form, "Continuer ?", c.kind), c.result);
+        EXPECT_EQ(dialog.description, "Continuer ?");
+        EXPECT_EQ(focus.name, QString::fromUtf8(c.focus));
+        if (c.kind == mkInput) {
+            EXPECT_EQ(form.InputText(), "Marie");
+        }
+    }
+    EXPECT_EQ(HeardOf(Named<ShapedButton>(&form, "Annuler")).name, "Annuler");
+    EXPECT_EQ(HeardOf(Named<ShapedButton>(&form, "Annuler")).role, QAccessible::Button);
 }
 
 TEST(MessageDialog, LooksBeforeAndAfterTheMainWindow) {

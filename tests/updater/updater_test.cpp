@@ -18,6 +18,7 @@
 #include "platform/packagesignature.h"
 #include "protocol/packagestatement.h"
 #include "protocol/replycoding.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/guitesting.h"
 #include "tests/support/makerserverrig.h"
 #include "tests/support/testserver.h"
@@ -213,6 +214,49 @@ TEST_F(Updater, AFailedProductCheckIsToldAndCanBeRetried) {
     EXPECT_EQ(started.size(), 1u);
     EXPECT_FALSE(PanelShown());
     EXPECT_EQ(terminated, 1);
+}
+
+// After a failure the retry panel is at hand by keys alone, its fields named by their captions.
+TEST_F(Updater, TheRetryPanelByKeysAndAsAScreenReaderHearsIt) {
+    std::atomic<int> checks{0};
+    TestServer server;
+    server.Http().Post("/Liaison/MajLogIcieL/updateINFO.php",
+                       [&](const httplib::Request&, httplib::Response& res) {
+                           ++checks;
+                           res.status = 500;
+                       });
+    server.Start();
+    ASSERT_TRUE(Start(server.Address("/")));
+    ASSERT_TRUE(PanelShown());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto focus = [] { return QApplication::focusWidget(); };
+    const Heard retry = HeardOf(focus());
+    EXPECT_EQ(retry.name, "Tenter à nouveau");
+    EXPECT_EQ(retry.role, QAccessible::Button);
+    EXPECT_TRUE(retry.actions.contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_EQ(HeardOf(Child("ProgressBar1")).name, "Téléchargement");
+    EXPECT_EQ(HeardOf(Child("utilisateur")).name, "Utilisateur");
+    EXPECT_EQ(HeardOf(Child("motdepasse")).name, "Mot de passe");
+
+    // Back to "Utiliser un proxy HTTP": Space shows the proxy's fields, each named by its caption.
+    for (int i = 0; i < 10 && HeardOf(focus()).name != "Utiliser un proxy HTTP"; ++i)
+        QTest::keyClick(focus(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(HeardOf(focus()).role, QAccessible::CheckBox);
+    ASSERT_FALSE(Child<QCheckBox>("ProxyOupas")->isChecked());
+    QTest::keyClick(focus(), Qt::Key_Space);
+    ASSERT_TRUE(Child("PanelPROXY")->isVisible());
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    EXPECT_EQ(HeardOf(focus()).name, "Proxy");
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    EXPECT_EQ(HeardOf(focus()).name, "Port");
+
+    // Return in a field tries again, as "Tenter à nouveau" does.
+    const int before = checks;
+    QTest::keyClick(focus(), Qt::Key_Return);
+    Settle();
+    EXPECT_GT(checks, before);
+    EXPECT_TRUE(PanelShown());
 }
 
 TEST_F(Updater, AShortReplyIsAFailedCheck) {
