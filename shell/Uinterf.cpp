@@ -1,6 +1,5 @@
 #include "shell/Uinterf.h"
 
-#include <QAccessible>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -522,9 +521,7 @@ void TInterf::TrackPointer(const std::vector<EntryRect>& rects, QPoint at, int& 
 void TInterf::SetHelpLine(const QString& text) {
     if (Labelaide->text() == text) return;
     Labelaide->setText(text);
-    Labelaide->adjustSize();
-    QAccessibleEvent changed(Labelaide, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
+    Labelaide->adjustSize();  // the label tells screen readers its new text itself
 }
 
 void TInterf::MenuHautMouseMove(QPoint at) {

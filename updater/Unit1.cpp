@@ -1,6 +1,5 @@
 #include "updater/Unit1.h"
 
-#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <filesystem>
@@ -222,10 +221,7 @@ bool TForm1::FormCreate(const std::vector<std::string>& args) {
 
 void TForm1::ShowStatus(const std::string& text) {
     LabelEtat->setText(QString::fromStdString(text));
-    LabelEtat->adjustSize();
-    // Screen readers are told the new state (the label's text is its name).
-    QAccessibleEvent changed(LabelEtat, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
+    LabelEtat->adjustSize();  // the label tells screen readers its new text itself
 }
 
 void TForm1::ShowMessage(const std::string& text) {

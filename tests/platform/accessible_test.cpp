@@ -10,7 +10,7 @@
 
 #include "platform/chartwidget.h"
 #include "platform/gridwidget.h"
-#include "tests/support/accessibilitytesting.h"
+#include "tests/support/accessibility.h"
 
 namespace {
 

@@ -133,12 +133,16 @@ TEST_F(Keyboard, TheStartPanelInReadingOrderAsAScreenReaderHearsIt) {
 TEST_F(Keyboard, TheHelpLineFollowsTheFocus) {
     auto* line = Named<QLabel>(window, "Labelaide");
     ASSERT_TRUE(TabTo("Nous contacter", false));
+    const AccessibleEvents heard;
     EXPECT_EQ(HelpLine(), "Nous contacter");
     EXPECT_EQ(window->Status().HoveredTopEntry, 2);
     Press(Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(HelpLine(), "Lancer une analyse");
     EXPECT_EQ(window->Status().HoveredTopEntry, 1);
-    EXPECT_EQ(HeardOf(line).name, "Lancer une analyse");  // what the screen reader is told changed
+    // The screen reader is told the line changed, and reads its new text.
+    const std::vector<HeardEvent> changes = heard.Of(line, QAccessible::NameChanged);
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.back().name, "Lancer une analyse");
     // The entry with the focus is framed; the others are not.
     const auto framed = [this](const char* entry) {
         auto* control = Named<QWidget>(window, entry);

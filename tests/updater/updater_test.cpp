@@ -226,8 +226,13 @@ TEST_F(Updater, TheRetryPanelByKeysAndAsAScreenReaderHearsIt) {
                            res.status = 500;
                        });
     server.Start();
+    const AccessibleEvents heard;
     ASSERT_TRUE(Start(server.Address("/")));
     ASSERT_TRUE(PanelShown());
+    // Each state was told to screen readers as it came, the failure last.
+    const std::vector<HeardEvent> states = heard.Of(Child("LabelEtat"), QAccessible::NameChanged);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back().name, Status());
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     const auto focus = [] { return QApplication::focusWidget(); };

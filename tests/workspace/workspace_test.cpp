@@ -12,7 +12,7 @@
 #include "platform/qtextconvert.h"
 #include "protocol/serveraddress.h"
 #include "shell/settingsstore.h"
-#include "tests/support/accessibilitytesting.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/guitesting.h"
 #include "tests/support/mainwindowrig.h"
 #include "tests/support/testserver.h"
