@@ -213,7 +213,7 @@ TEST(PageChecks, EachOnlyWhenItApplies) {
         bool keyword;
         std::vector<std::string> ids;
     };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {{"Titre", 1, 2, 0, true}, &found, true, {}},
         {{sixty, 1, 0, 0, true}, &found, true, {}},
         {{sixty + "y", 1, 0, 0, true}, &found, true, {"title-too-long"}},
