@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "platform/windowplacement.h"
 #include "workspace/viewstyle.h"
 
 TFormURL::TFormURL(QWidget* parent)
@@ -50,7 +51,8 @@ void TFormURL::showEvent(QShowEvent*) {
     if (QApplication::activeWindow() != this) keepsFocus_ = QApplication::activeWindow();
     if (shown_) return;
     shown_ = true;
-    move(FirstPosition);
+    // Where it always goes, unless that is off the screen's available area.
+    move(KeptWithin(AvailableAreaOf(*this), QRect(FirstPosition, size())));
 }
 
 void TFormURL::resizeEvent(QResizeEvent*) {

@@ -428,7 +428,12 @@ TEST_F(Workspace, TheUrlListWindow) {
     Run(At("/detail"), "", QStringLiteral("hotel"));
     OpenComparison();
     ASSERT_TRUE(form.isVisible());
-    EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(626, 280));
+    // At its place when the screen has room for it there, else wholly on the screen.
+    const QRect area = form.screen()->availableGeometry();
+    if (area.contains(QRect(QPoint(626, 280), form.size()))) {
+        EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(626, 280));
+    }
+    EXPECT_TRUE(area.contains(form.geometry())) << area.width() << "x" << area.height();
     EXPECT_EQ(Named<GridWidget>(&form, "AdvlistURL")->RowCount(), 2);
     EXPECT_EQ(Named<GridWidget>(&form, "AdvlistURL")->Cell(0, 1), "URL 2");
     EXPECT_EQ(Named<GridWidget>(&form, "AdvlistURL")->Cell(1, 1), "");
