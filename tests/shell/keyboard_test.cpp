@@ -277,6 +277,36 @@ TEST_F(Keyboard, EveryControlOfTheRoundShowsItHasTheFocus) {
     }
 }
 
+// The explanation a header of the detailed grid shows is no stop of its own: Tab goes from the
+// grid to the next control, and a screen reader finds the explanation named.
+TEST_F(Keyboard, TabLeavesTheGridPastTheExplanationOfAHeader) {
+    ASSERT_TRUE(TabTo("URL 1"));
+    Type(QString::fromStdString(server.Address("/un")));
+    Press(Qt::Key_Tab);
+    Type(QString::fromStdString(server.Address("/deux")));
+    Press(Qt::Key_Tab);
+    Type("hotel");
+    Press(Qt::Key_Return);
+    ASSERT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
+    for (int i = 0; i < 10 && Focused().role != Role::Table; ++i) Press(Qt::Key_Tab);
+    ASSERT_EQ(Focused().name, "Tableau detaillé");  // the grid
+    Press(Qt::Key_Up);                              // "Nbr de blocs"
+    auto* explanation = Named<QWidget>(window, "PanelAide");
+    ASSERT_TRUE(explanation->isVisible());
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(Focused().name, "Informations");
+    int texts = 0;
+    for (QAccessibleInterface* control : ShownControls(explanation->window())) {
+        const auto* widget = qobject_cast<QWidget*>(control->object());
+        if (!explanation->isAncestorOf(widget) ||
+            (control->role() != Role::EditableText && control->role() != Role::StaticText))
+            continue;
+        ++texts;
+        EXPECT_FALSE(control->text(QAccessible::Name).isEmpty()) << widget->objectName().toStdString();
+    }
+    EXPECT_EQ(texts, 2);  // the header's name and its explanation
+}
+
 TEST_F(Keyboard, StopIsAtHandDuringARun) {
     window->RunBegins();
     EXPECT_EQ(Focused().name, "Arrêter");
