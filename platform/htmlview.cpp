@@ -1,6 +1,8 @@
 #include "platform/htmlview.h"
 
+#include <QEvent>
 #include <QFile>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -12,6 +14,28 @@
 HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent), client_(std::make_shared<HttpClient>()) {
     setOpenLinks(false);
     setFrameShape(QFrame::NoFrame);
+    setViewportMargins(1, 1, 1, 1);  // room for the focus frame
+}
+
+bool HtmlView::event(QEvent* event) {
+    const bool handled = QTextBrowser::event(event);
+    // The view's own paint event covers the margin round the page; the page is the viewport's.
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        QPainter painter(this);
+        painter.setPen(QPen(QColor(82, 112, 167), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    return handled;
+}
+
+void HtmlView::focusInEvent(QFocusEvent* event) {
+    QTextBrowser::focusInEvent(event);
+    update();
+}
+
+void HtmlView::focusOutEvent(QFocusEvent* event) {
+    QTextBrowser::focusOutEvent(event);
+    update();
 }
 
 HtmlView::~HtmlView() {

@@ -1,7 +1,8 @@
 #pragma once
 
 // An embedded HTML view: shows a local file, or an http page that it loads on its own through
-// the programs' HTTP client. It keeps no history.
+// the programs' HTTP client. It keeps no history. With the keyboard focus it is framed with a
+// dotted line, in the margin it keeps round its page.
 
 #include <QTextBrowser>
 #include <chrono>
@@ -36,6 +37,11 @@ public:
 
     // Decodes an HTML page: UTF-8 when it is valid UTF-8, else Windows-1252.
     static QString DecodePage(const QByteArray& bytes);
+
+protected:
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // Loads the addresses asked for, the last one shown.

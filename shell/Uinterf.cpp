@@ -209,7 +209,16 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
     FormCreate(messForm);
 }
 
-TInterf::~TInterf() = default;
+TInterf::~TInterf() {
+    // The entry with the focus loses it while the window goes, once nothing of the window is left
+    // to follow it.
+    for (std::vector<BarEntry*>* entries : {&topEntries_, &bottomEntries_}) {
+        for (BarEntry* entry : *entries) {
+            entry->OnFocusIn = nullptr;
+            entry->OnFocusOut = nullptr;
+        }
+    }
+}
 
 std::vector<QWidget*> TInterf::ContentPanels() const {
     std::vector<QWidget*> panels = Analysis->ContentPanels();

@@ -50,6 +50,7 @@ TMessForm::TMessForm(QWidget* parent)
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setReadOnly(true);
+    Memo1->setAccessibleName(QStringLiteral("Message"));
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

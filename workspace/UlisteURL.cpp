@@ -1,6 +1,7 @@
 #include "workspace/UlisteURL.h"
 
 #include <QApplication>
+#include <algorithm>
 
 #include "platform/windowplacement.h"
 #include "workspace/viewstyle.h"
@@ -51,8 +52,15 @@ void TFormURL::showEvent(QShowEvent*) {
     if (QApplication::activeWindow() != this) keepsFocus_ = QApplication::activeWindow();
     if (shown_) return;
     shown_ = true;
-    // Where it always goes, unless that is off the screen's available area.
-    move(KeptWithin(AvailableAreaOf(*this), QRect(FirstPosition, size())));
+    // Its first place, else as near to it as the screen's available area allows.
+    QPoint at = FirstPosition;
+    const QRect area = AvailableAreaOf(*this);
+    const QSize outer = frameGeometry().size();  // with the window system's frame
+    if (!area.isEmpty()) {
+        at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - outer.width())));
+        at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - outer.height())));
+    }
+    move(at);
 }
 
 void TFormURL::resizeEvent(QResizeEvent*) {

@@ -82,6 +82,11 @@ DetailedView::DetailedView(QWidget* panel, QWidget* left, QWidget* right, Analys
     Memoaide = new QPlainTextEdit(PanelAide);
     Memoaide->setObjectName(QStringLiteral("Memoaide"));
     Memoaide->setReadOnly(true);
+    // Shown as the pointer or the current cell designates a header, it is no stop of the Tab
+    // round; a screen reader reads it by its name, the header's own explanation being its
+    // description already.
+    Memoaide->setFocusPolicy(Qt::NoFocus);
+    Memoaide->setAccessibleName(QStringLiteral("Explication"));
     Memoaide->setFrameShape(QFrame::NoFrame);
     Memoaide->setFont(ArialPixels(11));
     Memoaide->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

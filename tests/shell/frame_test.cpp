@@ -152,6 +152,25 @@ TEST(FrameOnScreen, SizeAndPlace) {
     EXPECT_TRUE(area.contains(launcher.frameGeometry()));
 }
 
+// The URL list window beside the comparison, on the screen the test runs on (the screens of
+// tests/CMakeLists.txt, some smaller than the main window): at its first place where that lies on
+// the available area, else within the area, as near to it as the area allows.
+TEST(FrameOnScreen, TheUrlListWindowStaysOnTheArea) {
+    if (std::getenv("QUENBY_TEST_SCREEN") == nullptr)
+        GTEST_SKIP() << "only on the screens of tests/CMakeLists.txt";
+    MainWindowRig rig;
+    rig.Open();
+    TFormURL& urls = rig.formURL;
+    urls.show();
+    QApplication::processEvents();
+    const QRect area = urls.screen()->availableGeometry();
+    const QRect first(TFormURL::FirstPosition, urls.frameGeometry().size());
+    EXPECT_TRUE(area.contains(urls.frameGeometry())) << area.width() << "x" << area.height();
+    if (area.contains(first)) {
+        EXPECT_EQ(urls.frameGeometry().topLeft(), TFormURL::FirstPosition);
+    }
+}
+
 TEST_F(Frame, SkinAndLayout) {
     EXPECT_EQ(window->size(), QSize(900, 675));  // the offscreen screen is narrower than 1051
     // Wider than that screen: at its left edge, the title strip on it.

@@ -237,6 +237,76 @@ TEST_F(Keyboard, AWholeSessionByKeysAlone) {
     EXPECT_TRUE(said[1].startsWith("L'équipe Quenby vous remercie"));
 }
 
+// Every control that Tab reaches looks otherwise with the focus than without it, on every screen.
+TEST_F(Keyboard, EveryControlOfTheRoundShowsItHasTheFocus) {
+    // The names of the controls of one round of Tab that look the same with the focus as without.
+    const auto unmarked = [this] {
+        QStringList found;
+        const QWidget* first = window->focusWidget();
+        for (int i = 0; i < 40; ++i) {
+            QWidget* control = window->focusWidget();
+            const QRect around(control->mapTo(window, QPoint(0, 0)) - QPoint(2, 2),
+                               control->size() + QSize(4, 4));
+            const QImage focused = window->grab(around).toImage();
+            control->clearFocus();
+            const QImage unfocused = window->grab(around).toImage();
+            control->setFocus(Qt::TabFocusReason);
+            if (focused == unfocused) found << Focused().name;
+            Press(Qt::Key_Tab);
+            if (window->focusWidget() == first) break;
+        }
+        return found.join(", ").toStdString();
+    };
+    EXPECT_EQ(unmarked(), "") << "start";
+    ASSERT_TRUE(TabTo("Nous contacter"));
+    Press(Qt::Key_Return);
+    EXPECT_EQ(unmarked(), "") << "contact";
+    ASSERT_TRUE(TabTo("Lancer"));
+    Press(Qt::Key_Return);
+    Type(QString::fromStdString(server.Address("/un")));
+    Press(Qt::Key_Tab);
+    Type(QString::fromStdString(server.Address("/deux")));
+    Press(Qt::Key_Tab);
+    Type("hotel");
+    Press(Qt::Key_Return);
+    ASSERT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
+    for (const char* screen : {"Tableau detaillé", "Tableau comparatif", "Mots fréquents"}) {
+        ASSERT_TRUE(TabTo(QString::fromUtf8(screen)));
+        Press(Qt::Key_Return);
+        EXPECT_EQ(unmarked(), "") << screen;
+    }
+}
+
+// The explanation a header of the detailed grid shows is no stop of its own: Tab goes from the
+// grid to the next control, and a screen reader finds the explanation named.
+TEST_F(Keyboard, TabLeavesTheGridPastTheExplanationOfAHeader) {
+    ASSERT_TRUE(TabTo("URL 1"));
+    Type(QString::fromStdString(server.Address("/un")));
+    Press(Qt::Key_Tab);
+    Type(QString::fromStdString(server.Address("/deux")));
+    Press(Qt::Key_Tab);
+    Type("hotel");
+    Press(Qt::Key_Return);
+    ASSERT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
+    for (int i = 0; i < 10 && Focused().role != Role::Table; ++i) Press(Qt::Key_Tab);
+    ASSERT_EQ(Focused().name, "Tableau detaillé");  // the grid
+    Press(Qt::Key_Up);                              // "Nbr de blocs"
+    auto* explanation = Named<QWidget>(window, "PanelAide");
+    ASSERT_TRUE(explanation->isVisible());
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(Focused().name, "Informations");
+    int texts = 0;
+    for (QAccessibleInterface* control : ShownControls(explanation->window())) {
+        const auto* widget = qobject_cast<QWidget*>(control->object());
+        if (!explanation->isAncestorOf(widget) ||
+            (control->role() != Role::EditableText && control->role() != Role::StaticText))
+            continue;
+        ++texts;
+        EXPECT_FALSE(control->text(QAccessible::Name).isEmpty()) << widget->objectName().toStdString();
+    }
+    EXPECT_EQ(texts, 2);  // the header's name and its explanation
+}
+
 TEST_F(Keyboard, StopIsAtHandDuringARun) {
     window->RunBegins();
     EXPECT_EQ(Focused().name, "Arrêter");

@@ -155,15 +155,24 @@ TEST(MessageDialog, KeysAndWhatAScreenReaderHears) {
         SCOPED_TRACE(std::to_string(c.kind) + " " + QKeySequence(c.key).toString().toStdString());
         Heard dialog;
         Heard focus;
+        QStringList nameless;  // the texts and buttons of the box a screen reader finds without a name
         const auto watch = WhenModal([&](QWidget* modal) {
             dialog = HeardOf(modal);
             focus = HeardOf(modal->focusWidget());
+            for (QAccessibleInterface* control : ShownControls(modal)) {
+                const QAccessible::Role role = control->role();
+                if ((role == QAccessible::EditableText || role == QAccessible::StaticText ||
+                     role == QAccessible::Button) &&
+                    control->text(QAccessible::Name).isEmpty())
+                    nameless << control->object()->objectName();
+            }
             if (c.kind == mkInput) TypeText(modal->focusWidget(), "Marie");
             QTest::keyClick(modal->focusWidget(), c.key);
         });
         EXPECT_EQ(ShowMessageDialog(&form, "Continuer ?", c.kind), c.result);
         EXPECT_EQ(dialog.description, "Continuer ?");
         EXPECT_EQ(focus.name, QString::fromUtf8(c.focus));
+        EXPECT_EQ(nameless.join(", ").toStdString(), "");
         if (c.kind == mkInput) {
             EXPECT_EQ(form.InputText(), "Marie");
         }

@@ -428,12 +428,11 @@ TEST_F(Workspace, TheUrlListWindow) {
     Run(At("/detail"), "", QStringLiteral("hotel"));
     OpenComparison();
     ASSERT_TRUE(form.isVisible());
-    // At its place when the screen has room for it there, else wholly on the screen.
-    const QRect area = form.screen()->availableGeometry();
-    if (area.contains(QRect(QPoint(626, 280), form.size()))) {
-        EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(626, 280));
-    }
-    EXPECT_TRUE(area.contains(form.geometry())) << area.width() << "x" << area.height();
+    // 626 from the left and 280 from the top where the screen has room for it; the test's
+    // screen, 800 wide, has not: against its right edge.
+    ASSERT_EQ(form.screen()->availableGeometry(), QRect(0, 0, 800, 800));
+    EXPECT_EQ(form.frameGeometry().right(), 799);
+    EXPECT_EQ(form.frameGeometry().top(), 280);
     EXPECT_EQ(Named<GridWidget>(&form, "AdvlistURL")->RowCount(), 2);
     EXPECT_EQ(Named<GridWidget>(&form, "AdvlistURL")->Cell(0, 1), "URL 2");
     EXPECT_EQ(Named<GridWidget>(&form, "AdvlistURL")->Cell(1, 1), "");
