@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <cstdio>
@@ -15,6 +17,10 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv), OnE
     QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+    // Without the translation Qt's texts simply stay in English.
+    if (qtTexts_.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&qtTexts_);
 }
 
 int MessageBoxMinimumWidth(const QString& title) {

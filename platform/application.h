@@ -1,10 +1,13 @@
 #pragma once
 
 // The application object of both programs, with the application-wide error event: an error
-// that no handler caught is reported through OnException instead of ending the program.
+// that no handler caught is reported through OnException instead of ending the program. Qt's
+// own dialogs and buttons (the file dialog, the standard buttons) speak French, as the programs
+// do, where Qt's French translation is installed.
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTranslator>
 #include <functional>
 #include <string>
 
@@ -31,6 +34,9 @@ public:
     void ReportException(const std::string& message) override;
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    QTranslator qtTexts_;  // Qt's own dialogs and buttons in French
 };
 
 // The width a message box needs for its title to show whole in the window manager's title bar.

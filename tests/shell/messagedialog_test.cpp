@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
 #include <cmath>
 
 #include "platform/application.h"
@@ -244,4 +247,16 @@ TEST(ErrorBox, IsWideEnoughForItsTitleAndItsText) {
     EXPECT_GT(MessageBoxMinimumWidth(QStringLiteral("Quenby Ardentis")),
               QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Quenby Ardentis")));
     QApplication::setApplicationDisplayName(name);
+}
+
+TEST(QtDialogs, SpeakFrenchAsTheProgramDoes) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Titre"), QStringLiteral("Texte"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), "Annuler");
+    // The export's file dialog, as Qt draws it.
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* newFolder = dialog.findChild<QToolButton*>(QStringLiteral("newFolderButton"));
+    ASSERT_NE(newFolder, nullptr);
+    EXPECT_EQ(newFolder->toolTip(), "Créer un nouveau dossier");
 }
