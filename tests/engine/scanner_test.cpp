@@ -27,6 +27,18 @@ TEST_F(Scanner, Cases) {
         {"last paragraph before closing tags", {"<P>Un<BR>Dernier paragraphe</P></BODY></HTML>"}, {}},
         {"lines are glued", {"<P>Bonjour tout", "le monde<BR>"}, {{ekBody, "bonjour toutle monde"}}},
         {"a tab is dropped", {"<P>Bon\tjour<P>"}, {{ekBody, "bonjour"}}},
+        // Text split by tabs, tags and line ends in every order: a tag is one space, however
+        // many tags follow one another, a tab and a line end are nothing.
+        {"a tab then a tag", {"<P>port\t<B>jour<P>"}, {{ekBody, "port jour"}}},
+        {"a tag then a tab", {"<P>port<B>\tjour<P>"}, {{ekBody, "port jour"}}},
+        {"tags in a row", {"<P>port<B><I> <U>jour<P>"}, {{ekBody, "port jour"}}},
+        {"a tab at a line end", {"<P>port\t", "jour<P>"}, {{ekBody, "portjour"}}},
+        {"a tag at a line end", {"<P>port<B>", "jour<P>"}, {{ekBody, "port jour"}}},
+        {"a tag over a line end", {"<P>port<B", "CLASS=x>jour<P>"}, {{ekBody, "port jour"}}},
+        {"text over three lines", {"<P>b", "on", "jour fin<P>"}, {{ekBody, "bonjour fin"}}},
+        {"runs of spaces", {"<P>   mer    .  ,plage  ..  x   fin   <B>  <P>"}, {{ekBody, "mer plage fin"}}},
+        {"an entity cut by a line end", {"<P>caf&eac", "ute; fin<P>"}, {{ekBody, "cafe fin"}}},
+        {"an entity cut by a tag", {"<P>caf&eac<B>ute; fin<P>"}, {{ekBody, "caf&eac ute fin"}}},
         {"link title and text",
          {"<A HREF=x.html TITLE=Chambres>Hotel</A>"},
          {{ekATitle, "chambres"}, {ekA, "hotel"}}},
@@ -43,6 +55,8 @@ TEST_F(Scanner, Cases) {
          {"<P>texte perdu<SCRIPT>var abc;</SCRIPT>suite<P>"},
          {{ekBody, "suite"}}},
         {"a block starting with /* is dropped whole", {"<BR>/* note */ hotel paris<BR>"}, {}},
+        {"/* after a tag or a tab is dropped too", {"<BR><B>/* note */<B> hotel<BR>\t/*", " paris<BR>"}, {}},
+        {"/ and * split by a tag", {"<BR>/<B>* note paris<BR>"}, {{ekBody, "note paris"}}},
         {"one space before /* keeps it", {"<BR> /* note */ hotel paris<BR>"}, {{ekBody, "note hotel paris"}}},
         {"closing heading with a space is no boundary", {"<H1>Hotels</H1 ><P>"}, {{ekBody, "hotels"}}},
         {"anchor without address ends at its closing tag",
@@ -113,6 +127,16 @@ TEST_F(Scanner, Utf8PagesAreReadAsWindows1252FromTheDeclaration) {
                                 }));
 }
 
+TEST_F(Scanner, Utf8CharactersCutByLineEndsTabsAndTags) {
+    // The text of a block is read as UTF-8 whole: a character cut by a line end or a tab is
+    // whole again; one cut by a tag, or by the block's end, leaves the block as it is.
+    engine.RemoveAccents = false;
+    EXPECT_EQ(Scan({"<META charset=utf-8><P>caf\xC3", "\xA9 cr\xC3\t\xA8me<BR>", "<P>caf\xC3<B>\xA9 fin<BR>",
+                    "<P>fin caf\xC3<BR>"},
+                   true),
+              (std::vector<BlockView>{{ekBody, "café crème"}, {ekBody, "cafÃ fin"}, {ekBody, "fin cafÃ"}}));
+}
+
 TEST_F(Scanner, Utf8ModeDoesNotCarryOverToTheNextPage) {
     Scan({"<META charset=utf-8><P>x<BR>"});
     engine.RemoveAccents = false;
@@ -132,6 +156,30 @@ TEST_F(Scanner, LongWordsAreCutEvery1000Characters) {
     // With a space somewhere, the piece before it is taken whole.
     Scan({"<P>" + std::string(1500, 'b') + " fin<P>"});
     EXPECT_EQ(engine.Word(engine.Blocks[0].WordIds[0]).size(), 1500u);
+}
+
+TEST_F(Scanner, LongWordsOfPageTextEndAtTagsWhole) {
+    // Page text always meets a tag last, which reads as a space: its words are never cut.
+    const std::string b999(999, 'b');
+    const std::string b1000(1000, 'b');
+    const std::string b2000(2000, 'b');
+    const struct {
+        std::vector<std::string> lines;
+        std::vector<size_t> sizes;
+    } cases[] = {
+        {{"<P>" + b2000 + "<P>"}, {2000}},
+        {{"<P>" + b1000 + "<B><I>" + b999 + "<P>"}, {1000, 999}},
+        {{"<P>" + b1000 + "\t<B>" + b2000 + "\t<P>"}, {1000, 2000}},
+        {{"<P>" + b999, b1000 + "<P>"}, {1999}},
+        {{"<P>" + b1000 + "<B", ">" + b999 + "<", "P>"}, {1000, 999}},
+    };
+    for (const auto& c : cases) {
+        Scan(c.lines, true);
+        ASSERT_EQ(engine.BlockCount(), 1);
+        std::vector<size_t> sizes;
+        for (const int32_t id : engine.Blocks[0].WordIds) sizes.push_back(engine.Word(id).size());
+        EXPECT_EQ(sizes, c.sizes) << c.lines[0].size();
+    }
 }
 
 TEST_F(Scanner, VocabularyKeepsItsIdsAcrossPages) {
