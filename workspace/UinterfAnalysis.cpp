@@ -151,19 +151,12 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     PanelAttente = new TransparentPanel(window);
     PanelAttente->setObjectName(QStringLiteral("PanelAttente"));
     PanelTitle(PanelAttente, QStringLiteral("Analyse En cours"));
-    QLabel* patience =
+    Patience =
         CaptionAt(PanelAttente, QStringLiteral("Merci de patienter durant l'analyse..."), 16, 40, true);
-    QPalette red = patience->palette();
+    Patience->setObjectName(QStringLiteral("LabelPatience"));
+    QPalette red = Patience->palette();
     red.setColor(QPalette::WindowText, Qt::red);
-    patience->setPalette(red);
-    ProgressionAnalyse = new QProgressBar(PanelAttente);
-    ProgressionAnalyse->setObjectName(QStringLiteral("ProgressionAnalyse"));
-    ProgressionAnalyse->setAccessibleName(QStringLiteral("Progression de l'analyse"));
-    ProgressionAnalyse->setFormat(QStringLiteral("%v / %m pages"));
-    ProgressionAnalyse->setGeometry(16, 66, 320, 20);
-    LabelProgression = CaptionAt(PanelAttente, {}, 16, 94);
-    LabelProgression->setObjectName(QStringLiteral("LabelProgression"));
-    LabelProgression->resize(600, LabelProgression->height());
+    Patience->setPalette(red);
 
     PanelTableauSimple = new TransparentPanel(window);
     PanelTableauSimple->setObjectName(QStringLiteral("PanelTableauSimple"));
@@ -325,16 +318,11 @@ void AnalysisWorkspace::RunAnalysis() {
 }
 
 void AnalysisWorkspace::ShowProgress(size_t done, size_t count) {
-    ProgressionAnalyse->setMaximum(static_cast<int>(count));
-    ProgressionAnalyse->setValue(static_cast<int>(done));
-    if (done >= count) {
-        LabelProgression->setText(QStringLiteral("Analyse terminée"));
-        return;
-    }
-    const QString url = ToQString(state_.Store.RunUrls[done]);
-    LabelProgression->setText(
-        QStringLiteral("Page %1 sur %2 : ").arg(done + 1).arg(count) +
-        LabelProgression->fontMetrics().elidedText(url, Qt::ElideMiddle, LabelProgression->width() - 120));
+    // The panel shows no progress; screen readers are told it as the description of its line.
+    Patience->setAccessibleDescription(done >= count
+                                           ? QStringLiteral("Analyse terminée")
+                                           : QStringLiteral("Page %1 sur %2 : ").arg(done + 1).arg(count) +
+                                                 ToQString(state_.Store.RunUrls[done]));
 }
 
 void AnalysisWorkspace::RestoreInputs(const QString& url1, const QString& url2, const QString& keyword) {

@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -119,10 +118,9 @@ private:
     ShapedButton* ButtonLancer;
     ImageView* ImageFD2;
 
-    // Waiting panel, with the progress of the run: pages done, and the page being fetched.
+    // Waiting panel; screen readers are told the page being fetched, then the end of the run.
     TransparentPanel* PanelAttente;
-    QProgressBar* ProgressionAnalyse;
-    QLabel* LabelProgression;
+    QLabel* Patience;  // its description tells screen readers how far the run is
     void ShowProgress(size_t done, size_t count);
 
     // Result views and their half-height panels.

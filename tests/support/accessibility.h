@@ -66,8 +66,9 @@ struct HeardEvent {
     QAccessible::Event type;
     QPointer<QObject> object;
     int child;
-    QString name;    // the name of the object (or of its child) when the event came
-    QVariant value;  // of a value change
+    QString name;         // the name of the object (or of its child) when the event came
+    QString description;  // and its description
+    QVariant value;       // of a value change
 };
 
 // Records every accessibility event while it exists.
@@ -102,9 +103,11 @@ public:
 private:
     static void Record(QAccessibleEvent* event) {
         if (current_ == nullptr) return;
-        HeardEvent heard{event->type(), event->object(), event->child(), {}, {}};
-        if (QAccessibleInterface* target = event->accessibleInterface())
+        HeardEvent heard{event->type(), event->object(), event->child(), {}, {}, {}};
+        if (QAccessibleInterface* target = event->accessibleInterface()) {
             heard.name = target->text(QAccessible::Name);
+            heard.description = target->text(QAccessible::Description);
+        }
         if (event->type() == QAccessible::ValueChanged)
             heard.value = static_cast<QAccessibleValueChangeEvent*>(event)->value();
         current_->events.push_back(heard);

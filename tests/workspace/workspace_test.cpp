@@ -729,22 +729,18 @@ TEST_F(Workspace, ThePageListsAreNamedByTheirCaption) {
 }
 
 TEST_F(Workspace, TheProgressOfARunIsAnnounced) {
-    auto* bar = window->findChild<QProgressBar*>(QStringLiteral("ProgressionAnalyse"));
-    auto* label = window->findChild<QLabel*>(QStringLiteral("LabelProgression"));
-    ASSERT_NE(bar, nullptr);
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(bar->parentWidget(), Named<TransparentPanel>(window, "PanelAttente"));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name),
-              "Progression de l'analyse");
+    // The waiting panel shows its two lines and nothing more; its red line's description tells
+    // screen readers how far the run is.
+    auto* panel = Named<TransparentPanel>(window, "PanelAttente");
+    auto* line = Named<QLabel>(panel, "LabelPatience");
+    EXPECT_EQ(line->text(), "Merci de patienter durant l'analyse...");
+    EXPECT_TRUE(panel->findChildren<QProgressBar*>().isEmpty());
 
     AccessibleEvents events;
     Run(At("/detail"), At("/other"), QStringLiteral("hotel"));
-    std::vector<int> values;
-    for (const HeardEvent& event : events.Of(bar, QAccessible::ValueChanged))
-        values.push_back(event.value.toInt());
-    EXPECT_EQ(values, std::vector<int>({0, 1, 2}));
     QStringList said;
-    for (const HeardEvent& event : events.Of(label, QAccessible::NameChanged)) said << event.name;
+    for (const HeardEvent& event : events.Of(line, QAccessible::DescriptionChanged))
+        said << event.description;
     EXPECT_EQ(said, QStringList({"Page 1 sur 2 : " + QString::fromStdString(At("/detail")),
                                  "Page 2 sur 2 : " + QString::fromStdString(At("/other")),
                                  QStringLiteral("Analyse terminée")}));
