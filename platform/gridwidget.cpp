@@ -248,35 +248,27 @@ void GridWidget::SetFixed(int columns, int rows) {
 }
 
 void GridWidget::SetCell(int column, int row, const QString& text) {
-    if (column < 0 || row < 0 || column >= columnCount_ || row >= rowCount_) return;
+    if (!HasCell(column, row)) return;
     if (cells_[row][column] == text) return;
     cells_[row][column] = text;
     update();
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::NameChanged);
-        event.setChild(row * columnCount_ + column);
-        QAccessible::updateAccessibility(&event);
-    }
+    TellScreenReaders(QAccessible::NameChanged, column, row);
 }
 
 QString GridWidget::Cell(int column, int row) const {
-    if (column < 0 || row < 0 || column >= columnCount_ || row >= rowCount_) return {};
+    if (!HasCell(column, row)) return {};
     return cells_[row][column];
 }
 
 void GridWidget::SetCellDescription(int column, int row, const QString& description) {
-    if (column < 0 || row < 0 || column >= columnCount_ || row >= rowCount_) return;
+    if (!HasCell(column, row)) return;
     if (CellDescription(column, row) == description) return;
     descriptions_[{column, row}] = description;
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
-        event.setChild(row * columnCount_ + column);
-        QAccessible::updateAccessibility(&event);
-    }
+    TellScreenReaders(QAccessible::DescriptionChanged, column, row);
 }
 
 QString GridWidget::CellDescription(int column, int row) const {
-    if (column < 0 || row < 0 || column >= columnCount_ || row >= rowCount_) return {};
+    if (!HasCell(column, row)) return {};
     const auto found = descriptions_.find({column, row});
     return found == descriptions_.end() ? QString() : found->second;
 }
@@ -443,10 +435,14 @@ void GridWidget::SetCurrentCell(int column, int row) {
 
 void GridWidget::AnnounceCurrentCell() {
     const QPoint current = CurrentCell();
-    if (!hasFocus() || current.x() < 0 || !QAccessible::isActive()) return;
-    QAccessibleEvent focus(this, QAccessible::Focus);
-    focus.setChild(current.y() * columnCount_ + current.x());
-    QAccessible::updateAccessibility(&focus);
+    if (hasFocus() && current.x() >= 0) TellScreenReaders(QAccessible::Focus, current.x(), current.y());
+}
+
+void GridWidget::TellScreenReaders(QAccessible::Event type, int column, int row) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent event(this, type);
+    event.setChild(row * columnCount_ + column);  // the cells are the children, row by row
+    QAccessible::updateAccessibility(&event);
 }
 
 void GridWidget::keyPressEvent(QKeyEvent* event) {

@@ -5,6 +5,7 @@
 // focus, has a current cell that the arrow keys, Home, End, Page Up and Page Down move, and is
 // read by screen readers as a table whose fixed row and column are the headers.
 
+#include <QAccessible>
 #include <QColor>
 #include <QFont>
 #include <QWidget>
@@ -89,8 +90,13 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    bool HasCell(int column, int row) const {
+        return column >= 0 && row >= 0 && column < columnCount_ && row < rowCount_;
+    }
     // Tells screen readers that the current cell has the focus, when the grid has it.
     void AnnounceCurrentCell();
+    // Tells screen readers what changed of a cell, when one listens.
+    void TellScreenReaders(QAccessible::Event type, int column, int row);
     const QFont& FontOf(int column, int row) const { return IsFixed(column, row) ? fixedFont_ : cellFont_; }
 
     int columnCount_ = 0;
