@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include "platform/packagesignature.h"
 #include "protocol/packagestatement.h"
@@ -131,6 +132,66 @@ size_t ResidentBytes() {
         if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
     return 0;
 }
+
+// quenby-server started on a data folder and a free port of 127.0.0.1, its standard error read
+// up to the first line, which tells the port; killed when the test ends, unless stopped.
+class ServerChild {
+public:
+    explicit ServerChild(const fs::path& data) {
+        int errors[2];
+        if (::pipe(errors) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(errors[1], 2);
+            ::execl(QUENBY_SERVER_BIN, QUENBY_SERVER_BIN, "--data", data.c_str(), "--listen", "127.0.0.1:0",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(errors[1]);
+        log_ = errors[0];
+        char c = 0;
+        while (::read(log_, &c, 1) == 1 && c != '\n') firstLine_ += c;
+        const std::string marker = "listening on http://127.0.0.1:";
+        if (const size_t at = firstLine_.find(marker); at != std::string::npos)
+            port_ = std::stoi(firstLine_.substr(at + marker.size()));
+    }
+    ~ServerChild() {
+        if (pid_ > 0) Stop(SIGKILL);
+        if (log_ >= 0) ::close(log_);
+    }
+    ServerChild(const ServerChild&) = delete;
+    ServerChild& operator=(const ServerChild&) = delete;
+
+    int Port() const { return port_; }  // 0 when the first line told none
+    const std::string& FirstLine() const { return firstLine_; }
+
+    // Sends the signal and waits for the end: the wait status.
+    int Stop(int signal) {
+        ::kill(pid_, signal);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return status;
+    }
+
+    // The rest of the log, read to its end and closed on another thread, so that the server
+    // never waits on it.
+    std::thread DrainLog() {
+        const int fd = std::exchange(log_, -1);
+        return std::thread([fd] {
+            char buffer[4096];
+            while (::read(fd, buffer, sizeof buffer) > 0) {
+            }
+            ::close(fd);
+        });
+    }
+
+private:
+    pid_t pid_ = 0;
+    int log_ = -1;
+    int port_ = 0;
+    std::string firstLine_;
+};
 
 }  // namespace
 
@@ -363,30 +424,9 @@ TEST(ServerProgram, StartsOnTheDemoDataAndStopsOnSigterm) {
     DataFolder data;
     fs::copy(QUENBY_DEMO, data.path, fs::copy_options::overwrite_existing | fs::copy_options::recursive);
     // The server takes a free port and tells it on its first line.
-    int errors[2];
-    ASSERT_EQ(::pipe(errors), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(errors[1], 2);
-        ::execl(QUENBY_SERVER_BIN, QUENBY_SERVER_BIN, "--data", data.path.c_str(), "--listen", "127.0.0.1:0",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() {
-            if (pid <= 0) return;
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    } reaper{child};
-    ::close(errors[1]);
-    std::string first;
-    char c = 0;
-    while (::read(errors[0], &c, 1) == 1 && c != '\n') first += c;
-    const std::string marker = "listening on http://127.0.0.1:";
-    ASSERT_NE(first.find(marker), std::string::npos) << first;
-    const int port = std::stoi(first.substr(first.find(marker) + marker.size()));
+    ServerChild server(data.path);
+    ASSERT_NE(server.Port(), 0) << server.FirstLine();
+    const int port = server.Port();
     std::string reply;
     {
         httplib::Client client("127.0.0.1", port);
@@ -397,11 +437,7 @@ TEST(ServerProgram, StartsOnTheDemoDataAndStopsOnSigterm) {
     }
     EXPECT_EQ(ReplyReader(reply).ReadNumber(), 0);  // the demo offers no update
 
-    ::kill(child, SIGTERM);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    reaper.pid = 0;
-    ::close(errors[0]);
+    const int status = server.Stop(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
@@ -416,29 +452,10 @@ TEST(ServerProgram, StartsOnTheDemoDataAndStopsOnSigterm) {
 
 TEST(ServerProgram, EveryAcknowledgedMessageSurvivesAKill) {
     DataFolder data;
-    int errors[2];
-    ASSERT_EQ(::pipe(errors), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(errors[1], 2);
-        ::execl(QUENBY_SERVER_BIN, QUENBY_SERVER_BIN, "--data", data.path.c_str(), "--listen", "127.0.0.1:0",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(errors[1]);
-    std::string first;
-    char c = 0;
-    while (::read(errors[0], &c, 1) == 1 && c != '\n') first += c;
-    const std::string marker = "listening on http://127.0.0.1:";
-    ASSERT_NE(first.find(marker), std::string::npos) << first;
-    const int port = std::stoi(first.substr(first.find(marker) + marker.size()));
-    // The log is drained so that the server never waits on it.
-    std::thread drain([fd = errors[0]] {
-        char buffer[4096];
-        while (::read(fd, buffer, sizeof buffer) > 0) {
-        }
-        ::close(fd);
-    });
+    ServerChild server(data.path);
+    ASSERT_NE(server.Port(), 0) << server.FirstLine();
+    const int port = server.Port();
+    std::thread drain = server.DrainLog();
     // Four clients send messages, one after the other each, until the server is killed.
     std::atomic<int> acknowledged{0};
     std::vector<std::thread> clients;
@@ -455,8 +472,7 @@ TEST(ServerProgram, EveryAcknowledgedMessageSurvivesAKill) {
         });
     }
     while (acknowledged < 40) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    server.Stop(SIGKILL);
     for (std::thread& client : clients) client.join();
     drain.join();
     MessageStore store(data.path / "messages.sqlite");

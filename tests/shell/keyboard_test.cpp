@@ -61,6 +61,16 @@ protected:
         TypeText(window->focusWidget(), text);
     }
 
+    // From URL 1 with the focus: both addresses and the keyword typed, then Return runs.
+    void RunFromTheFields() {
+        Type(QString::fromStdString(server.Address("/un")));
+        Press(Qt::Key_Tab);
+        Type(QString::fromStdString(server.Address("/deux")));
+        Press(Qt::Key_Tab);
+        Type("hotel");
+        Press(Qt::Key_Return);
+    }
+
     // The names and roles of one round of Tab from the focused control.
     std::vector<std::pair<QString, QAccessible::Role>> TabRound() {
         std::vector<std::pair<QString, QAccessible::Role>> round;
@@ -263,12 +273,7 @@ TEST_F(Keyboard, EveryControlOfTheRoundShowsItHasTheFocus) {
     EXPECT_EQ(unmarked(), "") << "contact";
     ASSERT_TRUE(TabTo("Lancer"));
     Press(Qt::Key_Return);
-    Type(QString::fromStdString(server.Address("/un")));
-    Press(Qt::Key_Tab);
-    Type(QString::fromStdString(server.Address("/deux")));
-    Press(Qt::Key_Tab);
-    Type("hotel");
-    Press(Qt::Key_Return);
+    RunFromTheFields();
     ASSERT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
     for (const char* screen : {"Tableau detaillé", "Tableau comparatif", "Mots fréquents"}) {
         ASSERT_TRUE(TabTo(QString::fromUtf8(screen)));
@@ -281,12 +286,7 @@ TEST_F(Keyboard, EveryControlOfTheRoundShowsItHasTheFocus) {
 // grid to the next control, and a screen reader finds the explanation named.
 TEST_F(Keyboard, TabLeavesTheGridPastTheExplanationOfAHeader) {
     ASSERT_TRUE(TabTo("URL 1"));
-    Type(QString::fromStdString(server.Address("/un")));
-    Press(Qt::Key_Tab);
-    Type(QString::fromStdString(server.Address("/deux")));
-    Press(Qt::Key_Tab);
-    Type("hotel");
-    Press(Qt::Key_Return);
+    RunFromTheFields();
     ASSERT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
     for (int i = 0; i < 10 && Focused().role != Role::Table; ++i) Press(Qt::Key_Tab);
     ASSERT_EQ(Focused().name, "Tableau detaillé");  // the grid

@@ -3,6 +3,7 @@
 // Helpers of the widget tests: acting on a modal window once it shows, and pointer moves.
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -103,6 +104,14 @@ inline void TypeText(QWidget* widget, const QString& text) {
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
     }
+}
+
+// Replaces the text of a field by typing, as a user who selects it all first.
+inline void TypeInto(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    TypeText(edit, text);
 }
 
 inline void ClickAt(QWidget* widget, QPoint point) {

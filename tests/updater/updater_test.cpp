@@ -45,6 +45,15 @@ protected:
     // Starts the updater against the server with the launcher's command line, and lets it run
     // until it waits for the user or has ended. True when the window stays.
     bool Start(const std::string& root, std::vector<std::string> args = {}) {
+        MakeForm(root);
+        form->Session().PublicKey = publicKey;
+        if (args.empty()) args = {CommandPath(), "41"};
+        if (form->FormCreate(args)) Settle();
+        return !form->Ended();
+    }
+
+    // The updater's window against the server, its messages, started programs and end recorded.
+    void MakeForm(const std::string& root) {
         setenv("QUENBY_SITE_ROOT", root.c_str(), 1);
         form = std::make_unique<TForm1>(timings);
         form->ShowMessageBox = [this](const std::string& text) { messages.push_back(text); };
@@ -53,10 +62,14 @@ protected:
             return true;
         };
         form->OnTerminate = [this] { ++terminated; };
-        form->Session().PublicKey = publicKey;
-        if (args.empty()) args = {CommandPath(), "41"};
-        if (form->FormCreate(args)) Settle();
-        return !form->Ended();
+    }
+
+    // Runs the event loop until the program ends, 10 s at most.
+    void RunUntilTerminated() {
+        QElapsedTimer overall;
+        overall.start();
+        while (terminated == 0 && overall.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
     // Runs the event loop until the session waits for the user (after a failure) or has ended.
@@ -447,14 +460,7 @@ TEST_F(Updater, ClosingTheWindowEndsEverythingAtOnce) {
     const fs::path package = install.path / "41.zip";
     MakeZip(package, {{"PROGRAM/Quenby_Ardentis", std::string(200000, '#'), 0100755, true}});
     SlowPackageServer slow(ReadBytes(package));
-    setenv("QUENBY_SITE_ROOT", slow.server.Address("/").c_str(), 1);
-    form = std::make_unique<TForm1>(timings);
-    form->ShowMessageBox = [this](const std::string& text) { messages.push_back(text); };
-    form->Session().StartProgram = [this](const std::string& program, const std::string&) {
-        started.push_back(program);
-        return true;
-    };
-    form->OnTerminate = [this] { ++terminated; };
+    MakeForm(slow.server.Address("/"));
     ASSERT_TRUE(form->FormCreate({CommandPath(), "41"}));
     // Closed once the download runs (in the nested waits, where timers fire).
     QElapsedTimer waited;
@@ -465,10 +471,7 @@ TEST_F(Updater, ClosingTheWindowEndsEverythingAtOnce) {
         form->close();
     });
     closer.start(50);
-    QElapsedTimer overall;
-    overall.start();
-    while (terminated == 0 && overall.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    RunUntilTerminated();
     closer.stop();
     ASSERT_TRUE(waited.isValid());
     EXPECT_EQ(terminated, 1);
@@ -507,14 +510,7 @@ TEST_F(Updater, TheWindow) {
 TEST_F(Updater, ClosingTheWindowWhileTheInstalledVersionIsAskedInstallsNothing) {
     SignedOffer offer;
     RunningServer server(offer.data.path);
-    setenv("QUENBY_SITE_ROOT", server.Root().c_str(), 1);
-    form = std::make_unique<TForm1>(timings);
-    form->ShowMessageBox = [this](const std::string& text) { messages.push_back(text); };
-    form->Session().StartProgram = [this](const std::string& program, const std::string&) {
-        started.push_back(program);
-        return true;
-    };
-    form->OnTerminate = [this] { ++terminated; };
+    MakeForm(server.Root());
     form->Session().PublicKey = DevelopmentPublicKey();
     // The user closes the window while the installed product is asked its version (the
     // package whole and its statement verified).
@@ -523,10 +519,7 @@ TEST_F(Updater, ClosingTheWindowWhileTheInstalledVersionIsAskedInstallsNothing) 
         return StatedVersion((app / "Quenby_Ardentis").string());
     };
     ASSERT_TRUE(form->FormCreate({CommandPath(), "41"}));
-    QElapsedTimer overall;
-    overall.start();
-    while (terminated == 0 && overall.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    RunUntilTerminated();
     EXPECT_EQ(terminated, 1);
     EXPECT_EQ(form->Session().State(), UpdateState::Ended);
     ExpectNothingInstalled("closed while the version was asked");

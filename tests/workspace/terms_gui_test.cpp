@@ -53,21 +53,14 @@ protected:
         analysis = &window->Workspace();
     }
 
-    static void Type(QLineEdit* edit, const QString& text) {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        TypeText(edit, text);
-    }
-
     void Run(const QString& first, const QString& second, const QString& keyword) {
         if (!Named<TransparentPanel>(window, "Panelanalyse1")->isVisible()) {
             ClickAt(Named<ImageView>(window, "ImageBas"),
                     window->Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
         }
-        Type(Named<QLineEdit>(window, "PAGE"), first);
-        Type(Named<QLineEdit>(window, "PAGE2"), second);
-        Type(Named<QLineEdit>(window, "MC"), keyword);
+        TypeInto(Named<QLineEdit>(window, "PAGE"), first);
+        TypeInto(Named<QLineEdit>(window, "PAGE2"), second);
+        TypeInto(Named<QLineEdit>(window, "MC"), keyword);
         QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
         QApplication::processEvents();
     }

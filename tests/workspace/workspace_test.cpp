@@ -65,22 +65,15 @@ protected:
         analysis = &window->Workspace();
     }
 
-    static void Type(QLineEdit* edit, const QString& text) {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        TypeText(edit, text);
-    }
-
     // Types the inputs and clicks the start button; returns once the run is over.
     void Run(const std::string& first, const std::string& second, const QString& keyword) {
         if (!Named<TransparentPanel>(window, "Panelanalyse1")->isVisible()) {
             ClickAt(Named<ImageView>(window, "ImageBas"),
                     window->Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
         }
-        Type(Named<QLineEdit>(window, "PAGE"), QString::fromStdString(first));
-        Type(Named<QLineEdit>(window, "PAGE2"), QString::fromStdString(second));
-        Type(Named<QLineEdit>(window, "MC"), keyword);
+        TypeInto(Named<QLineEdit>(window, "PAGE"), QString::fromStdString(first));
+        TypeInto(Named<QLineEdit>(window, "PAGE2"), QString::fromStdString(second));
+        TypeInto(Named<QLineEdit>(window, "MC"), keyword);
         QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
         QApplication::processEvents();
     }
@@ -246,7 +239,7 @@ TEST_F(Workspace, AccentsRemovedOrKept) {
     ClickAt(Named<ImageView>(window, "ImageBas"), window->Status().BottomEntryRects.at(0).Rect.center());
     QTest::mouseClick(Named<QCheckBox>(window, "CheckAccent"), Qt::LeftButton);
     ASSERT_FALSE(Named<QCheckBox>(window, "CheckAccent")->isChecked());
-    Type(Named<QLineEdit>(window, "MC"), QStringLiteral("été"));
+    TypeInto(Named<QLineEdit>(window, "MC"), QStringLiteral("été"));
     QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(Named<QLineEdit>(window, "MC")->text(), "été");
@@ -522,9 +515,9 @@ TEST_F(Workspace, EnterInAnyFieldStartsTheAnalysisAndUrl1HasTheFocus) {
     ClickAt(Named<ImageView>(window, "MenuHaut"),
             window->Status().TopEntryRects.at(0).Rect.center());  // "Lancer"
     EXPECT_EQ(QApplication::focusWidget(), Named<QLineEdit>(window, "PAGE"));
-    Type(Named<QLineEdit>(window, "PAGE"), QString::fromStdString(At("/detail")));
-    Type(Named<QLineEdit>(window, "PAGE2"), QString::fromStdString(At("/other")));
-    Type(Named<QLineEdit>(window, "MC"), QStringLiteral("hotel"));
+    TypeInto(Named<QLineEdit>(window, "PAGE"), QString::fromStdString(At("/detail")));
+    TypeInto(Named<QLineEdit>(window, "PAGE2"), QString::fromStdString(At("/other")));
+    TypeInto(Named<QLineEdit>(window, "MC"), QStringLiteral("hotel"));
     QTest::keyClick(Named<QLineEdit>(window, "MC"), Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
