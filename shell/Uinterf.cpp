@@ -441,7 +441,9 @@ void TInterf::PlaceEntries(QWidget* bar, std::vector<BarEntry*>& entries, const 
         const int number = rects[i].Entry;
         entry->setText(EntryText(menu, status_.CurrentState, number));
         entry->setAccessibleDescription(EntryText(help, status_.CurrentState, number));
-        entry->setGeometry(rects[i].Rect);
+        // The entry's area begins at its caption and runs on to the next one: the focus frame
+        // is drawn a little round the caption instead, clear of both captions.
+        entry->setGeometry(rects[i].Rect.adjusted(-3, 0, -4, 0));
         entry->show();
     }
 }
