@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,16 +20,16 @@
 // What the service keeps of one request while its body arrives.
 struct HttpService::Exchange {
     IncomingRequest request;
+    std::string peer;
     bool refused = false;
+    bool counted = false;    // among the requests under way of its forwarded client
 };
 
 namespace {
 
-std::string RemoteAddress(MHD_Connection* connection) {
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    if (info == nullptr || info->client_addr == nullptr) return "?";
+std::string AddressText(const sockaddr* address) {
+    if (address == nullptr) return "?";
     char text[INET6_ADDRSTRLEN] = {};
-    const sockaddr* address = info->client_addr;
     if (address->sa_family == AF_INET) {
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
     } else if (address->sa_family == AF_INET6) {
@@ -35,6 +38,47 @@ std::string RemoteAddress(MHD_Connection* connection) {
         return "?";
     }
     return text;
+}
+
+std::string RemoteAddress(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    return AddressText(info == nullptr ? nullptr : info->client_addr);
+}
+
+// The last address of the X-Forwarded-For lines of a request: the one its proxy added.
+MHD_Result LastForwarded(void* last, MHD_ValueKind, const char* key, const char* value) {
+    if (key != nullptr && value != nullptr && strcasecmp(key, "X-Forwarded-For") == 0)
+        *static_cast<std::string*>(last) = value;
+    return MHD_YES;
+}
+
+// An IPv4 or IPv6 address in its usual form, or nothing.
+std::optional<std::string> ParseAddress(std::string text) {
+    const size_t comma = text.rfind(',');
+    if (comma != std::string::npos) text.erase(0, comma + 1);
+    const size_t start = text.find_first_not_of(" \t");
+    const size_t end = text.find_last_not_of(" \t");
+    if (start == std::string::npos) return std::nullopt;
+    text = text.substr(start, end - start + 1);
+    unsigned char binary[sizeof(in6_addr)];
+    char normal[INET6_ADDRSTRLEN] = {};
+    if (inet_pton(AF_INET, text.c_str(), binary) == 1) {
+        inet_ntop(AF_INET, binary, normal, sizeof normal);
+        return std::string(normal);
+    }
+    if (inet_pton(AF_INET6, text.c_str(), binary) == 1) {
+        inet_ntop(AF_INET6, binary, normal, sizeof normal);
+        return std::string(normal);
+    }
+    return std::nullopt;
+}
+
+MHD_Result OnAccept(void* self, const sockaddr* address, socklen_t) {
+    try {
+        return static_cast<HttpService*>(self)->Accept(AddressText(address)) ? MHD_YES : MHD_NO;
+    } catch (...) {
+        return MHD_NO;
+    }
 }
 
 // The Content-Length a head states, or nothing when it states none or a malformed one.
@@ -50,7 +94,7 @@ std::optional<unsigned long long> StatedLength(MHD_Connection* connection) {
     return length;
 }
 
-bool Queue(MHD_Connection* connection, const HttpReply& reply, int& status) {
+bool Queue(MHD_Connection* connection, const HttpReply& reply, int& status, bool closing = false) {
     MHD_Response* response = nullptr;
     status = reply.status;
     if (reply.file) {
@@ -76,6 +120,9 @@ bool Queue(MHD_Connection* connection, const HttpReply& reply, int& status) {
     if (response == nullptr) return false;
     if (!reply.contentType.empty() && status == reply.status)
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+    if (reply.retryAfter != 0)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_RETRY_AFTER, std::to_string(reply.retryAfter).c_str());
+    if (closing) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(status), response);
     MHD_destroy_response(response);
     return queued == MHD_YES;
@@ -93,13 +140,16 @@ MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, co
             *context = exchange;
             exchange->request.method = method;
             exchange->request.path = url;
-            exchange->request.remoteAddress = RemoteAddress(connection);
+            exchange->peer = RemoteAddress(connection);
+            exchange->request.remoteAddress = exchange->peer;
             const int lines = MHD_get_connection_values(connection, MHD_HEADER_KIND, nullptr, nullptr);
             if (lines < 0 || static_cast<size_t>(lines) > service.Limits().maxHeaderLines) {
                 service.Refuse(connection, *exchange, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE,
                                "too many header lines");
                 return MHD_YES;
             }
+            exchange->request.remoteAddress = service.ClientAddress(connection, exchange->peer);
+            if (!service.WithinCap(connection, *exchange)) return MHD_YES;
             const std::optional<unsigned long long> length = StatedLength(connection);
             if (length && *length > service.Limits().maxBody) {
                 service.Refuse(connection, *exchange, MHD_HTTP_CONTENT_TOO_LARGE, "request body too large");
@@ -131,6 +181,7 @@ MHD_Result OnRequest(void* self, MHD_Connection* connection, const char* url, co
 }
 
 void OnCompleted(void* self, MHD_Connection* connection, void** context, MHD_RequestTerminationCode) {
+    if (auto* exchange = static_cast<HttpService::Exchange*>(*context)) static_cast<HttpService*>(self)->Ended(*exchange);
     delete static_cast<HttpService::Exchange*>(*context);
     *context = nullptr;
     static_cast<HttpService*>(self)->ReplySent(connection);
@@ -224,8 +275,9 @@ int HttpService::Start(const std::string& host, int port) {
         throw HttpServiceError("cannot listen on " + host + ":" + std::to_string(port) + ": " + error);
     port_ = PortOf(listener);
     stopping_ = false;
+    draining_ = false;
     daemon_ = MHD_start_daemon(
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC, 0, nullptr, nullptr, &OnRequest, this,
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC, 0, &OnAccept, this, &OnRequest, this,
         MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listener), MHD_OPTION_THREAD_POOL_SIZE,
         static_cast<unsigned int>(limits_.threads), MHD_OPTION_CONNECTION_LIMIT,
         static_cast<unsigned int>(limits_.maxConnections), MHD_OPTION_CONNECTION_TIMEOUT,
@@ -252,6 +304,94 @@ void HttpService::Stop() {
     daemon_ = nullptr;
 }
 
+size_t HttpService::Drain() {
+    if (daemon_ == nullptr) return 0;
+    {
+        std::lock_guard<std::mutex> lock(watchMutex_);
+        draining_ = true;
+    }
+    // No new connection: the listening socket is closed (a balancer sends the next ones to
+    // another instance); the connections already open are served until their requests end.
+    const MHD_socket listener = MHD_quiesce_daemon(daemon_);
+    if (listener != MHD_INVALID_SOCKET) ::close(listener);
+    size_t left = 0;
+    {
+        std::unique_lock<std::mutex> lock(watchMutex_);
+        wake_.wait_for(lock, limits_.drainTime, [this] { return underWay_ == 0; });
+        left = underWay_;
+    }
+    Stop();
+    return left;
+}
+
+bool HttpService::Accept(const std::string& address) {
+    if (limits_.connectionsPerAddress == 0) return true;
+    std::lock_guard<std::mutex> lock(watchMutex_);
+    const auto found = connectionsOf_.find(address);
+    if (found == connectionsOf_.end() || found->second < 2 * limits_.connectionsPerAddress) return true;
+    // One line a second at most, whatever the rate of refusals.
+    ++refusedSinceLine_;
+    const Clock::time_point now = Clock::now();
+    if (now - lastRefusalLine_ >= std::chrono::seconds(1)) {
+        log_(EscapeForLog(address) + " - - closed (" + std::to_string(refusedSinceLine_) +
+             " connection(s) past twice the cap of " + std::to_string(limits_.connectionsPerAddress) +
+             " per address)");
+        refusedSinceLine_ = 0;
+        lastRefusalLine_ = now;
+    }
+    return false;
+}
+
+std::string HttpService::ClientAddress(MHD_Connection* connection, const std::string& peer) const {
+    if (std::find(limits_.trustedProxies.begin(), limits_.trustedProxies.end(), peer) == limits_.trustedProxies.end())
+        return peer;
+    std::string forwarded;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &LastForwarded, &forwarded);
+    return ParseAddress(forwarded).value_or(peer);
+}
+
+bool HttpService::WithinCap(MHD_Connection* connection, Exchange& exchange) {
+    const unsigned cap = limits_.connectionsPerAddress;
+    bool over = false;
+    {
+        std::lock_guard<std::mutex> lock(watchMutex_);
+        if (cap == 0) return true;
+        if (exchange.request.remoteAddress != exchange.peer) {
+            // Behind a proxy: the client's requests under way.
+            unsigned& count = requestsOf_[exchange.request.remoteAddress];
+            over = count >= cap;
+            if (!over) {
+                ++count;
+                exchange.counted = true;
+            }
+        } else {
+            const auto found = watched_.find(connection);
+            over = found != watched_.end() && found->second.overCap;
+        }
+    }
+    if (over) {
+        exchange.refused = true;
+        const HttpReply reply{503, "text/plain", "too many connections from this address\n", std::nullopt,
+                              "past the cap of " + std::to_string(cap) + " connections per address", 1};
+        int sent = 0;
+        Queue(connection, reply, sent, true);
+        log_(EscapeForLog(exchange.request.remoteAddress) + " " + EscapeForLog(exchange.request.method) + " " +
+             EscapeForLog(exchange.request.path) + " " + std::to_string(sent) + " (" + reply.note + ")");
+    }
+    return !over;
+}
+
+void HttpService::Ended(Exchange& exchange) {
+    std::lock_guard<std::mutex> lock(watchMutex_);
+    if (exchange.counted) {
+        const auto found = requestsOf_.find(exchange.request.remoteAddress);
+        if (found != requestsOf_.end() && --found->second == 0) requestsOf_.erase(found);
+        exchange.counted = false;
+    }
+    if (underWay_ > 0) --underWay_;
+    if (underWay_ == 0) wake_.notify_all();
+}
+
 void HttpService::Opened(MHD_Connection* connection) {
     const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
     const int socket = info != nullptr ? info->connect_fd : -1;
@@ -260,17 +400,30 @@ void HttpService::Opened(MHD_Connection* connection) {
         const int on = 1;
         ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
+    const std::string peer = RemoteAddress(connection);
     std::lock_guard<std::mutex> lock(watchMutex_);
-    watched_[connection] = {socket, Clock::now() + limits_.headTime};
+    const unsigned held = connectionsOf_[peer]++;
+    const bool overCap = limits_.connectionsPerAddress != 0 && held >= limits_.connectionsPerAddress &&
+                         std::find(limits_.trustedProxies.begin(), limits_.trustedProxies.end(), peer) ==
+                             limits_.trustedProxies.end();
+    // A connection past the cap gets a second to send its head, which is then refused.
+    const auto headTime = overCap ? std::min<std::chrono::milliseconds>(limits_.headTime, std::chrono::seconds(1))
+                                  : limits_.headTime;
+    watched_[connection] = {socket, Clock::now() + headTime, peer, overCap};
 }
 
 void HttpService::Closed(MHD_Connection* connection) {
     std::lock_guard<std::mutex> lock(watchMutex_);
-    watched_.erase(connection);
+    const auto found = watched_.find(connection);
+    if (found == watched_.end()) return;
+    const auto held = connectionsOf_.find(found->second.peer);
+    if (held != connectionsOf_.end() && --held->second == 0) connectionsOf_.erase(held);
+    watched_.erase(found);
 }
 
 void HttpService::HeadArrived(MHD_Connection* connection) {
     std::lock_guard<std::mutex> lock(watchMutex_);
+    ++underWay_;
     const auto found = watched_.find(connection);
     if (found != watched_.end()) found->second.deadline = Clock::now() + limits_.bodyTime;
 }
@@ -313,9 +466,15 @@ bool HttpService::Answer(MHD_Connection* connection, Exchange& exchange) {
         reply = HttpReply{500, "text/plain", "internal error\n", std::nullopt};
     }
     int status = 0;
-    const bool queued = Queue(connection, reply, status);
+    bool closing = false;
+    {
+        std::lock_guard<std::mutex> lock(watchMutex_);
+        closing = draining_;
+    }
+    const bool queued = Queue(connection, reply, status, closing);
     log_(EscapeForLog(exchange.request.remoteAddress) + " " + EscapeForLog(exchange.request.method) + " " +
-         EscapeForLog(exchange.request.path) + " " + std::to_string(status));
+         EscapeForLog(exchange.request.path) + " " + std::to_string(status) +
+         (reply.note.empty() ? "" : " (" + EscapeForLog(reply.note) + ")"));
     return queued;
 }
 

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 struct MHD_Daemon;
 struct MHD_Connection;
@@ -29,6 +30,7 @@ public:
 struct IncomingRequest {
     std::string method;
     std::string path;  // percent-decoded, without the query
+    // The client's address: the connection's peer, or the address a trusted proxy forwarded.
     std::string remoteAddress;
     std::string body;
 };
@@ -39,6 +41,10 @@ struct HttpReply {
     std::string body;
     // Served instead of body when given (a file that cannot be opened gives 404).
     std::optional<std::filesystem::path> file;
+    // Added to the request's log line, in brackets, when not empty: why it was refused.
+    std::string note = {};
+    // A Retry-After header in seconds, when not 0.
+    unsigned retryAfter = 0;
 };
 
 struct HttpLimits {
@@ -60,6 +66,14 @@ struct HttpLimits {
     unsigned maxConnections = 1000;
     int backlog = 1024;
     unsigned threads = 2;
+    // The connections one address may hold at once (0: no cap). The requests of the connections
+    // past it get 503 and the connection is closed; past twice the cap a connection is closed
+    // at once. Behind a trusted proxy the cap counts the client's requests under way.
+    unsigned connectionsPerAddress = 0;
+    // The peers whose X-Forwarded-For header names the client (its last address).
+    std::vector<std::string> trustedProxies;
+    // On Drain, the requests under way are given this long to end.
+    std::chrono::milliseconds drainTime{10000};
 };
 
 class HttpService {
@@ -79,6 +93,9 @@ public:
     int Start(const std::string& host, int port);
     // Closes every connection and ends the threads; also done by the destructor.
     void Stop();
+    // Stops accepting connections, lets the requests under way end (within drainTime), then
+    // stops. Gives the number of requests still under way when the time ran out.
+    size_t Drain();
 
     int Port() const { return port_; }
 
@@ -93,6 +110,14 @@ public:
     bool Answer(MHD_Connection* connection, Exchange& exchange);
     void Refuse(MHD_Connection* connection, Exchange& exchange, int status, const std::string& why);
     void Dropped(Exchange& exchange, int status);
+    // Whether a connection from address may be accepted (below twice the cap).
+    bool Accept(const std::string& address);
+    // The client's address for a request on connection: the peer or, from a trusted proxy, the
+    // address it forwarded.
+    std::string ClientAddress(MHD_Connection* connection, const std::string& peer) const;
+    // Whether the request of exchange passes the address's cap; counts it while under way.
+    bool WithinCap(MHD_Connection* connection, Exchange& exchange);
+    void Ended(Exchange& exchange);
 
     const HttpLimits& Limits() const { return limits_; }
 
@@ -110,11 +135,19 @@ private:
     struct Watched {
         int socket = -1;
         std::optional<Clock::time_point> deadline;
+        std::string peer;
+        bool overCap = false;  // opened while its address held its cap of connections
     };
     std::mutex watchMutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    bool draining_ = false;
     std::unordered_map<MHD_Connection*, Watched> watched_;
+    std::unordered_map<std::string, unsigned> connectionsOf_;  // by peer address
+    std::unordered_map<std::string, unsigned> requestsOf_;     // under way, by forwarded client
+    size_t underWay_ = 0;                                       // requests between head and reply
+    Clock::time_point lastRefusalLine_{};
+    size_t refusedSinceLine_ = 0;
     std::thread reaper_;
 };
 

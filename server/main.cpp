@@ -1,8 +1,8 @@
 // quenby-server: a stand-in of the maker's server, for trying and testing the two programs on
 // one machine.
 //
-//     quenby-server [--listen HOST:PORT] [--data FOLDER] [--config FILE]
-//     quenby-server messages [--data FOLDER]
+//     quenby-server [--listen HOST:PORT] [--data FOLDER] [--config FILE] [--database URL]
+//     quenby-server messages [--data FOLDER | --database URL]
 //     quenby-server keygen --out PREFIX
 //     quenby-server publish --data FOLDER --package ZIP --version V [--updater] [--major]
 //                           [--offer FILE] [--key SECRET_KEY_FILE]
@@ -15,23 +15,27 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/packagesignature.h"
 #include "server/httpservice.h"
 #include "server/makerserver.h"
+#include "server/messagelisting.h"
 #include "server/messagestore.h"
+#include "server/postgresstore.h"
 #include "server/publishing.h"
 #include "server/serverconfig.h"
+#include "server/sqlitestore.h"
 
 namespace {
 
 constexpr int kBadInput = 2;
 
 constexpr const char* kUsage =
-    "usage: quenby-server [--listen HOST:PORT] [--data FOLDER] [--config FILE]\n"
-    "       quenby-server messages [--data FOLDER]\n"
+    "usage: quenby-server [--listen HOST:PORT] [--data FOLDER] [--config FILE] [--database URL]\n"
+    "       quenby-server messages [--data FOLDER | --database URL]\n"
     "       quenby-server keygen --out PREFIX\n"
     "       quenby-server publish --data FOLDER --package ZIP --version V [--updater] [--major]\n"
     "                             [--offer FILE] [--key SECRET_KEY_FILE]";
@@ -44,6 +48,7 @@ struct Options {
     int port = 8041;
     std::string data = "server-data";
     std::string config;
+    std::string database;
     std::string out;
     Publication publication;
     std::string keyFile;
@@ -91,6 +96,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (arg == "--listen" && hasValue && c == Command::Serve) {
             if (!ParseListen(args[++i], options)) {
                 error = "--listen wants HOST:PORT, not " + args[i];
+                return std::nullopt;
+            }
+        } else if (arg == "--database" && hasValue && (c == Command::Serve || c == Command::Messages)) {
+            options.database = args[++i];
+            if (!IsPostgresAddress(options.database)) {
+                error = "--database wants a PostgreSQL address (postgresql://...), not " + options.database;
                 return std::nullopt;
             }
         } else if (arg == "--config" && hasValue && c == Command::Serve) {
@@ -148,17 +159,21 @@ std::optional<std::string> ReadKey(const std::string& file) {
     return key;
 }
 
-// The message text as a block under its header, its line breaks as this system writes them.
 void PrintMessages(const MessageStore& store) {
-    for (const StoredMessage& message : store.All()) {
-        std::printf("%s UTC  from %s  user %s\n", message.received.c_str(), message.sender.c_str(),
-                    message.user.c_str());
-        std::string text = message.text;
-        for (size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at))
-            text.erase(at, 1);
-        if (!text.empty() && text.front() == '\n') text.erase(0, 1);
-        std::printf("%s\n\n", text.c_str());
-    }
+    const std::string listing = ListMessages(store.All());
+    std::fwrite(listing.data(), 1, listing.size(), stdout);
+}
+
+// The messages of a PostgreSQL database, once it answers (within 10 seconds).
+int PrintDatabaseMessages(const std::string& database) {
+    PostgresOptions options;
+    options.connections = 1;
+    std::string unreachable;
+    PostgresMessageStore store(database, [&](const std::string& line) { unreachable = line; }, options);
+    if (!store.WaitReady(std::chrono::seconds(10)))
+        return Fail(unreachable.empty() ? WithoutPassword(database) + ": no answer" : unreachable);
+    PrintMessages(store);
+    return 0;
 }
 
 }  // namespace
@@ -188,13 +203,15 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (options->command == Command::Messages) {
+            if (!options->database.empty()) return PrintDatabaseMessages(options->database);
             if (!std::filesystem::is_regular_file(data / "messages.sqlite"))
                 return Fail((data / "messages.sqlite").string() + ": no messages stored yet");
-            PrintMessages(MessageStore(data / "messages.sqlite"));
+            PrintMessages(SqliteMessageStore(data / "messages.sqlite"));
             return 0;
         }
-        const ServerConfig config = LoadServerConfig(data, options->config);
-        MessageStore messages(data / "messages.sqlite");
+        ServerConfig config = LoadServerConfig(data, options->config);
+        if (!options->database.empty()) config.database = options->database;
+        const std::unique_ptr<MessageStore> messages = OpenMessageStore(config.database, data);
 
         // SIGINT and SIGTERM are waited for here, while the service answers in its own threads.
         sigset_t stopSignals;
@@ -203,16 +220,20 @@ int main(int argc, char** argv) {
         sigaddset(&stopSignals, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-        MakerServer maker(config, data, messages);
+        MakerServer maker(config, data, *messages);
         HttpService service([&maker](const IncomingRequest& request) { return maker.Handle(request); }, {},
-                            MakerServer::Limits());
+                            MakerServer::Limits(config));
         // Port 0 takes any free port; the line below tells which.
         const int port = service.Start(options->host, options->port);
-        std::fprintf(stderr, "quenby-server: listening on http://%s:%d/ with the data of %s\n",
-                     options->host.c_str(), port, data.string().c_str());
+        std::fprintf(stderr, "quenby-server: listening on http://%s:%d/ with the data of %s%s\n",
+                     options->host.c_str(), port, data.string().c_str(),
+                     config.database.empty() ? "" : (" and the messages of " + WithoutPassword(config.database)).c_str());
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        service.Stop();
+        // No new connection; the requests under way end (within 10 seconds) before the exit.
+        std::fprintf(stderr, "quenby-server: stopping\n");
+        const size_t cut = service.Drain();
+        if (cut != 0) std::fprintf(stderr, "quenby-server: %zu request(s) cut short\n", cut);
         std::fprintf(stderr, "quenby-server: stopped\n");
         return 0;
     } catch (const HttpServiceError& e) {

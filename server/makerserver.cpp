@@ -1,5 +1,7 @@
 #include "server/makerserver.h"
 
+#include <cmath>
+
 #include "protocol/serveraddress.h"
 #include "server/formdecode.h"
 #include "text/windows1252.h"
@@ -77,6 +79,13 @@ HttpLimits MakerServer::Limits() {
     return limits;
 }
 
+HttpLimits MakerServer::Limits(const ServerConfig& config) {
+    HttpLimits limits = Limits();
+    limits.connectionsPerAddress = config.perAddress.connections;
+    limits.trustedProxies = config.trustedProxies;
+    return limits;
+}
+
 HttpReply MakerServer::Handle(const IncomingRequest& request) {
     const std::string packages = std::string("/") + UpdatePath;
     if (request.method == "POST") {
@@ -84,6 +93,7 @@ HttpReply MakerServer::Handle(const IncomingRequest& request) {
         if (request.path == packages + "updateINFO.php") return UpdateInfo(request);
         if (request.path == std::string("/") + ServicePath + "message.php") return Message(request);
     } else if (request.method == "GET" || request.method == "HEAD") {
+        if (request.path == "/health") return Health();
         if (request.path == std::string("/") + ServicePath + "connectINFO.php")
             return HttpReply{200, "text/html", config_.infoPage, std::nullopt};
         if (request.path.size() > packages.size() && request.path.compare(0, packages.size(), packages) == 0)
@@ -114,10 +124,60 @@ HttpReply MakerServer::Message(const IncomingRequest& request) {
     const auto user = form.find("Usr");
     const auto text = form.find("Msg");
     if (user == form.end() || text == form.end()) return Refused(400, "Usr and Msg are required");
+    if (const std::optional<unsigned> wait = MessageRefused(request.remoteAddress)) {
+        return HttpReply{429, "text/plain", "too many messages from this address\n", std::nullopt,
+                         "past the cap of " + std::to_string(config_.perAddress.messagesPerMinute) +
+                             " messages a minute per address",
+                         *wait};
+    }
     // The program sends its text in Windows-1252; the store keeps UTF-8. The reply comes only
-    // once the message is stored.
-    messages_.Add(Windows1252ToUtf8(user->second), request.remoteAddress, Windows1252ToUtf8(text->second));
+    // once the message is committed.
+    try {
+        messages_.Add(Windows1252ToUtf8(user->second), request.remoteAddress, Windows1252ToUtf8(text->second));
+    } catch (const StoreUnavailable& e) {
+        return HttpReply{503, "text/plain", "messages cannot be stored for now\n", std::nullopt,
+                         std::string("message not stored: ") + e.what(), 5};
+    } catch (const StoreError& e) {
+        return HttpReply{500, "text/plain", "the message could not be stored\n", std::nullopt,
+                         std::string("message not stored: ") + e.what()};
+    }
     return HttpReply{200, "text/plain", "OK", std::nullopt};
+}
+
+std::optional<unsigned> MakerServer::MessageRefused(const std::string& address) {
+    const unsigned cap = config_.perAddress.messagesPerMinute;
+    if (cap == 0) return std::nullopt;
+    const double perSecond = cap / 60.0;
+    const auto now = std::chrono::steady_clock::now();
+    const auto refill = [&](Bucket& bucket) {
+        const double seconds = std::chrono::duration<double>(now - bucket.at).count();
+        bucket.tokens = std::min<double>(cap, bucket.tokens + seconds * perSecond);
+        bucket.at = now;
+    };
+    const std::lock_guard<std::mutex> lock(bucketMutex_);
+    // The table keeps only addresses with messages to be refilled: a full bucket is forgotten.
+    if (buckets_.size() >= 100000) {
+        for (auto at = buckets_.begin(); at != buckets_.end();) {
+            refill(at->second);
+            at = at->second.tokens >= cap ? buckets_.erase(at) : std::next(at);
+        }
+    }
+    const auto [found, added] = buckets_.try_emplace(address, Bucket{static_cast<double>(cap), now});
+    Bucket& bucket = found->second;
+    if (!added) refill(bucket);
+    if (bucket.tokens >= 1) {
+        bucket.tokens -= 1;
+        return std::nullopt;
+    }
+    return static_cast<unsigned>(std::ceil((1 - bucket.tokens) / perSecond));
+}
+
+HttpReply MakerServer::Health() const {
+    // The configuration was read before the server started listening: only the store may be
+    // missing.
+    if (!messages_.Ready())
+        return HttpReply{503, "text/plain", "database unavailable\n", std::nullopt, "database unavailable"};
+    return HttpReply{200, "text/plain", "ready\n", std::nullopt};
 }
 
 std::optional<fs::path> MakerServer::PackageFile(const std::string& relative) const {

@@ -1,19 +1,27 @@
 #pragma once
 
-// The contact messages the server received, kept in an SQLite file; every message is its own
-// transaction, so a stored message survives a restart and a crash of the server.
+// The contact messages the server received, behind one interface: an SQLite file beside the
+// server (the default, for one machine) or a PostgreSQL database shared by any number of
+// instances. A message is acknowledged only once it is committed.
 
 #include <filesystem>
-#include <mutex>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
-
-struct sqlite3;
 
 class StoreError : public std::runtime_error {
 public:
     explicit StoreError(const std::string& what) : std::runtime_error(what) {}
+};
+
+// The store cannot be reached for now (a lost database connection): the request may be made
+// again later.
+class StoreUnavailable : public StoreError {
+public:
+    explicit StoreUnavailable(const std::string& what) : StoreError(what) {}
 };
 
 // Texts are UTF-8.
@@ -26,22 +34,32 @@ struct StoredMessage {
 
 class MessageStore {
 public:
-    // Opens the file, creating it and its table when missing; StoreError names the problem.
-    explicit MessageStore(const std::filesystem::path& file);
-    ~MessageStore();
-    MessageStore(const MessageStore&) = delete;
-    MessageStore& operator=(const MessageStore&) = delete;
+    using Log = std::function<void(const std::string&)>;
 
-    // Stores a message with the present time; StoreError when it could not be written.
-    void Add(const std::string& user, const std::string& sender, const std::string& text);
+    virtual ~MessageStore() = default;
+
+    // Stores a message with the present time and returns once it is committed; StoreUnavailable
+    // when the store cannot be reached, StoreError when it could not be written.
+    virtual void Add(const std::string& user, const std::string& sender, const std::string& text) = 0;
 
     // Every message, oldest first.
-    std::vector<StoredMessage> All() const;
+    virtual std::vector<StoredMessage> All() const = 0;
 
-private:
-    void Execute(const char* statement) const;
-
-    sqlite3* db_ = nullptr;
-    std::string path_;
-    mutable std::mutex mutex_;
+    // Whether the store answers now (a file store always does).
+    virtual bool Ready() const { return true; }
 };
+
+// The version of the message tables this server writes; a store with a higher one is refused.
+inline constexpr int MessageSchemaVersion = 1;
+
+// Whether database names a PostgreSQL database ("postgresql://..." or "postgres://...").
+bool IsPostgresAddress(std::string_view database);
+
+// The store a server uses: the PostgreSQL database named by database when it is one, else the
+// file messages.sqlite of dataFolder. log gets the store's own lines (lost and regained
+// connections). StoreError names the problem.
+std::unique_ptr<MessageStore> OpenMessageStore(const std::string& database, const std::filesystem::path& dataFolder,
+                                               MessageStore::Log log = {});
+
+// A database address with its password hidden, for the log.
+std::string WithoutPassword(std::string_view database);

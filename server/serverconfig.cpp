@@ -1,10 +1,13 @@
 #include "server/serverconfig.h"
 
+#include <arpa/inet.h>
+
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "protocol/replycoding.h"
+#include "server/messagestore.h"
 #include "text/asciitext.h"
 
 namespace fs = std::filesystem;
@@ -127,6 +130,44 @@ ServerConfig LoadServerConfig(const fs::path& dataFolder, const fs::path& config
         if (!keys.is_array() || keys.size() != 2 || !isKey(keys[0]) || !isKey(keys[1]))
             throw ConfigError(file, "keys must be two whole numbers from 0 to 255");
         config.keys = std::pair{keys[0].get<int>(), keys[1].get<int>()};
+    }
+
+    if (root.contains("database")) {
+        const json& database = root.at("database");
+        if (!database.is_string() || !IsPostgresAddress(database.get<std::string>()))
+            throw ConfigError(file, "database must be a PostgreSQL address (postgresql://...)");
+        config.database = database.get<std::string>();
+    }
+    if (root.contains("limits")) {
+        const json& limits = root.at("limits");
+        if (!limits.is_object()) throw ConfigError(file, "limits must be an object");
+        const auto cap = [&](const char* name, unsigned& value) {
+            if (!limits.contains(name)) return;
+            const json& number = limits.at(name);
+            if (!number.is_number_integer() || number.get<long long>() < 0 || number.get<long long>() > 1000000)
+                throw ConfigError(file, std::string("limits.") + name + " must be a whole number from 0 to 1000000");
+            value = number.get<unsigned>();
+        };
+        cap("connectionsPerAddress", config.perAddress.connections);
+        cap("messagesPerMinute", config.perAddress.messagesPerMinute);
+    }
+    if (root.contains("trustedProxies")) {
+        const json& proxies = root.at("trustedProxies");
+        if (!proxies.is_array()) throw ConfigError(file, "trustedProxies must be a list of IP addresses");
+        for (const json& proxy : proxies) {
+            // Kept in the form the server writes a peer's address in.
+            unsigned char binary[16];
+            char normal[INET6_ADDRSTRLEN] = {};
+            const std::string text = proxy.is_string() ? proxy.get<std::string>() : std::string();
+            if (inet_pton(AF_INET, text.c_str(), binary) == 1) {
+                inet_ntop(AF_INET, binary, normal, sizeof normal);
+            } else if (inet_pton(AF_INET6, text.c_str(), binary) == 1) {
+                inet_ntop(AF_INET6, binary, normal, sizeof normal);
+            } else {
+                throw ConfigError(file, "trustedProxies: " + proxy.dump() + " is not an IP address");
+            }
+            config.trustedProxies.emplace_back(normal);
+        }
     }
     return config;
 }

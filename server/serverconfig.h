@@ -35,11 +35,22 @@ struct UpdaterConfig {
     std::string package;
 };
 
+// What one address may take of the server (0: no cap).
+struct AddressLimits {
+    unsigned connections = 64;        // connections at once (requests under way behind a proxy)
+    unsigned messagesPerMinute = 20;  // contact messages, in bursts of as many
+};
+
 struct ServerConfig {
     ProductConfig product;
     UpdaterConfig updater;
     std::string infoPage;                     // the information page, as stored
     std::optional<std::pair<int, int>> keys;  // without them every reply gets fresh keys
+    // The message store: empty for the data folder's messages.sqlite, else a PostgreSQL address.
+    std::string database;
+    AddressLimits perAddress;
+    // The proxies whose X-Forwarded-For names the client (IP addresses).
+    std::vector<std::string> trustedProxies;
 };
 
 // Pages and replies are kept to this size.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -23,6 +25,8 @@
 #include "protocol/replycoding.h"
 #include "server/formdecode.h"
 #include "server/makerserver.h"
+#include "server/messagelisting.h"
+#include "server/postgresstore.h"
 #include "server/publishing.h"
 #include "server/serverconfig.h"
 #include "server/updatereplies.h"
@@ -451,7 +455,10 @@ TEST(ServerProgram, StartsOnTheDemoDataAndStopsOnSigterm) {
 }
 
 TEST(ServerProgram, EveryAcknowledgedMessageSurvivesAKill) {
-    DataFolder data;
+    // Four clients of one address, far past the usual cap of messages.
+    std::string config = kConfig;
+    config.insert(config.rfind('}'), R"(, "limits": {"messagesPerMinute": 0})");
+    DataFolder data(config);
     ServerChild server(data.path);
     ASSERT_NE(server.Port(), 0) << server.FirstLine();
     const int port = server.Port();
@@ -475,7 +482,7 @@ TEST(ServerProgram, EveryAcknowledgedMessageSurvivesAKill) {
     server.Stop(SIGKILL);
     for (std::thread& client : clients) client.join();
     drain.join();
-    MessageStore store(data.path / "messages.sqlite");
+    SqliteMessageStore store(data.path / "messages.sqlite");
     EXPECT_GE(store.All().size(), static_cast<size_t>(acknowledged.load()));
 }
 
@@ -745,4 +752,247 @@ TEST(ServerRoutes, MalformedRequestsGet400AndOversizedOnes413) {
                  "\r\n1\r\na\r\n0\r\n\r\n");
     EXPECT_EQ(chunked.Status(), 0);
     EXPECT_TRUE(running.messages.All().empty());
+}
+
+TEST(ServerMessages, TheListingShowsWhatWasSentOnItsOwnLines) {
+    const struct {
+        const char* sent;
+        const char* shown;
+    } cases[] = {
+        {"Bonjour, été ñ 東京", "Bonjour, été ñ 東京"},
+        {"ligne 1\r\nligne 2", "ligne 1\\x0d\\x0aligne 2"},
+        {"\x1b[2J\x1b]0;titre\x07", "\\x1b[2J\\x1b]0;titre\\x07"},
+        {"avant\nfaux", "avant\\x0afaux"},
+        {"a\\x0ab", "a\\x5cx0ab"},
+        {"\x7f\xff\xc3", "\\x7f\\xff\\xc3"},
+        {"fin\xe2\x80\xae" "cod.exe", "fin\\xe2\\x80\\xaecod.exe"},  // right-to-left override
+        {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},                         // C1 control sequence introducer
+    };
+    for (const auto& c : cases) EXPECT_EQ(EscapeForListing(c.sent), c.shown) << c.sent;
+    EXPECT_EQ(EscapeForListing(std::string("a\0b", 3)), "a\\x00b");
+
+    const std::string listing = ListMessages({{"2026-12-11 15:13:24", "x@y.fr\n2026-01-01 00:00:00 UTC  from 1.2.3.4",
+                                                "127.0.0.1", std::string("texte\0cache", 11)}});
+    EXPECT_EQ(listing,
+              "2026-12-11 15:13:24 UTC  from 127.0.0.1  user x@y.fr\\x0a2026-01-01 00:00:00 UTC  from 1.2.3.4\n"
+              "texte\\x00cache\n\n");
+}
+
+TEST(ServerMessages, TheProgramListsTheStoredMessagesEscaped) {
+    DataFolder data;
+    {
+        SqliteMessageStore store(data.path / "messages.sqlite");
+        store.Add("marie@x.fr", "127.0.0.1", "Bonjour\r\n\x1b[2Jété");
+    }
+    const std::string command = std::string(QUENBY_SERVER_BIN) + " messages --data " + data.path.string();
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    EXPECT_EQ(::pclose(pipe), 0);
+    EXPECT_NE(output.find(" UTC  from 127.0.0.1  user marie@x.fr\nBonjour\\x0d\\x0a\\x1b[2Jété\n\n"),
+              std::string::npos)
+        << output;
+}
+
+TEST(ServerStore, TheFileCarriesItsVersionAndANewerOneIsRefused) {
+    TemporaryFolder folder("quenby-store");
+    const fs::path file = folder.path / "messages.sqlite";
+    {
+        // A file of the first servers: the table without a version number.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db,
+                     "CREATE TABLE messages (id INTEGER PRIMARY KEY, received TEXT NOT NULL, user TEXT NOT NULL,"
+                     " sender TEXT NOT NULL, message TEXT NOT NULL);"
+                     "INSERT INTO messages VALUES (1, '2026-01-02 03:04:05', 'u', '1.2.3.4', 'ancien');",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    {
+        SqliteMessageStore store(file);
+        store.Add("v", "127.0.0.1", "nouveau");
+        const std::vector<StoredMessage> all = store.All();
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_EQ(all[0].text, "ancien");
+        EXPECT_EQ(all[1].text, "nouveau");
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr);
+        ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(statement, 0), MessageSchemaVersion);
+        sqlite3_finalize(statement);
+        sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    try {
+        SqliteMessageStore newer(file);
+        FAIL() << "a file of a newer version was opened";
+    } catch (const StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("version 99"), std::string::npos) << e.what();
+    }
+}
+
+TEST(ServerStore, TheDatabaseIsChosenByItsAddress) {
+    EXPECT_TRUE(IsPostgresAddress("postgresql://quenby@127.0.0.1:5432/quenby"));
+    EXPECT_TRUE(IsPostgresAddress("postgres://127.0.0.1/q"));
+    EXPECT_FALSE(IsPostgresAddress("messages.sqlite"));
+    EXPECT_EQ(WithoutPassword("postgresql://quenby:secret@127.0.0.1:5432/q"), "postgresql://quenby:***@127.0.0.1:5432/q");
+    EXPECT_EQ(WithoutPassword("postgresql://quenby@127.0.0.1/q"), "postgresql://quenby@127.0.0.1/q");
+    EXPECT_THROW(OpenMessageStore("mysql://x", "."), StoreError);
+    EXPECT_THROW(PostgresMessageStore("postgresql://[::1/q"), StoreError);
+    // Nothing listens there: the store is not ready, a message fails at once and says so.
+    TemporaryFolder folder("quenby-store");
+    std::vector<std::string> lines;
+    std::mutex linesMutex;
+    PostgresOptions options;
+    options.connectSeconds = 1;
+    PostgresMessageStore store(
+        "postgresql://quenby@127.0.0.1:1/quenby",
+        [&](const std::string& line) {
+            std::lock_guard<std::mutex> lock(linesMutex);
+            lines.push_back(line);
+        },
+        options);
+    EXPECT_FALSE(store.Ready());
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_THROW(store.Add("u", "127.0.0.1", "perdu"), StoreUnavailable);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    std::lock_guard<std::mutex> lock(linesMutex);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("unreachable"), std::string::npos) << lines[0];
+}
+
+TEST(ServerConfiguration, TheCapsTheProxiesAndTheDatabaseAreRead) {
+    std::string config = kConfig;
+    config.insert(config.rfind('}'),
+                  R"(, "database": "postgresql://q@127.0.0.1/q", "trustedProxies": ["127.0.0.1", "::1"],
+                     "limits": {"connectionsPerAddress": 5, "messagesPerMinute": 7})");
+    DataFolder data(config);
+    const ServerConfig read = LoadServerConfig(data.path);
+    EXPECT_EQ(read.database, "postgresql://q@127.0.0.1/q");
+    EXPECT_EQ(read.perAddress.connections, 5u);
+    EXPECT_EQ(read.perAddress.messagesPerMinute, 7u);
+    EXPECT_EQ(read.trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1"}));
+    EXPECT_EQ(LoadServerConfig(DataFolder().path).perAddress.connections, 64u);
+
+    for (const char* bad : {R"(, "database": "/tmp/x.sqlite")", R"(, "trustedProxies": ["proxy.local"])",
+                            R"(, "trustedProxies": "127.0.0.1")", R"(, "limits": {"messagesPerMinute": -1})",
+                            R"(, "limits": {"connectionsPerAddress": "10"})"}) {
+        std::string broken = kConfig;
+        broken.insert(broken.rfind('}'), bad);
+        DataFolder folder(broken);
+        EXPECT_THROW(LoadServerConfig(folder.path), ConfigError) << bad;
+    }
+}
+
+TEST(ServerCaps, OneAddressPostsOnlySoManyMessagesAMinute) {
+    std::string config = kConfig;
+    config.insert(config.rfind('}'), R"(, "limits": {"messagesPerMinute": 3})");
+    DataFolder data(config);
+    RunningServer running(data.path);
+    std::vector<int> statuses;
+    for (int i = 0; i < 5; ++i)
+        statuses.push_back(PostForm(running.Client(), "/Liaison/ZVQEL/message.php", "Usr=a&Msg=m")->status);
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200, 429, 429}));
+    const auto refused = PostForm(running.Client(), "/Liaison/ZVQEL/message.php", "Usr=a&Msg=m");
+    EXPECT_EQ(refused->get_header_value("Retry-After"), "20");
+    EXPECT_EQ(running.messages.All().size(), 3u);
+    EXPECT_TRUE(running.Logged(
+        "127.0.0.1 POST /Liaison/ZVQEL/message.php 429 (past the cap of 3 messages a minute per address)"));
+    // Checks are not messages.
+    EXPECT_EQ(PostForm(running.Client(), "/update/updateproduit.php", "produit=41&version=0.7")->status, 200);
+}
+
+TEST(ServerCaps, OneAddressHoldsOnlySoManyConnections) {
+    DataFolder data;
+    HttpLimits limits = MakerServer::Limits();
+    limits.connectionsPerAddress = 4;
+    RunningServer running(data.path, limits);
+    std::vector<std::unique_ptr<Raw>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<Raw>(running.Port()));
+        ASSERT_TRUE(held.back()->Send(kCheck));
+        EXPECT_EQ(held.back()->Status(), 200);
+    }
+    // The fifth is told, then closed.
+    Raw fifth(running.Port());
+    ASSERT_TRUE(fifth.Send(kCheck));
+    EXPECT_EQ(fifth.Status(), 503);
+    EXPECT_TRUE(fifth.ClosedWithin(std::chrono::seconds(2)));
+    EXPECT_TRUE(running.Logged(
+        "127.0.0.1 POST /update/updateproduit.php 503 (past the cap of 4 connections per address)"));
+    // Past twice the cap, connections are closed at once, with one line for them all.
+    std::vector<std::unique_ptr<Raw>> more;
+    for (int i = 0; i < 8; ++i) more.push_back(std::make_unique<Raw>(running.Port()));
+    EXPECT_TRUE(more.back()->ClosedWithin(std::chrono::seconds(2)));
+    // Once a connection is let go, another is taken.
+    held.pop_back();
+    more.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    Raw again(running.Port());
+    ASSERT_TRUE(again.Send(kCheck));
+    EXPECT_EQ(again.Status(), 200);
+}
+
+TEST(ServerCaps, BehindATrustedProxyTheForwardedAddressCounts) {
+    std::string config = kConfig;
+    config.insert(config.rfind('}'), R"(, "limits": {"messagesPerMinute": 1})");
+    DataFolder data(config);
+    const auto post = [](int port, const std::string& forwarded) {
+        Raw client(port);
+        client.Send("POST /Liaison/ZVQEL/message.php HTTP/1.1\r\nHost: 127.0.0.1\r\n" + forwarded +
+                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 9\r\n\r\nUsr=a&Msg");
+        return client.Status();
+    };
+    {
+        // Not trusted: the header is the client's word and counts for nothing.
+        RunningServer running(data.path);
+        EXPECT_EQ(post(running.Port(), "X-Forwarded-For: 10.0.0.1\r\n"), 200);
+        EXPECT_EQ(post(running.Port(), "X-Forwarded-For: 10.0.0.2\r\n"), 429);
+        EXPECT_EQ(running.messages.All().back().sender, "127.0.0.1");
+    }
+    fs::remove(data.path / "messages.sqlite");
+    HttpLimits limits = MakerServer::Limits();
+    limits.trustedProxies = {"127.0.0.1"};
+    RunningServer running(data.path, limits);
+    // The proxy's own line is the last one; what the client wrote before it is not believed.
+    EXPECT_EQ(post(running.Port(), "X-Forwarded-For: 10.0.0.9, 10.0.0.1\r\n"), 200);
+    EXPECT_EQ(post(running.Port(), "X-Forwarded-For: 10.0.0.1\r\nX-Forwarded-For: 10.0.0.2\r\n"), 200);
+    EXPECT_EQ(post(running.Port(), "X-Forwarded-For: 10.0.0.5\r\nX-Forwarded-For: 10.0.0.1\r\n"), 429);
+    // A forwarded value that is no address leaves the proxy's.
+    EXPECT_EQ(post(running.Port(), "X-Forwarded-For: 10.0.0.1\r\nX-Forwarded-For: nobody\r\n"), 200);
+    std::vector<std::string> senders;
+    for (const StoredMessage& message : running.messages.All()) senders.push_back(message.sender);
+    EXPECT_EQ(senders, (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "127.0.0.1"}));
+    EXPECT_TRUE(running.Logged("10.0.0.1 POST /Liaison/ZVQEL/message.php 429 (past the cap of 1 messages a minute per address)"));
+}
+
+TEST(ServerProgram, AHealthCheckAndAStopThatLetsTheRequestsUnderWayEnd) {
+    DataFolder data;
+    HttpLimits limits = MakerServer::Limits();
+    limits.drainTime = std::chrono::seconds(5);
+    RunningServer running(data.path, limits);
+    const auto health = running.Client().Get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(health->body, "ready\n");
+
+    running.delayMilliseconds = 700;
+    Raw slow(running.Port());
+    ASSERT_TRUE(slow.Send(kCheck));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::atomic<size_t> cut{99};
+    std::thread stopping([&] { cut = running.service.Drain(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // No new connection is taken meanwhile; the request under way gets its answer.
+    Raw late(running.Port());
+    EXPECT_FALSE(late.Connected() && late.Send(kCheck) && late.Status(std::chrono::seconds(2)) == 200);
+    EXPECT_EQ(slow.Status(), 200);
+    stopping.join();
+    EXPECT_EQ(cut.load(), 0u);
 }

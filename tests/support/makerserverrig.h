@@ -16,6 +16,7 @@
 #include "server/httpservice.h"
 #include "server/makerserver.h"
 #include "server/serverconfig.h"
+#include "server/sqlitestore.h"
 #include "tests/support/files.h"
 
 // A product 0.7 (major) and an updater 1.3, with fixed keys.
@@ -88,7 +89,7 @@ public:
     std::mutex logMutex;  // before the server, which writes the log until it stops
     std::vector<std::string> log;
     std::atomic<int> delayMilliseconds{0};  // each answer waits this long first
-    MessageStore messages;
+    SqliteMessageStore messages;
     MakerServer maker;
     HttpService service;
 };
