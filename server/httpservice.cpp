@@ -472,6 +472,7 @@ bool HttpService::Answer(MHD_Connection* connection, Exchange& exchange) {
         closing = draining_;
     }
     const bool queued = Queue(connection, reply, status, closing);
+    if (reply.quiet && status < 400) return queued;
     log_(EscapeForLog(exchange.request.remoteAddress) + " " + EscapeForLog(exchange.request.method) + " " +
          EscapeForLog(exchange.request.path) + " " + std::to_string(status) +
          (reply.note.empty() ? "" : " (" + EscapeForLog(reply.note) + ")"));

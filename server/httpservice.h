@@ -45,6 +45,8 @@ struct HttpReply {
     std::string note = {};
     // A Retry-After header in seconds, when not 0.
     unsigned retryAfter = 0;
+    // Not logged (a load balancer's health checks, twice a second), unless refused.
+    bool quiet = false;
 };
 
 struct HttpLimits {

@@ -177,7 +177,9 @@ HttpReply MakerServer::Health() const {
     // missing.
     if (!messages_.Ready())
         return HttpReply{503, "text/plain", "database unavailable\n", std::nullopt, "database unavailable"};
-    return HttpReply{200, "text/plain", "ready\n", std::nullopt};
+    HttpReply ready{200, "text/plain", "ready\n", std::nullopt};
+    ready.quiet = true;
+    return ready;
 }
 
 std::optional<fs::path> MakerServer::PackageFile(const std::string& relative) const {

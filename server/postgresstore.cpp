@@ -147,6 +147,8 @@ PGconn* PostgresMessageStore::Connect(std::string& error, bool& fatal) {
         PQfinish(connection);
         return nullptr;
     }
+    // The database's notices ("relation already exists, skipping") are no news for the log.
+    PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
     if (!Migrate(connection, error, fatal)) {
         PQfinish(connection);
         return nullptr;
