@@ -8,6 +8,11 @@
 //     (keep-alive) and over a new connection per check (one-shot).
 //
 //     server-load PORT SERVER_PID [SECONDS]
+//
+// or, with rate, only the answers per second of 50 clients on kept-alive connections, update
+// checks or contact messages, of a server or of a proxy in front of servers:
+//
+//     server-load rate checks|messages PORT [SECONDS]
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -61,10 +67,19 @@ std::string Check(bool keepAlive) {
 size_t WholeReply(const std::string& bytes) {
     const size_t end = bytes.find("\r\n\r\n");
     if (end == std::string::npos) return 0;
-    const size_t at = bytes.find("Content-Length: ");
-    const size_t length =
-        at == std::string::npos || at > end ? 0 : std::strtoul(bytes.c_str() + at + 16, nullptr, 10);
+    // Header names in any case (a proxy may write them in lower case).
+    std::string head = bytes.substr(0, end);
+    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t at = head.find("content-length:");
+    const size_t length = at == std::string::npos ? 0 : std::strtoul(bytes.c_str() + at + 15, nullptr, 10);
     return bytes.size() >= end + 4 + length ? end + 4 + length : 0;
+}
+
+std::string MessagePost() {
+    const std::string body = "Usr=bench%40exemple.fr&Msg=Bonjour%2C+une+question+sur+la+version+0.6.";
+    return "POST /Liaison/ZVQEL/message.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 // A client of the load: sends a check, waits for the whole reply, and again.
@@ -77,13 +92,13 @@ struct Client {
 
 struct Load {
     long answered = 0;
+    long ok = 0;  // answered with 200
     long failed = 0;
     double slowestMs = 0;
 };
 
 // clients clients asking for the given time; keepAlive keeps each one's connection.
-Load Run(int clients, bool keepAlive, std::chrono::milliseconds duration) {
-    const std::string request = Check(keepAlive);
+Load Run(int clients, bool keepAlive, std::chrono::milliseconds duration, const std::string& request) {
     std::vector<Client> all(static_cast<size_t>(clients));
     const auto start = [&](Client& c) {
         if (c.fd < 0) c.fd = Connect();
@@ -115,7 +130,11 @@ Load Run(int clients, bool keepAlive, std::chrono::milliseconds duration) {
                 if (WholeReply(c.in) != 0) {
                     ++load.answered;
                     load.slowestMs = std::max(load.slowestMs, Milliseconds(Clock::now() - c.sent));
-                    if (c.in.compare(0, 12, "HTTP/1.1 200") != 0) ++load.failed;
+                    if (c.in.compare(0, 12, "HTTP/1.1 200") != 0) {
+                        ++load.failed;
+                    } else {
+                        ++load.ok;
+                    }
                     if (!keepAlive) {
                         ::close(c.fd);
                         c.fd = -1;
@@ -237,9 +256,24 @@ long HeaderFlood(const std::string& pid) {
 
 }  // namespace
 
+// rate checks|messages PORT [SECONDS]: one line, the answers a second and the failures.
+int Rate(int argc, char** argv) {
+    const std::string what = argv[2];
+    port = std::atoi(argv[3]);
+    const auto seconds = std::chrono::seconds(argc > 4 ? std::clamp(std::atoi(argv[4]), 1, 30) : 3);
+    if (port <= 0 || port > 65535 || (what != "checks" && what != "messages")) return 2;
+    const Load load = Run(50, true, seconds, what == "checks" ? Check(true) : MessagePost());
+    std::printf("%.0f %s/s (%ld failed, slowest %.0f ms)\n",
+                static_cast<double>(load.ok) / static_cast<double>(seconds.count()), what.c_str(),
+                load.failed, load.slowestMs);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::string(argv[1]) == "rate") return Rate(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: server-load PORT SERVER_PID [SECONDS]\n");
+        std::fprintf(stderr, "usage: server-load PORT SERVER_PID [SECONDS]\n"
+                             "       server-load rate checks|messages PORT [SECONDS]\n");
         return 2;
     }
     port = std::atoi(argv[1]);
@@ -255,8 +289,8 @@ int main(int argc, char** argv) {
     const long growth = HeaderFlood(pid);
     std::printf("8 requests of 200 000 header lines: server memory grew by %.1f MB (goal: under 64)\n",
                 static_cast<double>(growth) / (1024.0 * 1024.0));
-    const Load oneShot = Run(50, false, seconds);
-    const Load keepAlive = Run(50, true, seconds);
+    const Load oneShot = Run(50, false, seconds, Check(false));
+    const Load keepAlive = Run(50, true, seconds, Check(true));
     const double s = static_cast<double>(seconds.count());
     std::printf("50 concurrent clients, one-shot:   %.0f checks/s (%ld failed, slowest %.0f ms)\n",
                 static_cast<double>(oneShot.answered) / s, oneShot.failed, oneShot.slowestMs);

@@ -169,7 +169,13 @@ int PrintDatabaseMessages(const std::string& database) {
     PostgresOptions options;
     options.connections = 1;
     std::string unreachable;
-    PostgresMessageStore store(database, [&](const std::string& line) { unreachable = line; }, options);
+    PostgresMessageStore store(
+        database,
+        [&](const std::string& line) {
+            const std::string prefix = "quenby-server: ";
+            unreachable = line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line;
+        },
+        options);
     if (!store.WaitReady(std::chrono::seconds(10)))
         return Fail(unreachable.empty() ? WithoutPassword(database) + ": no answer" : unreachable);
     PrintMessages(store);

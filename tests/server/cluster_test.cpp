@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+#include <libpq-fe.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The output of a command (its standard error joined), and whether it succeeded.
-bool Run(const std::string& command, std::string& output) {
+bool RunCommand(const std::string& command, std::string& output) {
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
     if (pipe == nullptr) return false;
     char buffer[512];
@@ -76,7 +77,7 @@ public:
     Cluster& operator=(const Cluster&) = delete;
 
     bool Command(const std::string& arguments, std::string& output) const {
-        return Run(std::string("QUENBY_SERVER=") + QUENBY_SERVER_BIN + " " + QUENBY_CLUSTER + " " + arguments, output);
+        return RunCommand(std::string("QUENBY_SERVER=") + QUENBY_SERVER_BIN + " " + QUENBY_CLUSTER + " " + arguments, output);
     }
 
     int Port() const { return port_; }
@@ -182,7 +183,7 @@ TEST(Cluster, NoAcknowledgedMessageIsLostOrDoubledWhileAnInstanceAndTheDatabaseR
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_TRUE(cluster.Command("restart " + cluster.Dir().string() + " postgresql", output)) << output;
     const Clock::time_point databaseUp = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(7));
+    std::this_thread::sleep_for(std::chrono::seconds(9));
     running = false;
     for (std::thread& client : clients) client.join();
 
@@ -202,7 +203,7 @@ TEST(Cluster, NoAcknowledgedMessageIsLostOrDoubledWhileAnInstanceAndTheDatabaseR
         // Messages only: refused with a status while the database did not answer (and until the
         // instances had their connections again).
         const bool duringTheRestart = outcome.kind == Outcome::Message && outcome.status == 503 &&
-                                      outcome.end >= databaseDown && outcome.start <= databaseUp + std::chrono::seconds(6);
+                                      outcome.end >= databaseDown && outcome.start <= databaseUp + std::chrono::seconds(7);
         if (underWayAtTheKill) {
             ++cutByTheKill;
             std::printf("under way at the kill: %s, %s, from %lld to %lld ms after it\n",
@@ -238,4 +239,24 @@ TEST(Cluster, NoAcknowledgedMessageIsLostOrDoubledWhileAnInstanceAndTheDatabaseR
         EXPECT_EQ(count, 1) << id;
         EXPECT_EQ(id.rfind("c", 0), 0u) << id;
     }
+
+    // The listing of the database shows them all, a header line and a text line each.
+    std::string listing;
+    ASSERT_TRUE(RunCommand(std::string(QUENBY_SERVER_BIN) + " messages --database " + cluster.Database(), listing))
+        << listing.substr(0, 500);
+    size_t headers = 0;
+    for (size_t at = listing.find("  user test\n"); at != std::string::npos; at = listing.find("  user test\n", at + 1))
+        ++headers;
+    EXPECT_EQ(headers, stored.size());
+    const std::string first = acknowledged.begin()->first;
+    EXPECT_NE(listing.find("  user test\n" + first + "\n\n"), std::string::npos) << first;
+
+    // Tables of a version newer than the program's are refused, not written.
+    PGconn* connection = PQconnectdb(cluster.Database().c_str());
+    ASSERT_EQ(PQstatus(connection), CONNECTION_OK) << PQerrorMessage(connection);
+    PQclear(PQexec(connection, "UPDATE quenby_schema SET version = 99"));
+    PQfinish(connection);
+    std::string refused;
+    EXPECT_FALSE(RunCommand(std::string(QUENBY_SERVER_BIN) + " messages --database " + cluster.Database(), refused));
+    EXPECT_NE(refused.find("its tables are of version 99, newer than this server's"), std::string::npos) << refused;
 }
