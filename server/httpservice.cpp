@@ -326,6 +326,9 @@ size_t HttpService::Drain() {
 
 bool HttpService::Accept(const std::string& address) {
     if (limits_.connectionsPerAddress == 0) return true;
+    // A trusted proxy carries the connections of many clients.
+    if (std::find(limits_.trustedProxies.begin(), limits_.trustedProxies.end(), address) != limits_.trustedProxies.end())
+        return true;
     std::lock_guard<std::mutex> lock(watchMutex_);
     const auto found = connectionsOf_.find(address);
     if (found == connectionsOf_.end() || found->second < 2 * limits_.connectionsPerAddress) return true;

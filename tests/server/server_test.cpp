@@ -996,3 +996,34 @@ TEST(ServerProgram, AHealthCheckAndAStopThatLetsTheRequestsUnderWayEnd) {
     stopping.join();
     EXPECT_EQ(cut.load(), 0u);
 }
+
+TEST(ServerCaps, ATrustedProxyIsNotCappedButItsClientsAre) {
+    DataFolder data;
+    HttpLimits limits = MakerServer::Limits();
+    limits.connectionsPerAddress = 2;
+    limits.trustedProxies = {"127.0.0.1"};
+    RunningServer running(data.path, limits);
+    const auto check = [](const std::string& client) {
+        return "POST /update/updateproduit.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Forwarded-For: " + client +
+               "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 22\r\n\r\n"
+               "produit=41&version=0.7";
+    };
+    // Six connections of the proxy, far past twice the cap, for six clients.
+    std::vector<std::unique_ptr<Raw>> proxy;
+    for (int i = 0; i < 6; ++i) {
+        proxy.push_back(std::make_unique<Raw>(running.Port()));
+        ASSERT_TRUE(proxy.back()->Send(check("10.0.0." + std::to_string(i + 1))));
+    }
+    for (auto& connection : proxy) EXPECT_EQ(connection->Status(), 200);
+    // Three requests of one client at once: the third is past its cap.
+    running.delayMilliseconds = 600;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(proxy[static_cast<size_t>(i)]->Send(check("10.0.0.9")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::vector<int> statuses;
+    for (int i = 0; i < 3; ++i) statuses.push_back(proxy[static_cast<size_t>(i)]->Status());
+    std::sort(statuses.begin(), statuses.end());
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 503}));
+    EXPECT_TRUE(running.Logged("10.0.0.9 POST /update/updateproduit.php 503 (past the cap of 2 connections per address)"));
+}
