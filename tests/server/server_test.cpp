@@ -1015,15 +1015,18 @@ TEST(ServerCaps, ATrustedProxyIsNotCappedButItsClientsAre) {
         ASSERT_TRUE(proxy.back()->Send(check("10.0.0." + std::to_string(i + 1))));
     }
     for (auto& connection : proxy) EXPECT_EQ(connection->Status(), 200);
-    // Three requests of one client at once: the third is past its cap.
-    running.delayMilliseconds = 600;
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(proxy[static_cast<size_t>(i)]->Send(check("10.0.0.9")));
+    // Three requests of one client under way at once (their bodies not sent yet): the third is
+    // past its cap.
+    const std::string request = check("10.0.0.9");
+    const std::string head = request.substr(0, request.size() - 22);
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(proxy[i]->Send(head));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    std::vector<int> statuses;
-    for (int i = 0; i < 3; ++i) statuses.push_back(proxy[static_cast<size_t>(i)]->Status());
-    std::sort(statuses.begin(), statuses.end());
-    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 503}));
+    EXPECT_EQ(proxy[2]->Status(), 503);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(proxy[i]->Send("produit=41&version=0.7"));
+        EXPECT_EQ(proxy[i]->Status(), 200);
+    }
     EXPECT_TRUE(running.Logged("10.0.0.9 POST /update/updateproduit.php 503 (past the cap of 2 connections per address)"));
 }
