@@ -1,6 +1,5 @@
 #include "server/makerserver.h"
 
-#include <cmath>
 
 #include "protocol/serveraddress.h"
 #include "server/formdecode.h"
@@ -124,15 +123,16 @@ HttpReply MakerServer::Message(const IncomingRequest& request) {
     const auto user = form.find("Usr");
     const auto text = form.find("Msg");
     if (user == form.end() || text == form.end()) return Refused(400, "Usr and Msg are required");
-    if (const std::optional<unsigned> wait = MessageRefused(request.remoteAddress)) {
-        return HttpReply{429, "text/plain", "too many messages from this address\n", std::nullopt,
-                         "past the cap of " + std::to_string(config_.perAddress.messagesPerMinute) +
-                             " messages a minute per address",
-                         *wait};
-    }
     // The program sends its text in Windows-1252; the store keeps UTF-8. The reply comes only
     // once the message is committed.
     try {
+        // The cap is counted in the store, the same for every instance.
+        const unsigned cap = config_.perAddress.messagesPerMinute;
+        if (const std::optional<unsigned> wait =
+                cap == 0 ? std::nullopt : messages_.WaitBeforeNext(request.remoteAddress, cap)) {
+            return HttpReply{429, "text/plain", "too many messages from this address\n", std::nullopt,
+                             "past the cap of " + std::to_string(cap) + " messages a minute per address", *wait};
+        }
         messages_.Add(Windows1252ToUtf8(user->second), request.remoteAddress, Windows1252ToUtf8(text->second));
     } catch (const StoreUnavailable& e) {
         return HttpReply{503, "text/plain", "messages cannot be stored for now\n", std::nullopt,
@@ -142,34 +142,6 @@ HttpReply MakerServer::Message(const IncomingRequest& request) {
                          std::string("message not stored: ") + e.what()};
     }
     return HttpReply{200, "text/plain", "OK", std::nullopt};
-}
-
-std::optional<unsigned> MakerServer::MessageRefused(const std::string& address) {
-    const unsigned cap = config_.perAddress.messagesPerMinute;
-    if (cap == 0) return std::nullopt;
-    const double perSecond = cap / 60.0;
-    const auto now = std::chrono::steady_clock::now();
-    const auto refill = [&](Bucket& bucket) {
-        const double seconds = std::chrono::duration<double>(now - bucket.at).count();
-        bucket.tokens = std::min<double>(cap, bucket.tokens + seconds * perSecond);
-        bucket.at = now;
-    };
-    const std::lock_guard<std::mutex> lock(bucketMutex_);
-    // The table keeps only addresses with messages to be refilled: a full bucket is forgotten.
-    if (buckets_.size() >= 100000) {
-        for (auto at = buckets_.begin(); at != buckets_.end();) {
-            refill(at->second);
-            at = at->second.tokens >= cap ? buckets_.erase(at) : std::next(at);
-        }
-    }
-    const auto [found, added] = buckets_.try_emplace(address, Bucket{static_cast<double>(cap), now});
-    Bucket& bucket = found->second;
-    if (!added) refill(bucket);
-    if (bucket.tokens >= 1) {
-        bucket.tokens -= 1;
-        return std::nullopt;
-    }
-    return static_cast<unsigned>(std::ceil((1 - bucket.tokens) / perSecond));
 }
 
 HttpReply MakerServer::Health() const {

@@ -2,13 +2,11 @@
 
 // The maker's server: the routes of its scripts and packages, answered on an HttpService.
 
-#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string>
-#include <unordered_map>
 
 #include "server/httpservice.h"
 
@@ -42,21 +40,10 @@ private:
     HttpReply Message(const IncomingRequest& request);
     HttpReply Package(const std::string& relative) const;
     HttpReply Health() const;
-    // Whether address may post a message now; else the seconds until it may.
-    std::optional<unsigned> MessageRefused(const std::string& address);
 
     ServerConfig config_;
     std::filesystem::path packages_;
     MessageStore& messages_;
     std::mutex randomMutex_;
     std::mt19937 random_;
-
-    // The messages each address may still post: a bucket of messagesPerMinute that fills again
-    // at that rate.
-    struct Bucket {
-        double tokens = 0;
-        std::chrono::steady_clock::time_point at;
-    };
-    std::mutex bucketMutex_;
-    std::unordered_map<std::string, Bucket> buckets_;
 };

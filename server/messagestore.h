@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,12 +46,17 @@ public:
     // Every message, oldest first.
     virtual std::vector<StoredMessage> All() const = 0;
 
+    // Nothing when sender stored fewer than perMinute messages in the last 60 seconds, else the
+    // seconds until the oldest of them is a minute old. Counted in the store, so that every
+    // instance on it counts the same messages. StoreUnavailable or StoreError as Add.
+    virtual std::optional<unsigned> WaitBeforeNext(const std::string& sender, unsigned perMinute) const = 0;
+
     // Whether the store answers now (a file store always does).
     virtual bool Ready() const { return true; }
 };
 
 // The version of the message tables this server writes; a store with a higher one is refused.
-inline constexpr int MessageSchemaVersion = 1;
+inline constexpr int MessageSchemaVersion = 2;
 
 // Whether database names a PostgreSQL database ("postgresql://..." or "postgres://...").
 bool IsPostgresAddress(std::string_view database);

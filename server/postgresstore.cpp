@@ -3,7 +3,9 @@
 #include <libpq-fe.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "server/httpservice.h"
 
@@ -20,6 +22,7 @@ constexpr const char* kMigrations[] = {
     " sender text NOT NULL,"
     " message bytea NOT NULL,"
     " token bytea NOT NULL UNIQUE)",
+    "CREATE INDEX messages_by_sender ON messages (sender, received)",
 };
 static_assert(std::size(kMigrations) == MessageSchemaVersion);
 
@@ -210,6 +213,32 @@ void PostgresMessageStore::Add(const std::string& user, const std::string& sende
         if (PQresultStatus(result.get()) == PGRES_COMMAND_OK) {
             Release(connection, false);
             return;
+        }
+        const std::string reason = Reason(connection);
+        const bool broken = PQstatus(connection) == CONNECTION_BAD;
+        Release(connection, broken);
+        if (!broken) throw StoreError("database: " + reason);
+        if (attempt == 1) throw StoreUnavailable("database connection lost: " + reason);
+    }
+}
+
+std::optional<unsigned> PostgresMessageStore::WaitBeforeNext(const std::string& sender, unsigned perMinute) const {
+    const std::string limit = std::to_string(perMinute);
+    const char* values[] = {sender.c_str(), limit.c_str()};
+    for (int attempt = 0;; ++attempt) {
+        PGconn* connection = Lease();
+        // The sender's last perMinute messages of the minute, and when the oldest of them leaves it.
+        const Result result(PQexecParams(connection,
+                                         "SELECT count(*), coalesce(ceil(extract(epoch FROM min(received)"
+                                         " + interval '60 seconds' - now())), 0)::bigint"
+                                         " FROM (SELECT received FROM messages WHERE sender = $1"
+                                         " AND received > now() - interval '60 seconds'"
+                                         " ORDER BY received DESC LIMIT $2::bigint) recent",
+                                         2, nullptr, values, nullptr, nullptr, 0));
+        if (PQresultStatus(result.get()) == PGRES_TUPLES_OK && PQntuples(result.get()) == 1) {
+            Release(connection, false);
+            if (std::strtoull(PQgetvalue(result.get(), 0, 0), nullptr, 10) < perMinute) return std::nullopt;
+            return static_cast<unsigned>(std::clamp<long long>(std::atoll(PQgetvalue(result.get(), 0, 1)), 1, 60));
         }
         const std::string reason = Reason(connection);
         const bool broken = PQstatus(connection) == CONNECTION_BAD;

@@ -43,6 +43,7 @@ public:
 
     void Add(const std::string& user, const std::string& sender, const std::string& text) override;
     std::vector<StoredMessage> All() const override;
+    std::optional<unsigned> WaitBeforeNext(const std::string& sender, unsigned perMinute) const override;
     // Whether a connection is open and the last use of one succeeded.
     bool Ready() const override;
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -17,7 +18,9 @@ std::string Column(sqlite3_stmt* statement, int column) {
                            : std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
 }
 
-// The steps from one version of the tables to the next: the first makes version 1.
+// The steps from one version of the tables to the next: the first makes version 1 (a file of
+// the first servers has its table already), the second the index that counts a sender's
+// recent messages.
 constexpr const char* kMigrations[] = {
     "CREATE TABLE IF NOT EXISTS messages ("
     " id INTEGER PRIMARY KEY,"
@@ -25,6 +28,7 @@ constexpr const char* kMigrations[] = {
     " user TEXT NOT NULL,"
     " sender TEXT NOT NULL,"
     " message TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS messages_by_sender ON messages (sender, received)",
 };
 static_assert(std::size(kMigrations) == MessageSchemaVersion);
 
@@ -99,6 +103,25 @@ void SqliteMessageStore::Add(const std::string& user, const std::string& sender,
     bind(2, sender);
     bind(3, text);
     if (sqlite3_step(raw) != SQLITE_DONE) throw StoreError(path_ + ": " + sqlite3_errmsg(db_));
+}
+
+std::optional<unsigned> SqliteMessageStore::WaitBeforeNext(const std::string& sender, unsigned perMinute) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    sqlite3_stmt* raw = nullptr;
+    // The sender's last perMinute messages of the minute, and when the oldest of them leaves it.
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT count(*), coalesce(min(strftime('%s', received)) + 60 - strftime('%s', 'now'), 0)"
+                           " FROM (SELECT received FROM messages WHERE sender = ?1"
+                           " AND received > datetime('now', '-60 seconds') ORDER BY received DESC LIMIT ?2)",
+                           -1, &raw, nullptr) != SQLITE_OK) {
+        throw StoreError(path_ + ": " + sqlite3_errmsg(db_));
+    }
+    const Statement select(raw);
+    sqlite3_bind_text(raw, 1, sender.data(), static_cast<int>(sender.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(raw, 2, perMinute);
+    if (sqlite3_step(raw) != SQLITE_ROW) throw StoreError(path_ + ": " + sqlite3_errmsg(db_));
+    if (static_cast<unsigned>(sqlite3_column_int64(raw, 0)) < perMinute) return std::nullopt;
+    return static_cast<unsigned>(std::clamp<sqlite3_int64>(sqlite3_column_int64(raw, 1), 1, 60));
 }
 
 std::vector<StoredMessage> SqliteMessageStore::All() const {

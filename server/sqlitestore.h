@@ -23,6 +23,7 @@ public:
 
     void Add(const std::string& user, const std::string& sender, const std::string& text) override;
     std::vector<StoredMessage> All() const override;
+    std::optional<unsigned> WaitBeforeNext(const std::string& sender, unsigned perMinute) const override;
 
 private:
     void Execute(const char* statement) const;

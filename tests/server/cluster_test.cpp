@@ -251,6 +251,16 @@ TEST(Cluster, NoAcknowledgedMessageIsLostOrDoubledWhileAnInstanceAndTheDatabaseR
     const std::string first = acknowledged.begin()->first;
     EXPECT_NE(listing.find("  user test\n" + first + "\n\n"), std::string::npos) << first;
 
+    // The messages of a sender's last minute are counted in the database.
+    EXPECT_FALSE(store.WaitBeforeNext("192.0.2.7", 2));
+    store.Add("cap", "192.0.2.7", "un");
+    store.Add("cap", "192.0.2.7", "deux");
+    EXPECT_FALSE(store.WaitBeforeNext("192.0.2.7", 3));
+    const std::optional<unsigned> wait = store.WaitBeforeNext("192.0.2.7", 2);
+    ASSERT_TRUE(wait);
+    EXPECT_GE(*wait, 55u);
+    EXPECT_LE(*wait, 60u);
+
     // Tables of a version newer than the program's are refused, not written.
     PGconn* connection = PQconnectdb(cluster.Database().c_str());
     ASSERT_EQ(PQstatus(connection), CONNECTION_OK) << PQerrorMessage(connection);

@@ -899,13 +899,26 @@ TEST(ServerCaps, OneAddressPostsOnlySoManyMessagesAMinute) {
     for (int i = 0; i < 5; ++i)
         statuses.push_back(PostForm(running.Client(), "/Liaison/ZVQEL/message.php", "Usr=a&Msg=m")->status);
     EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200, 429, 429}));
+    // Until the first of the three is a minute old.
     const auto refused = PostForm(running.Client(), "/Liaison/ZVQEL/message.php", "Usr=a&Msg=m");
-    EXPECT_EQ(refused->get_header_value("Retry-After"), "20");
+    const int wait = std::stoi(refused->get_header_value("Retry-After"));
+    EXPECT_GE(wait, 55);
+    EXPECT_LE(wait, 60);
     EXPECT_EQ(running.messages.All().size(), 3u);
     EXPECT_TRUE(running.Logged(
         "127.0.0.1 POST /Liaison/ZVQEL/message.php 429 (past the cap of 3 messages a minute per address)"));
     // Checks are not messages.
     EXPECT_EQ(PostForm(running.Client(), "/update/updateproduit.php", "produit=41&version=0.7")->status, 200);
+    // The messages of the minute are counted in the store: another instance on it counts them too,
+    // the older ones and those of other addresses do not count.
+    EXPECT_TRUE(running.messages.WaitBeforeNext("127.0.0.1", 3));
+    EXPECT_FALSE(running.messages.WaitBeforeNext("127.0.0.1", 4));
+    EXPECT_FALSE(running.messages.WaitBeforeNext("10.0.0.1", 1));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data.path / "messages.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "UPDATE messages SET received = datetime('now', '-61 seconds')", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(PostForm(running.Client(), "/Liaison/ZVQEL/message.php", "Usr=a&Msg=m")->status, 200);
 }
 
 TEST(ServerCaps, OneAddressHoldsOnlySoManyConnections) {
