@@ -189,6 +189,7 @@ TEST(Cluster, NoAcknowledgedMessageIsLostOrDoubledWhileAnInstanceAndTheDatabaseR
 
     // What the clients saw.
     std::map<std::string, int> acknowledged;
+    std::vector<std::string> cutMessages;
     size_t checks = 0, messages = 0, cutByTheKill = 0, refusedWhileTheDatabaseWasDown = 0;
     const auto ms = [&](Clock::time_point t) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(t - killed).count();
@@ -206,6 +207,7 @@ TEST(Cluster, NoAcknowledgedMessageIsLostOrDoubledWhileAnInstanceAndTheDatabaseR
                                       outcome.end >= databaseDown && outcome.start <= databaseUp + std::chrono::seconds(7);
         if (underWayAtTheKill) {
             ++cutByTheKill;
+            if (outcome.kind == Outcome::Message) cutMessages.push_back(outcome.id);
             std::printf("under way at the kill: %s, %s, from %lld to %lld ms after it\n",
                         outcome.kind == Outcome::Check ? "check" : ("message " + outcome.id).c_str(),
                         outcome.status == 0 ? "no reply" : ("status " + std::to_string(outcome.status)).c_str(),
@@ -239,6 +241,10 @@ TEST(Cluster, NoAcknowledgedMessageIsLostOrDoubledWhileAnInstanceAndTheDatabaseR
         EXPECT_EQ(count, 1) << id;
         EXPECT_EQ(id.rfind("c", 0), 0u) << id;
     }
+    size_t cutButStored = 0;
+    for (const std::string& id : cutMessages) cutButStored += stored.count(id);
+    std::printf("%zu messages stored; of the %zu messages cut by the kill, %zu were stored all the same\n",
+                stored.size(), cutMessages.size(), cutButStored);
 
     // The listing of the database shows them all, a header line and a text line each.
     std::string listing;
