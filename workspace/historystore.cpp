@@ -92,7 +92,7 @@ private:
     void Check(int result) {
         if (result != SQLITE_OK) Fail();
     }
-    [[noreturn]] void Fail() { throw HistoryError(sqlite3_errmsg(db_)); }
+    [[noreturn]] void Fail();
 
     sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
@@ -116,6 +116,10 @@ std::string FailureText(sqlite3* db, int code) {
         default:
             return db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
     }
+}
+
+void Statement::Fail() {
+    throw HistoryError(FailureText(db_, sqlite3_errcode(db_)));
 }
 
 // A LIKE pattern that finds the text anywhere, its wildcards taken as they are.
