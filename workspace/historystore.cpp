@@ -618,9 +618,11 @@ bool RunsShareAnAddress(const HistoryRun& from, const HistoryRun& to) {
 namespace {
 
 void AddChange(std::vector<HistoryChange>& changes, const HistoryChange& base, const char* measure,
-               const std::string& row, int64_t from, int64_t to) {
+               const std::string& row, int64_t from, int64_t to, int32_t fromDensity = -1, int32_t toDensity = -1) {
     if (from == to) return;
     HistoryChange change = base;
+    change.FromDensity = fromDensity;
+    change.ToDensity = toDensity;
     change.Measure = measure;
     change.Row = row;
     change.From = from;
@@ -710,15 +712,32 @@ std::vector<HistoryChange> RunChanges(const HistoryRun& from, const HistoryRun& 
             const ElementStats& x = was.Figures.Rows[row];
             const ElementStats& y = is.Figures.Rows[row];
             const std::string label = ElementRows[row].Label;
-            AddChange(changes, base, "blocks", label, x.Blocks, y.Blocks);
-            AddChange(changes, base, "words", label, x.Words, y.Words);
-            AddChange(changes, base, "occurrences", label, x.Occurrences, y.Occurrences);
-            AddChange(changes, base, "density", label, x.Density, y.Density);
+            AddChange(changes, base, "blocks", label, x.Blocks, y.Blocks, x.Density, y.Density);
+            AddChange(changes, base, "words", label, x.Words, y.Words, x.Density, y.Density);
+            AddChange(changes, base, "occurrences", label, x.Occurrences, y.Occurrences, x.Density, y.Density);
+            AddChange(changes, base, "density", label, x.Density, y.Density, x.Density, y.Density);
         }
         if (compareTerms) TermChanges(changes, base, was, is);
         if (compareChecks) CheckChanges(changes, base, was, is);
     }
     return changes;
+}
+
+std::optional<int> HistoryCellColourIndex(const HistoryChange& change, bool to) {
+    constexpr int kBest = 0;
+    constexpr int kWarning = 6;
+    constexpr int kError = 9;
+    if (change.Measure == "term") return to && !change.From && change.To ? std::optional<int>(kBest) : std::nullopt;
+    if (change.Measure == "check") {
+        if (!to) return std::nullopt;
+        if (!change.To) return kBest;
+        if (change.From) return std::nullopt;
+        return change.ToText == SeverityName(CheckSeverity::Error) ? kError : kWarning;
+    }
+    if (change.Row.empty()) return std::nullopt;
+    const int32_t density = to ? change.ToDensity : change.FromDensity;
+    if (density < 0) return std::nullopt;
+    return DensityColourIndex(density);
 }
 
 std::string HistoryMeasureCaption(const std::string& measure) {

@@ -123,6 +123,10 @@ struct HistoryChange {
     // For the checks: "error", "warning", "info", empty when absent.
     std::string FromText;
     std::string ToText;
+    // For the measures of a display row: that row's density in each run (-1 without the keyword),
+    // which colours the values as the grids do.
+    int32_t FromDensity = -1;
+    int32_t ToDensity = -1;
 };
 
 // True when both runs analysed at least one address in common.
@@ -134,6 +138,11 @@ std::vector<HistoryChange> RunChanges(const HistoryRun& from, const HistoryRun& 
 // value of a change as the views show it ("12%", "- %", "absent", "corrigé"…), UTF-8.
 std::string HistoryMeasureCaption(const std::string& measure);
 std::string HistoryValueText(const HistoryChange& change, bool to);
+
+// The index on the density colour scale of a value of a change, as the grids colour it: a
+// display row's measures by that row's density in that run; a term that appeared and a check
+// fixed in the best colour, a new check in the colour of its severity; nothing for no colour.
+std::optional<int> HistoryCellColourIndex(const HistoryChange& change, bool to);
 
 // The changes as text ("Page …", one line per change) and as JSON ({"from": N, "to": M,
 // "changes": [{"page", "address", "measure", "row", "from", "to"}, …]}).
