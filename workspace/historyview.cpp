@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "platform/application.h"
@@ -247,12 +248,20 @@ void HistoryView::Layout() {
     const int changesTop = buttons + BoutonOuvrir->height() + 8;
     LabelChangements->setGeometry(8, changesTop, w - 16, 18);
     TableChangements->setGeometry(8, changesTop + 20, w - 16, std::max(40, h - changesTop - 26));
-    const int listWidth = ListeHistorique->viewport()->width();
+    SizeColumns();
+}
+
+void HistoryView::SizeColumns() {
+    // The width inside the frame, less a scroll bar (known before the table first shows).
+    const auto inner = [](const QTableView* view) {
+        return view->width() - 2 * view->frameWidth() - view->verticalScrollBar()->sizeHint().width();
+    };
+    const int listWidth = inner(ListeHistorique);
     ListeHistorique->setColumnWidth(0, 44);
     ListeHistorique->setColumnWidth(1, 110);
     ListeHistorique->setColumnWidth(2, 120);
     ListeHistorique->setColumnWidth(3, std::max(120, (listWidth - 274) / 2));
-    const int changesWidth = TableChangements->viewport()->width();
+    const int changesWidth = inner(TableChangements);
     TableChangements->setColumnWidth(0, 44);
     TableChangements->setColumnWidth(1, 150);
     TableChangements->setColumnWidth(2, std::max(100, changesWidth - 44 - 150 - 2 * 110));
@@ -275,6 +284,7 @@ void HistoryView::Refresh() {
         choice = ComboConservation->count() - 1;
     }
     ComboConservation->setCurrentIndex(choice);
+    SizeColumns();
     try {
         ModelHistorique->SetEntries(
             history_->List({FiltreAdresse->text().toStdString(), FiltreMotCle->text().toStdString()}));
@@ -340,7 +350,9 @@ void HistoryView::CompareSelected() {
     ModelChangements->SetChanges(std::move(changes));
     // Tab stops at the table once it has something to read.
     TableChangements->setFocusPolicy(ModelChangements->rowCount() > 0 ? Qt::StrongFocus : Qt::NoFocus);
-    if (ModelChangements->rowCount() > 0) TableChangements->setCurrentIndex(ModelChangements->index(0, 0));
+    // A current cell for the keyboard, left unselected so that its colours show.
+    if (ModelChangements->rowCount() > 0)
+        TableChangements->selectionModel()->setCurrentIndex(ModelChangements->index(0, 0), QItemSelectionModel::NoUpdate);
 }
 
 void HistoryView::ClearHistory() {

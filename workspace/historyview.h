@@ -70,6 +70,8 @@ private:
     void CompareSelected();
     void ClearHistory();
     void KeepDaysChosen();
+    // The columns share the width of their table: the addresses take what the others leave.
+    void SizeColumns();
     std::vector<int64_t> SelectedNumbers() const;
 
     QLabel* LabelAvis;
