@@ -376,9 +376,10 @@ void AnalysisWorkspace::ButtonLancerClick() {
     }
 
     RunAnalysis();
-    KeepRun();
 
     frame_.RunEnded();
+    // Told after the results show, so that nothing covers it.
+    KeepRun();
 }
 
 void AnalysisWorkspace::RunAnalysis() {

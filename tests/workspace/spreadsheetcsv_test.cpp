@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <regex>
 
 #include "tests/support/files.h"
 #include "tests/support/historyruns.h"
@@ -36,20 +35,46 @@ struct Cell {
     std::string text;
     std::string value;
 };
+// The text between two marks from a place, the place moved past the end mark; empty when absent.
+std::string Between(const std::string& text, size_t& at, const std::string& open, const std::string& close) {
+    const size_t begin = text.find(open, at);
+    if (begin == std::string::npos) {
+        at = std::string::npos;
+        return {};
+    }
+    const size_t end = text.find(close, begin + open.size());
+    if (end == std::string::npos) {
+        at = std::string::npos;
+        return {};
+    }
+    at = end + close.size();
+    return text.substr(begin + open.size(), end - begin - open.size());
+}
+
+std::string WithoutTags(const std::string& html) {
+    std::string text;
+    bool inTag = false;
+    for (const char c : html) {
+        if (c == '<') inTag = true;
+        if (!inTag) text += c;
+        if (c == '>') inTag = false;
+    }
+    return text;
+}
+
 std::vector<std::vector<Cell>> HtmlCells(const std::string& html) {
     std::vector<std::vector<Cell>> rows;
-    const std::regex row("<tr>([\\s\\S]*?)</tr>");
-    const std::regex cell("<td([^>]*)>([\\s\\S]*?)</td>");
-    const std::regex tag("<[^>]*>");
-    const std::regex value("sdval=\"([^\"]*)\"");
-    for (auto r = std::sregex_iterator(html.begin(), html.end(), row); r != std::sregex_iterator(); ++r) {
+    for (size_t at = 0; at != std::string::npos;) {
+        const std::string row = Between(html, at, "<tr>", "</tr>");
+        if (at == std::string::npos) break;
         std::vector<Cell>& cells = rows.emplace_back();
-        const std::string body = (*r)[1];
-        for (auto c = std::sregex_iterator(body.begin(), body.end(), cell); c != std::sregex_iterator(); ++c) {
-            const std::string attributes = (*c)[1];
-            std::smatch number;
-            cells.push_back({std::regex_replace(std::string((*c)[2]), tag, ""),
-                             std::regex_search(attributes, number, value) ? std::string(number[1]) : ""});
+        for (size_t in = 0; in != std::string::npos;) {
+            const std::string attributes = Between(row, in, "<td", ">");
+            if (in == std::string::npos) break;
+            const std::string content = Between(row, in, "", "</td>");
+            size_t value = 0;
+            const std::string number = Between(attributes, value, "sdval=\"", "\"");
+            cells.push_back({WithoutTags(content), number});
         }
     }
     return rows;
