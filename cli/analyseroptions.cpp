@@ -5,6 +5,7 @@
 namespace {
 
 constexpr size_t kMostTerms = 100000;
+constexpr size_t kMostRunNumber = 999999;
 
 // A number from 1 to most, in decimal digits only.
 bool ParseCount(const std::string& text, size_t most, size_t& count) {
@@ -79,6 +80,21 @@ std::optional<AnalyserOptions> ParseAnalyserOptions(const std::vector<std::strin
                 return std::nullopt;
             }
             options.jobs = static_cast<int>(jobs);
+        } else if (arg == "--history" || arg.rfind("--history=", 0) == 0) {
+            if (!OptionValue(args, i, "--history", options.history) || options.history.empty()) {
+                error = "the option --history needs a file";
+                return std::nullopt;
+            }
+        } else if (arg == "--diff") {
+            size_t from = 0;
+            size_t to = 0;
+            if (i + 2 >= args.size() || !ParseCount(args[i + 1], kMostRunNumber, from) ||
+                !ParseCount(args[i + 2], kMostRunNumber, to)) {
+                error = "the option --diff needs two run numbers";
+                return std::nullopt;
+            }
+            i += 2;
+            options.diff = std::make_pair(static_cast<int64_t>(from), static_cast<int64_t>(to));
         } else if (arg == "--keyword" || arg.rfind("--keyword=", 0) == 0) {
             std::string value;
             if (arg == "--keyword") {
@@ -99,6 +115,18 @@ std::optional<AnalyserOptions> ParseAnalyserOptions(const std::vector<std::strin
     }
     if (options.json && options.csv) {
         error = "--json and --csv cannot be given together";
+        return std::nullopt;
+    }
+    if (options.diff) {
+        if (options.history.empty()) {
+            error = "--diff needs the history it reads (--history FILE)";
+        } else if (!options.pages.empty() || haveKeyword) {
+            error = "--diff compares two runs of the history and analyses no page";
+        } else if (options.csv) {
+            error = "--diff gives text or JSON, not CSV";
+        } else {
+            return options;
+        }
         return std::nullopt;
     }
     if (!haveKeyword) {

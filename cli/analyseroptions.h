@@ -3,6 +3,8 @@
 // Command line of quenby-analyse.
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,11 +19,15 @@ struct AnalyserOptions {
     int jobs = 1;                    // web pages fetched at once
     std::string keyword;             // Windows-1252
     std::vector<std::string> pages;  // as given on the command line
+    std::string history;             // the history file the run is kept in; empty for none
+    // --diff N M: the changes from run N to run M of the history, instead of an analysis.
+    std::optional<std::pair<int64_t, int64_t>> diff;
 };
 
 inline constexpr const char* AnalyserUsage =
     "usage: quenby-analyse [--keep-accents] [--split-typographic] [--terms N] [--checks] [--json | --csv] "
-    "[--jobs N] --keyword TEXT PAGE...";
+    "[--jobs N] [--history FILE] --keyword TEXT PAGE...\n"
+    "       quenby-analyse --history FILE --diff N M [--json]";
 
 // The most web pages fetched at once.
 inline constexpr int MostAnalyserJobs = 64;

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "platform/systemproxy.h"
 #include "text/windows1252.h"
 #include "workspace/analysisrun.h"
+#include "workspace/historystore.h"
 #include "workspace/localpages.h"
 #include "workspace/pagerouter.h"
 #include "workspace/runreport.h"
@@ -24,6 +27,35 @@ constexpr int kBadInput = 2;
 int Fail(const std::string& message) {
     std::fprintf(stderr, "quenby-analyse: %s\n", message.c_str());
     return kBadInput;
+}
+
+// The changes between two runs of the history, printed; 2 when either run is not there.
+int PrintChanges(const AnalyserOptions& options) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(options.history, error)) return Fail("cannot read the history " + options.history);
+    HistoryStore history(options.history);
+    if (!history.Notice().empty()) std::fprintf(stderr, "quenby-analyse: %s\n", history.Notice().c_str());
+    const auto [fromNumber, toNumber] = *options.diff;
+    const std::optional<HistoryRun> from = history.Load(fromNumber);
+    const std::optional<HistoryRun> to = history.Load(toNumber);
+    if (!from || !to) return Fail("no run " + std::to_string(!from ? fromNumber : toNumber) + " in the history");
+    const std::vector<HistoryChange> changes = RunChanges(*from, *to);
+    const std::string report = options.json ? ChangesJson(*from, *to, changes) : ChangesText(*from, *to, changes);
+    std::fwrite(report.data(), 1, report.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// Keeps the run in the history; its number, or nothing with the reason on standard error.
+std::optional<int64_t> KeepRun(const AnalyserOptions& options, const RunStore& store, const std::string& keyword,
+                               const AnalysisEngine& engine) {
+    HistoryStore history(options.history);
+    if (!history.Notice().empty()) std::fprintf(stderr, "quenby-analyse: %s\n", history.Notice().c_str());
+    try {
+        return history.Save(HistoryRunOf(store, keyword, engine.RemoveAccents, engine.SplitTypographic));
+    } catch (const HistoryError& failure) {
+        std::fprintf(stderr, "quenby-analyse: %s\n", failure.what());
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -38,6 +70,7 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = ParseAnalyserOptions(args, error);
     if (!options) return Fail(error + " (see --help)");
+    if (options->diff) return PrintChanges(*options);
 
     const TdataM dataM;
     AnalysisEngine engine(dataM);
@@ -68,9 +101,19 @@ int main(int argc, char** argv) {
         RunAnalysisPages(engine, pages, store, keyword);
     }
 
-    const std::string report = options->json  ? JsonReport(store, keyword, engine.RemoveAccents)
-                               : options->csv ? CsvReport(store)
-                                              : TextReport(store, keyword);
+    std::string report = options->json  ? JsonReport(store, keyword, engine.RemoveAccents)
+                         : options->csv ? CsvReport(store)
+                                        : TextReport(store, keyword);
+    bool kept = true;
+    if (!options->history.empty()) {
+        const std::optional<int64_t> run = KeepRun(*options, store, keyword, engine);
+        kept = run.has_value();
+        // The run's number opens the report (the CSV stays the table programs read).
+        if (run && options->json) report = "{\"run\": " + std::to_string(*run) + ", " + report.substr(1);
+        if (run && !options->json && !options->csv)
+            report = "Analyse " + std::to_string(*run) + " de l'historique\n\n" + report;
+        if (run && options->csv) std::fprintf(stderr, "quenby-analyse: run %lld kept\n", static_cast<long long>(*run));
+    }
     std::fwrite(report.data(), 1, report.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 && kept ? 0 : 1;
 }

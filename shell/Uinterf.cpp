@@ -130,16 +130,18 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
     ImageGB = Picture("bouton-fond.png");
     ImageLogo = Picture("logo.png");
 
-    TopMenu = {Node(StartState, {QStringLiteral("Lancer"), QStringLiteral("Nous contacter")}),
+    const QString history = QStringLiteral("Historique");
+    const QString historyHelp = QStringLiteral("Retrouver une analyse passée et voir ce qui a changé depuis");
+    TopMenu = {Node(StartState, {QStringLiteral("Lancer"), QStringLiteral("Nous contacter"), history}),
                Node(RunningState),
                Node(FinishedState, {QStringLiteral("Tableau detaillé"), QStringLiteral("Tableau comparatif"),
-                                    QStringLiteral("Mots fréquents")})};
+                                    QStringLiteral("Mots fréquents"), history})};
     TopMenuHelp = {
-        Node(StartState, {QStringLiteral("Lancer une analyse"), QStringLiteral("Nous contacter")}),
+        Node(StartState, {QStringLiteral("Lancer une analyse"), QStringLiteral("Nous contacter"), historyHelp}),
         Node(RunningState),
         Node(FinishedState,
              {QStringLiteral("Analyser en détail une page Web."), QStringLiteral("Comparer deux pages web"),
-              QStringLiteral("Voir les mots fréquents et les contrôles d'une page web")})};
+              QStringLiteral("Voir les mots fréquents et les contrôles d'une page web"), historyHelp})};
     BottomMenu = {Node(RunningState, {QStringLiteral("Arrêter")}),
                   Node(FinishedState, {QStringLiteral("Nouvelle analyse"), QStringLiteral("Exporter")})};
     BottomMenuHelp = {
@@ -557,11 +559,13 @@ void TInterf::MenuHautClick() {
                 HideAllPanels();
                 if (status_.HoveredTopEntry == 1) Analysis->ShowInputPanel();
                 if (status_.HoveredTopEntry == 2) PanelContact->show();
+                if (status_.HoveredTopEntry == 3) Analysis->ShowHistory();
             } else if (status_.CurrentState == FinishedState) {
                 HideAllPanels();
                 if (status_.HoveredTopEntry == 1) Analysis->ShowDetailedView();
                 if (status_.HoveredTopEntry == 2) Analysis->ShowComparison();
                 if (status_.HoveredTopEntry == 3) Analysis->ShowTermsView();
+                if (status_.HoveredTopEntry == 4) Analysis->ShowHistory();
             }
         } catch (const std::exception&) {
             // A failed switch leaves the window as it is.
@@ -579,6 +583,10 @@ void TInterf::RunBegins() {
     Analysis->ShowWaitingPanel();
     DrawMenus();
     FocusOnEntry(bottomEntries_, 1);  // "Arrêter" at hand
+}
+
+void TInterf::ShowNotice(const QString& text) {
+    SetHelpLine(text);
 }
 
 void TInterf::RunEnded() {

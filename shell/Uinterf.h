@@ -99,6 +99,7 @@ public:
     // What the analysis side tells the frame.
     void RunBegins() override;
     void RunEnded() override;
+    void ShowNotice(const QString& text) override;
 
     // Starts the information view: loads its page now, then every 50 seconds.
     void StartInformationView();

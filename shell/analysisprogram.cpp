@@ -1,5 +1,7 @@
 #include "shell/analysisprogram.h"
 
+#include <QStandardPaths>
+
 #include "platform/qtextconvert.h"
 #include "protocol/serveraddress.h"
 #include "shell/settingsstore.h"
@@ -19,10 +21,19 @@ TInterf& AnalysisProgram::CreateMainWindow(PageFetcher* fetcher) {
     const StoreInput store = [this](const std::string& name, const std::string& value) {
         WriteSetting(registry, name, value);
     };
+    const ReadInput read = [this](const std::string& name) { return ReadSetting(registry, name); };
+    if (!history) history = std::make_unique<HistoryStore>(HistoryPath());
     pages = std::make_unique<PageRouter>(fetcher != nullptr ? *fetcher : Datamoduleload, localPages);
-    Interf = std::make_unique<TInterf>(AnalysisParts{engine, *pages, FormURL, texts, store, SiteRoot()},
+    Interf = std::make_unique<TInterf>(AnalysisParts{engine, *pages, FormURL, texts, store, SiteRoot(), history.get(), read},
                                        ShellParts{requests, registry}, MessForm.get());
     return *Interf;
+}
+
+std::string AnalysisProgram::HistoryPath() {
+    const QByteArray chosen = qgetenv("QUENBY_HISTORY");
+    if (!chosen.isEmpty()) return chosen.toStdString();
+    return (QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/historique.sqlite"))
+        .toStdString();
 }
 
 void AnalysisProgram::RestoreInputs() {

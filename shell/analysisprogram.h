@@ -16,6 +16,7 @@
 #include "shell/serverrequest.h"
 #include "workspace/UlisteURL.h"
 #include "workspace/VariableText.h"
+#include "workspace/historystore.h"
 #include "workspace/localpages.h"
 #include "workspace/pagerouter.h"
 
@@ -40,6 +41,10 @@ public:
     // its field.
     void RestoreInputs();
 
+    // The history of runs: the file named by QUENBY_HISTORY, else historique.sqlite in the user's
+    // data folder.
+    static std::string HistoryPath();
+
     Registry registry;
     ProxySettings proxy;
     ServerRequests requests;
@@ -51,6 +56,7 @@ public:
     TFormURL FormURL;
     // Local files typed or dropped in URL 1 and URL 2, beside the fetcher of web pages.
     LocalPages localPages{engine};
+    std::unique_ptr<HistoryStore> history;  // opened with the main window
     std::unique_ptr<PageRouter> pages;
     std::unique_ptr<TMessForm> MessForm;
     std::unique_ptr<TInterf> Interf;

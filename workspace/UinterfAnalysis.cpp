@@ -5,7 +5,10 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFont>
+#include <QFileInfo>
 #include <QMimeData>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 #include <cmath>
 
@@ -63,9 +66,13 @@ protected:
     }
 };
 
-// The save dialog of the export, in French where it is Qt's own, opening in the home folder.
-QString SaveFileDialog(QWidget* parent, const QString& title, const QString& filters, QString* chosenFilter) {
-    QFileDialog dialog(parent, title, QDir::homePath(), filters);
+// The name under which the folder of the last export is kept.
+constexpr const char* kExportFolderSetting = "DossierExport";
+
+// The save dialog of the export, in French where it is Qt's own, opening in the folder given.
+QString SaveFileDialog(QWidget* parent, const QString& title, const QString& filters, QString* chosenFilter,
+                       const QString& folder) {
+    QFileDialog dialog(parent, title, folder, filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Dossier :"));
     dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Nom du fichier :"));
@@ -81,11 +88,13 @@ QString SaveFileDialog(QWidget* parent, const QString& title, const QString& fil
 }  // namespace
 
 AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const AnalysisParts& parts)
-    : AskExportFile(SaveFileDialog),
-      window_(window),
+    : window_(window),
       fileDrops_(new FileDrops(window)),
       frame_(frame),
       parts_(parts) {
+    AskExportFile = [this](QWidget* parent, const QString& title, const QString& filters, QString* chosen) {
+        return SaveFileDialog(parent, title, filters, chosen, ExportFolder());
+    };
     Panelanalyse1 = new TransparentPanel(window);
     Panelanalyse1->setObjectName(QStringLiteral("Panelanalyse1"));
     PanelTitle(Panelanalyse1, QStringLiteral("Lancer une analyse"));
@@ -184,11 +193,22 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     // One page chosen for the detailed view and this one.
     Terms->WhenPageChosen([this](int index) { Detail->SelectUrl(index); });
 
+    PanelHistorique = new TransparentPanel(window);
+    PanelHistorique->setObjectName(QStringLiteral("PanelHistorique"));
+    PanelTitle(PanelHistorique, QStringLiteral("Historique"));
+    HistoryScreen = std::make_unique<HistoryView>(PanelHistorique, parts.history);
+    HistoryScreen->WhenRunOpened([this](const HistoryRun& run) { OpenPastRun(run); });
+
     QObject::connect(&state_, &AnalysisState::HighlightedUrlChanged, &parts.formURL,
                      [&formURL = parts.formURL] { formURL.RepaintHighlight(); });
     parts.formURL.SetHighlightedUrl([this] { return state_.HighlightedUrl; });
 
     HidePanels();
+}
+
+AnalysisWorkspace::~AnalysisWorkspace() {
+    // The URL list window belongs to the program: it leaves the comparison it was docked in.
+    Comparison->UndockUrlList();
 }
 
 void AnalysisWorkspace::Layout(int w, int, int webWidth) {
@@ -206,10 +226,11 @@ void AnalysisWorkspace::Layout(int w, int, int webWidth) {
     Detail->Layout();
     Comparison->Layout();
     Terms->Layout();
+    HistoryScreen->Layout();
 }
 
 std::vector<QWidget*> AnalysisWorkspace::ContentPanels() const {
-    return {Panelanalyse1, PanelAttente, PanelTableauSimple, panelcomparatif, PanelMotsFrequents};
+    return {Panelanalyse1, PanelAttente, PanelTableauSimple, panelcomparatif, PanelMotsFrequents, PanelHistorique};
 }
 
 void AnalysisWorkspace::HidePanels() {
@@ -237,7 +258,60 @@ void AnalysisWorkspace::ShowDetailedView() {
 void AnalysisWorkspace::ShowComparison() {
     panelcomparatif->show();
     Comparison->BuildComparison();
-    parts_.formURL.show();
+    PlaceUrlList();
+}
+
+void AnalysisWorkspace::PlaceUrlList() {
+    TFormURL& form = parts_.formURL;
+    const QScreen* screen = window_->screen();
+    const std::optional<QPoint> beside =
+        screen != nullptr ? UrlListBeside(screen->availableGeometry(), window_->frameGeometry(),
+                                          Comparison->UrlListFrameSize())
+                          : std::nullopt;
+    if (beside) {
+        Comparison->UndockUrlList();
+        form.ShowAt(*beside);
+    } else {
+        Comparison->DockUrlList();
+        form.show();
+    }
+}
+
+void AnalysisWorkspace::ShowHistory() {
+    PanelHistorique->show();
+    HistoryScreen->Refresh();
+}
+
+void AnalysisWorkspace::OpenPastRun(const HistoryRun& run) {
+    state_.Store = run.Store;
+    QStringList urls;
+    for (const std::string& url : run.Store.RunUrls) urls << ToQString(url);
+    Detail->SetUrls(urls);
+    runKeyword_ = run.Keyword;
+    runContext_ = {run.Keyword, run.RemoveAccents, run.SplitTypographic, run.Time};
+    Detail->ShowKeyword(ToQString(run.Keyword));
+    Comparison->ShowKeyword(ToQString(run.Keyword));
+    frame_.RunEnded();
+    frame_.ShowNotice(QStringLiteral("Analyse %1 du %2 ouverte depuis l'historique")
+                          .arg(run.Number)
+                          .arg(QString::fromStdString(HistoryDateText(run.Time))));
+}
+
+void AnalysisWorkspace::KeepRun() {
+    if (parts_.history == nullptr || stopRequested_) return;
+    try {
+        parts_.history->Save(HistoryRunOf(state_.Store, runContext_.Keyword, runContext_.RemoveAccents,
+                                          runContext_.SplitTypographic, runContext_.Time));
+    } catch (const HistoryError& failure) {
+        frame_.ShowNotice(QString::fromStdString(failure.what()));
+    }
+}
+
+QString AnalysisWorkspace::ExportFolder() const {
+    const QString kept = parts_.readInput ? ToQString(parts_.readInput(kExportFolderSetting)) : QString();
+    if (!kept.isEmpty() && QFileInfo(kept).isDir()) return kept;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 void AnalysisWorkspace::ShowTermsView() {
@@ -254,7 +328,7 @@ QWidget* AnalysisWorkspace::CurrentView() const {
 void AnalysisWorkspace::Export() {
     if (!AskExportFile) return;
     QStringList filters;
-    for (const char* filter : ExportFilters) filters << QString::fromUtf8(filter);
+    for (const int index : ExportFilterOrder) filters << QString::fromUtf8(ExportFilters[index]);
     QString filter = filters.front();
     const QString chosen =
         AskExportFile(window_, QStringLiteral("Exporter"), filters.join(QStringLiteral(";;")), &filter);
@@ -268,11 +342,12 @@ void AnalysisWorkspace::Export() {
         saved = view != nullptr && view->grab().save(path, "PNG");
         if (!saved) error = "image impossible à écrire";
     } else {
-        saved = WriteExportFile(
-            path.toStdString(),
-            ExportDocument(state_.Store, runKeyword_, parts_.engine.RemoveAccents, format), error);
+        saved = WriteExportFile(path.toStdString(), ExportDocument(state_.Store, runContext_, format), error);
     }
-    if (!saved) {
+    if (saved) {
+        if (parts_.storeInput) parts_.storeInput(kExportFolderSetting, FromQString(QFileInfo(path).absolutePath()));
+        frame_.ShowNotice(QStringLiteral("Fichier enregistré : %1").arg(QFileInfo(path).fileName()));
+    } else {
         PlainMessageBox("Quenby Ardentis",
                         FromQString(QStringLiteral("Le fichier %1 n'a pas pu être enregistré (%2).")
                                         .arg(path, QString::fromStdString(error))),
@@ -303,6 +378,8 @@ void AnalysisWorkspace::ButtonLancerClick() {
     RunAnalysis();
 
     frame_.RunEnded();
+    // Told after the results show, so that nothing covers it.
+    KeepRun();
 }
 
 void AnalysisWorkspace::RunAnalysis() {
@@ -312,6 +389,8 @@ void AnalysisWorkspace::RunAnalysis() {
     Comparison->ShowKeyword(MC->text());
     stopRequested_ = false;
     runKeyword_ = FromQString(MC->text());
+    runContext_ = {runKeyword_, parts_.engine.RemoveAccents, parts_.engine.SplitTypographic,
+                   HistoryStore::CurrentTime()};
     RunAnalysisPages(
         parts_.engine, parts_.fetcher, state_.Store, runKeyword_, [this] { return stopRequested_; },
         [this](size_t done, size_t count) { ShowProgress(done, count); });

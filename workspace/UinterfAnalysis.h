@@ -21,6 +21,8 @@
 #include "workspace/analysisstate.h"
 #include "workspace/comparisonview.h"
 #include "workspace/detailview.h"
+#include "workspace/historyview.h"
+#include "workspace/spreadsheetcsv.h"
 #include "workspace/termsview.h"
 
 class AnalysisEngine;
@@ -34,7 +36,12 @@ public:
     virtual void RunBegins() = 0;
     // Every page has its figures: the window shows the results.
     virtual void RunEnded() = 0;
+    // A short news for the user (a file saved, a run that could not be kept), on the help line.
+    virtual void ShowNotice(const QString& text) { (void)text; }
 };
+
+// Reads one kept value ("DossierExport") back; empty when there is none.
+using ReadInput = std::function<std::string(const std::string& name)>;
 
 // Keeps one input of the analysis panel ("U1", "U2" or "MC") for the next start.
 using StoreInput = std::function<void(const std::string& name, const std::string& value)>;
@@ -47,12 +54,17 @@ struct AnalysisParts {
     const VariableText& texts;
     StoreInput storeInput;
     std::string homePage;  // the first address offered in URL 1
+    HistoryStore* history = nullptr;  // where finished runs are kept; none without a history
+    ReadInput readInput;
 };
 
 class AnalysisWorkspace {
 public:
     // Creates the panels on the window, hidden.
     AnalysisWorkspace(QWidget* window, FrameHost& frame, const AnalysisParts& parts);
+    ~AnalysisWorkspace();
+    AnalysisWorkspace(const AnalysisWorkspace&) = delete;
+    AnalysisWorkspace& operator=(const AnalysisWorkspace&) = delete;
 
     // Places the panels' components for a client area of w by h, the information view being
     // webWidth wide; the frame has sized the content panels.
@@ -72,6 +84,11 @@ public:
     void ShowDetailedView();
     void ShowComparison();
     void ShowTermsView();
+    // "Historique": the past runs, and what changed between two of them.
+    void ShowHistory();
+    // Shows a run of the history in the result views as if it had just run; nothing is fetched.
+    void OpenPastRun(const HistoryRun& run);
+    HistoryView& History() { return *HistoryScreen; }
 
     // "Exporter": asks for a file, then saves the figures, terms and checks of both pages as
     // CSV or JSON, or the view on show as a PNG picture.
@@ -82,6 +99,9 @@ public:
     using SaveFileAsker = std::function<QString(QWidget* parent, const QString& title, const QString& filters,
                                                 QString* chosenFilter)>;
     void SetExportFileAsker(SaveFileAsker ask) { AskExportFile = std::move(ask); }
+    // The folder the file dialog opens in: where the last export went while it exists, else the
+    // user's documents folder.
+    QString ExportFolder() const;
 
     // Frequent terms kept per page in the window.
     static constexpr size_t WindowTermLimit = 200;
@@ -105,6 +125,10 @@ private:
     void RunAnalysis();
     // The content panel on show after a run.
     QWidget* CurrentView() const;
+    // Keeps the run that just ended in the history; a failure is told on the help line.
+    void KeepRun();
+    // The URL list beside the main window when the screen has room, else inside the comparison.
+    void PlaceUrlList();
 
     SaveFileAsker AskExportFile;
 
@@ -131,15 +155,18 @@ private:
     TransparentPanel* TPCTG;
     TransparentPanel* TPCTD;
     TransparentPanel* PanelMotsFrequents;
+    TransparentPanel* PanelHistorique;
 
     AnalysisState state_;
     std::unique_ptr<DetailedView> Detail;
     std::unique_ptr<ComparisonView> Comparison;
     std::unique_ptr<TermsView> Terms;
+    std::unique_ptr<HistoryView> HistoryScreen;
 
     QWidget* window_;
     QObject* fileDrops_;
     std::string runKeyword_;
+    ExportContext runContext_;  // what the run on show was, for the top of the exports
     FrameHost& frame_;
     AnalysisParts parts_;
     bool stopRequested_ = false;

@@ -6,8 +6,26 @@
 #include "platform/windowplacement.h"
 #include "workspace/viewstyle.h"
 
-TFormURL::TFormURL(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
+namespace {
+
+constexpr Qt::WindowFlags kWindowFlags = Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+
+}  // namespace
+
+std::optional<QPoint> UrlListBeside(const QRect& availableArea, const QRect& mainFrame, const QSize& listFrame) {
+    constexpr int kGap = 8;
+    constexpr int kBelowTop = 100;
+    if (listFrame.height() > availableArea.height()) return std::nullopt;
+    const int y = std::clamp(mainFrame.top() + kBelowTop, availableArea.top(),
+                             availableArea.bottom() + 1 - listFrame.height());
+    const int rightRoom = availableArea.right() + 1 - (mainFrame.right() + 1 + kGap);
+    if (rightRoom >= listFrame.width()) return QPoint(mainFrame.right() + 1 + kGap, y);
+    const int leftRoom = mainFrame.left() - kGap - availableArea.left();
+    if (leftRoom >= listFrame.width()) return QPoint(mainFrame.left() - kGap - listFrame.width(), y);
+    return std::nullopt;
+}
+
+TFormURL::TFormURL(QWidget* parent) : QWidget(parent, kWindowFlags) {
     setObjectName(QStringLiteral("FormURL"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Liste des urls"));
@@ -48,9 +66,37 @@ void TFormURL::ShowUrls(const QStringList& addresses) {
     AdvlistURL->update();
 }
 
+void TFormURL::ShowAt(QPoint topLeft) {
+    shown_ = true;  // its place is given: not its first one
+    move(topLeft);
+    show();
+}
+
+void TFormURL::DockInto(QWidget* holder, const QRect& place) {
+    if (parentWidget() != holder) {
+        if (!Docked() && shown_) frameExtra_ = frameGeometry().size() - size();
+        hide();
+        setParent(holder, Qt::Widget);
+    }
+    setGeometry(place);
+}
+
+void TFormURL::Undock() {
+    if (!Docked()) return;
+    hide();
+    setParent(nullptr, kWindowFlags);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    resize(ClientWidth, ClientHeight);
+}
+
+QSize TFormURL::OuterSize() const {
+    if (!Docked() && shown_) return frameGeometry().size();
+    return QSize(ClientWidth, ClientHeight) + frameExtra_;
+}
+
 void TFormURL::showEvent(QShowEvent*) {
     if (QApplication::activeWindow() != this) keepsFocus_ = QApplication::activeWindow();
-    if (shown_) return;
+    if (shown_ || Docked()) return;
     shown_ = true;
     // Its first place, else as near to it as the screen's available area allows.
     QPoint at = FirstPosition;

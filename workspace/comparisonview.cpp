@@ -1,5 +1,8 @@
 #include "workspace/comparisonview.h"
 
+#include <QPainter>
+#include <algorithm>
+
 #include "platform/application.h"
 #include "workspace/detailview.h"
 #include "workspace/resultformat.h"
@@ -28,6 +31,66 @@ int32_t CountOf(const ElementStats& stats, int measure) {
 QString LabelOf(int row) {
     return QString::fromLatin1(ElementRows[row].Label);
 }
+
+// The legend of a chart: a square of each series' colour before its name. A screen reader reads
+// it as its description.
+class ChartLegend : public QWidget {
+public:
+    ChartLegend(QWidget* parent, const ChartWidget& chart) : QWidget(parent), chart_(chart) {
+        setObjectName(QStringLiteral("LegendCompare2page"));
+        setAccessibleName(QStringLiteral("Légende"));
+        setFont(ArialPixels(11));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        QStringList parts;
+        for (int s = 0; s < chart.SeriesCount(); ++s) {
+            const ChartSeries& series = chart.Series(s);
+            parts << series.name + QStringLiteral(" : ") + ColourName(series.colour);
+        }
+        setAccessibleDescription(parts.join(QStringLiteral(" ; ")));
+        resize(sizeHint());
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        int width = kPadding;
+        for (int s = 0; s < chart_.SeriesCount(); ++s)
+            width += kSquare + 4 + metrics.horizontalAdvance(chart_.Series(s).name) + kPadding;
+        return {width, metrics.height() + 2 * kPadding};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.setPen(QColor(128, 128, 128));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        const QFontMetrics metrics(font());
+        int x = kPadding;
+        const int y = (height() - kSquare) / 2;
+        for (int s = 0; s < chart_.SeriesCount(); ++s) {
+            const ChartSeries& series = chart_.Series(s);
+            painter.fillRect(QRect(x, y, kSquare, kSquare), series.colour);
+            painter.setPen(Qt::black);
+            painter.drawRect(QRect(x, y, kSquare - 1, kSquare - 1));
+            x += kSquare + 4;
+            painter.drawText(QRect(x, 0, metrics.horizontalAdvance(series.name), height()), Qt::AlignVCenter,
+                             series.name);
+            x += metrics.horizontalAdvance(series.name) + kPadding;
+        }
+    }
+
+private:
+    static constexpr int kSquare = 10;
+    static constexpr int kPadding = 6;
+
+    static QString ColourName(const QColor& colour) {
+        if (colour == QColor(0, 0, 255)) return QStringLiteral("bleu");
+        if (colour == QColor(255, 128, 64)) return QStringLiteral("orange");
+        return colour.name();
+    }
+
+    const ChartWidget& chart_;
+};
 
 }  // namespace
 
@@ -105,6 +168,23 @@ ComparisonView::ComparisonView(QWidget* panel, QWidget* left, QWidget* right, An
     second.marks = MarkStyle::None;
     ChartCompare2page->SetValueAxisMaximum(kAxisFloor + kMargin);
     ChartCompare2page->OnMouseMove = [this](QPoint at) { ChartCompare2pageMouseMove(at); };
+    LegendCompare2page = new ChartLegend(ChartCompare2page, *ChartCompare2page);
+
+    LabelListeURL = CaptionAt(left, QStringLiteral("Liste des urls :"), 220, 134);
+    LabelListeURL->setObjectName(QStringLiteral("LabelListeURL"));
+    LabelListeURL->hide();
+}
+
+void ComparisonView::DockUrlList() {
+    constexpr int kTop = 152;
+    const QRect place(220, kTop, std::max(120, left_->width() - 228), std::min(TFormURL::ClientHeight, std::max(40, left_->height() - kTop - 4)));
+    formURL_.DockInto(left_, place);
+    LabelListeURL->show();
+}
+
+void ComparisonView::UndockUrlList() {
+    formURL_.Undock();
+    LabelListeURL->hide();
 }
 
 void ComparisonView::Layout() {
@@ -119,6 +199,8 @@ void ComparisonView::Layout() {
     ChartAdvcomparatif->setGeometry(0, half, width / 2, lower - 20);
     Labelcaption->setGeometry(8, panel_->height() - 19, width / 2 - 8, 18);
     ChartCompare2page->setGeometry(width / 2, half, width - width / 2, lower);
+    LegendCompare2page->move(ChartCompare2page->width() - LegendCompare2page->width() - 12, 4);
+    if (formURL_.Docked() && formURL_.parentWidget() == left_) DockUrlList();
 }
 
 void ComparisonView::BuildComparison() {

@@ -25,6 +25,12 @@ public:
     // The run's keyword over the figures.
     void ShowKeyword(const QString& keyword);
 
+    // The URL list inside the view, under the keyword, clear of the measures and the charts; or
+    // back in its own window.
+    void DockUrlList();
+    void UndockUrlList();
+    QSize UrlListFrameSize() const { return formURL_.OuterSize(); }
+
 private:
     void ListcomparatifClick() { BuildComparison(); }
 
@@ -48,6 +54,8 @@ private:
     ChartWidget* ChartAdvcomparatif;
     QLabel* Labelcaption;
     ChartWidget* ChartCompare2page;
+    QWidget* LegendCompare2page;  // names URL 1 and URL 2 with their colours
+    QLabel* LabelListeURL;        // the caption of the URL list when it is docked here
 
     QWidget* panel_;
     QWidget* left_;

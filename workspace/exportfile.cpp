@@ -16,6 +16,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
 const char* ExtensionOf(ExportFormat format) {
     switch (format) {
         case ExportFormat::Csv:
+        case ExportFormat::FrenchCsv:
             return ".csv";
         case ExportFormat::Json:
             return ".json";
@@ -29,9 +30,12 @@ const char* ExtensionOf(ExportFormat format) {
 
 ExportFormat ExportFormatOf(const std::string& path, const std::string& filter) {
     const std::string lower = LowerCaseAscii(path);
+    const bool french = filter == ExportFilters[3];
     for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Json, ExportFormat::Png}) {
-        if (EndsWith(lower, ExtensionOf(format))) return format;
+        if (EndsWith(lower, ExtensionOf(format)))
+            return format == ExportFormat::Csv && french ? ExportFormat::FrenchCsv : format;
     }
+    if (french) return ExportFormat::FrenchCsv;
     if (filter == ExportFilters[1]) return ExportFormat::Json;
     if (filter == ExportFilters[2]) return ExportFormat::Png;
     return ExportFormat::Csv;
@@ -44,6 +48,17 @@ std::string ExportPath(const std::string& path, ExportFormat format) {
 std::string ExportDocument(const RunStore& store, const std::string& keyword, bool removeAccents,
                            ExportFormat format) {
     return format == ExportFormat::Json ? JsonReport(store, keyword, removeAccents) : CsvReport(store);
+}
+
+std::string ExportDocument(const RunStore& store, const ExportContext& context, ExportFormat format) {
+    switch (format) {
+        case ExportFormat::Csv:
+            return PlainCsvExport(store, context);
+        case ExportFormat::FrenchCsv:
+            return FrenchCsvExport(store, context);
+        default:
+            return JsonReport(store, context.Keyword, context.RemoveAccents);
+    }
 }
 
 namespace {

@@ -130,6 +130,13 @@ TEST(Analyser, BadCommandLines) {
         {{"--jobs=", "--keyword", "x", "cafe.html"}, "--jobs"},
         {{"--jobs", "4x", "--keyword", "x", "cafe.html"}, "--jobs"},
         {{"--keyword", "x", "cafe.html", "--jobs"}, "--jobs"},
+        {{"--keyword", "x", "cafe.html", "--history"}, "--history needs a file"},
+        {{"--diff", "1", "2"}, "--diff needs the history"},
+        {{"--history", "h.sqlite", "--diff", "1"}, "--diff needs two run numbers"},
+        {{"--history", "h.sqlite", "--diff", "1", "x"}, "--diff needs two run numbers"},
+        {{"--history", "h.sqlite", "--diff", "1", "2", "cafe.html"}, "analyses no page"},
+        {{"--history", "h.sqlite", "--diff", "1", "2", "--csv"}, "not CSV"},
+        {{"--history", "absent.sqlite", "--diff", "1", "2"}, "cannot read the history absent.sqlite"},
     };
     for (const BadCase& c : cases) {
         const Outcome o = Analyse(QUENBY_FIXTURES, c.args);
@@ -360,4 +367,53 @@ TEST(Analyser, PagesFetchedAtOnceComeOutAsOneAfterTheOther) {
             EXPECT_NE(one.out.find(seen), std::string::npos) << seen;
         }
     }
+}
+
+// Each run kept in the history with its number at the top of the report; the changes from one
+// run to another, by page, measure and row, as text and as JSON.
+TEST(Analyser, RunsKeptInAHistoryAndTheirChanges) {
+    const fs::path folder = fs::temp_directory_path() / ("quenby-cli-history-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string history = (folder / "historique.sqlite").string();
+    const fs::path page = folder / "page.html";
+    const auto writePage = [&](const std::string& body) { std::ofstream(page, std::ios::binary) << body; };
+    writePage("<title>Hotel de la plage</title><h1>Hotel</h1><p>Une plage de sable fin</p>");
+    const Outcome first =
+        Analyse(folder, {"--history", history, "--json", "--terms", "5", "--checks", "--keyword", "plage", "page.html"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out.rfind("{\"run\": 1, \"keyword\": \"plage\", ", 0), 0u) << first.out;
+    // The rest of the report is the report without history.
+    const Outcome plain = Analyse(folder, {"--json", "--terms", "5", "--checks", "--keyword", "plage", "page.html"});
+    EXPECT_EQ("{" + first.out.substr(std::string("{\"run\": 1, ").size()), plain.out);
+
+    writePage("<title>Hotel des pins</title><p>Une plage et une piscine</p>");
+    const Outcome second =
+        Analyse(folder, {"--history", history, "--terms", "5", "--checks", "--keyword", "plage", "page.html"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out.rfind("Analyse 2 de l'historique\n\n", 0), 0u) << second.out;
+
+    const Outcome json = Analyse(folder, {"--history", history, "--diff", "1", "2", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out.rfind("{\"from\": 1, \"to\": 2, \"common_address\": true, \"changes\": [", 0), 0u);
+    for (const std::string& change : {
+             std::string("{\"page\": 1, \"address\": \"page.html\", \"measure\": \"occurrences\", \"row\": "
+                         "\"TITLE\", \"from\": 1, \"to\": 0}"),
+             std::string("\"measure\": \"blocks\", \"row\": \"H1\", \"from\": 1, \"to\": 0}"),
+             std::string("\"measure\": \"term\", \"row\": \"pins\", \"from\": null, \"to\": 1}"),
+             std::string("\"measure\": \"check\", \"row\": \"h1-missing\", \"from\": null, \"to\": "
+                         "{\"severity\": \"warning\", \"count\": 0}}"),
+         }) {
+        EXPECT_NE(json.out.find(change), std::string::npos) << change << "\n" << json.out;
+    }
+    const Outcome text = Analyse(folder, {"--history", history, "--diff", "1", "2"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Page 1 : page.html\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  Nbr de blocs H1 : 1 → 0\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  Contrôle h1-missing : absent → Avertissement\n"), std::string::npos) << text.out;
+
+    const Outcome missing = Analyse(folder, {"--history", history, "--diff", "1", "9"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("no run 9 in the history"), std::string::npos) << missing.err;
+    fs::remove_all(folder);
 }

@@ -3,15 +3,17 @@
 // information view filled, the waiting panel, the detailed view after a run over two local
 // pages (also with the pointer on a density bar and the help panel showing), the comparison
 // view for each measure, the URL list window, the screen of frequent terms, the file dialog of
-// the export, the contact panel, each kind of message dialog,
+// the export, the history with the changes between two runs, the contact panel, each kind of message dialog,
 // and the updater while it checks, while it downloads and with its proxy panel.
 
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -28,6 +30,8 @@
 namespace {
 
 QDir folder;
+// The pages the server sends after the first page was republished.
+std::atomic<bool> republished{false};
 
 void Save(QWidget* widget, const char* name) {
     const QString path = folder.filePath(QString::fromLatin1(name) + ".png");
@@ -171,8 +175,12 @@ int main(int argc, char** argv) {
     TestServer server;
     for (const char* name : {"hotel-de-la-plage.html", "hotel-les-pins.html"}) {
         const std::string page = ReadFile(std::string(QUENBY_SAMPLES "/") + name);
-        server.Http().Get(std::string("/") + name, [page](const httplib::Request&, httplib::Response& res) {
-            res.set_content(page, "text/html");
+        // The first page republished: a longer title, a paragraph more.
+        std::string later = page;
+        later.insert(later.find("</title>"), " - piscine chauff\xE9" "e");
+        later.insert(later.find("</body>"), "<p>Piscine chauff\xE9" "e face \xE0 la plage, ouverte toute l'ann\xE9" "e.</p>");
+        server.Http().Get(std::string("/") + name, [page, later](const httplib::Request&, httplib::Response& res) {
+            res.set_content(republished ? later : page, "text/html");
         });
     }
     server.Stall("/lente.html");
@@ -254,6 +262,22 @@ int main(int argc, char** argv) {
         }
     });
     Click(Named<ImageView>(&window, "ImageBas"), window.Status().BottomEntryRects.at(1).Rect.center());
+
+    // The page republished and analysed again; the history lists both runs and what changed.
+    republished = true;
+    Click(Named<ImageView>(&window, "ImageBas"),
+          window.Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
+    QTest::mouseClick(Named<ShapedButton>(&window, "ButtonLancer"), Qt::LeftButton);
+    QApplication::processEvents();
+    Click(Named<ImageView>(&window, "MenuHaut"),
+          window.Status().TopEntryRects.at(3).Rect.center());  // "Historique"
+    auto* runs = Named<QTableView>(&window, "ListeHistorique");
+    Click(runs->viewport(), runs->visualRect(runs->model()->index(0, 1)).center());
+    Save(&window, "24-historique");
+    const QPoint older = runs->visualRect(runs->model()->index(1, 1)).center();
+    QTest::mouseClick(runs->viewport(), Qt::LeftButton, Qt::ControlModifier, older);
+    QApplication::processEvents();
+    Save(&window, "25-historique-changements");
 
     Click(Named<ImageView>(&window, "ImageBas"),
           window.Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"

@@ -210,7 +210,7 @@ TEST_F(Frame, InformationViewWidthFollowsTheClientWidth) {
 }
 
 TEST_F(Frame, HoveringTheTopEntriesShowsTheirHelp) {
-    ASSERT_EQ(window->Status().TopEntryRects.size(), 2u);
+    ASSERT_EQ(window->Status().TopEntryRects.size(), 3u);
     PointAt(Named<ImageView>(window, "MenuHaut"), Middle(window->Status().TopEntryRects, 1));
     EXPECT_EQ(Named<QLabel>(window, "Labelaide")->text(), "Lancer une analyse");
     EXPECT_EQ(window->Status().HoveredTopEntry, 1);

@@ -105,6 +105,7 @@ TEST_F(Keyboard, TheStartPanelInReadingOrderAsAScreenReaderHearsIt) {
     const std::vector<std::pair<QString, Role>> expected = {
         {"Lancer", Role::Button},
         {"Nous contacter", Role::Button},
+        {"Historique", Role::Button},
         {"URL 1", Role::EditableText},
         {"URL 2", Role::EditableText},
         {"Mot(s) clé(s)", Role::EditableText},
@@ -221,8 +222,7 @@ TEST_F(Keyboard, AWholeSessionByKeysAlone) {
     ASSERT_TRUE(TabTo("Nous contacter", false));
     Press(Qt::Key_Return);
     EXPECT_TRUE(Shows("PanelContact"));
-    Press(Qt::Key_Tab);
-    EXPECT_EQ(Focused().name, "Votre message");
+    ASSERT_TRUE(TabTo("Votre message"));
     TypeText(window->focusWidget(), "Bonjour");
     Press(Qt::Key_Tab);
     EXPECT_EQ(Focused().name, "Envoyer");
@@ -275,7 +275,7 @@ TEST_F(Keyboard, EveryControlOfTheRoundShowsItHasTheFocus) {
     Press(Qt::Key_Return);
     RunFromTheFields();
     ASSERT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
-    for (const char* screen : {"Tableau detaillé", "Tableau comparatif", "Mots fréquents"}) {
+    for (const char* screen : {"Tableau detaillé", "Tableau comparatif", "Mots fréquents", "Historique"}) {
         ASSERT_TRUE(TabTo(QString::fromUtf8(screen)));
         Press(Qt::Key_Return);
         EXPECT_EQ(unmarked(), "") << screen;

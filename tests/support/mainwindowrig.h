@@ -21,7 +21,9 @@ public:
     }
     ~MainWindowRig() {
         program.Interf.reset();
+        program.history.reset();
         unsetenv("QUENBY_REGISTRY");
+        unsetenv("QUENBY_HISTORY");
         QDir::setCurrent(previous_);
     }
     MainWindowRig(const MainWindowRig&) = delete;
@@ -54,6 +56,7 @@ private:
     bool Prepare() {
         QFile::copy(QStringLiteral(QUENBY_RESOURCES "/click.WAV"), folder.filePath("click.WAV"));
         setenv("QUENBY_REGISTRY", folder.filePath("registry.ini").toLocal8Bit().constData(), 1);
+        setenv("QUENBY_HISTORY", folder.filePath("historique.sqlite").toLocal8Bit().constData(), 1);
         return QDir::setCurrent(folder.path());
     }
 };

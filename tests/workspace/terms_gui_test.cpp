@@ -149,7 +149,7 @@ TEST_F(TermsScreen, TheTypographicBoxSplitsOnlyWhenTicked) {
 
 TEST_F(TermsScreen, TermsGapAndChecksOfThePageChosen) {
     Run(kPlage, kPins, QStringLiteral("hôtel"));
-    ASSERT_EQ(window->Status().TopEntryRects.size(), 3u);
+    ASSERT_EQ(window->Status().TopEntryRects.size(), 4u);
     PointAt(Named<ImageView>(window, "MenuHaut"), window->Status().TopEntryRects.at(2).Rect.center());
     EXPECT_EQ(Named<QLabel>(window, "Labelaide")->text(),
               "Voir les mots fréquents et les contrôles d'une page web");
@@ -257,9 +257,17 @@ TEST_F(TermsScreen, ExportedDocumentsAreTheHeadlessAnalysersAndThePictureTheView
     Export(json, QString::fromUtf8(ExportFilters[1]));
     EXPECT_EQ(ReadFile(json), Headless("--json " + args));
 
-    // No extension: the filter chosen gives it.
+    // No extension: the filter chosen gives it. The CSV for programs is the headless analyser's
+    // under the lines that say what the run was.
     Export(scratch.filePath(QStringLiteral("figures")), QString::fromUtf8(ExportFilters[0]));
-    EXPECT_EQ(ReadFile(scratch.filePath(QStringLiteral("figures.csv"))), Headless("--csv " + args));
+    const std::string csv = ReadFile(scratch.filePath(QStringLiteral("figures.csv")));
+    const std::string head = "keyword,hotel\r\ndate,";
+    EXPECT_EQ(csv.rfind(head, 0), 0u) << csv.substr(0, 200);
+    const size_t table = csv.find("\r\n\r\naddress,status,");
+    ASSERT_NE(table, std::string::npos);
+    EXPECT_NE(csv.find("\r\naddress,1," + kPlage.toStdString() + "\r\n"), std::string::npos);
+    EXPECT_EQ(csv.substr(table + 4), Headless("--csv " + args));
+    EXPECT_EQ(Named<QLabel>(window, "Labelaide")->text(), "Fichier enregistré : figures.csv");
 
     OpenTerms();
     Export(scratch.filePath(QStringLiteral("vue")), QString::fromUtf8(ExportFilters[2]));
@@ -296,7 +304,9 @@ TEST_F(TermsScreen, TheFileDialogGivesTheFileAndItsType) {
     });
     ClickAt(Named<ImageView>(window, "ImageBas"), window->Status().BottomEntryRects.at(1).Rect.center());
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(target + ".json"); }));
-    EXPECT_EQ(filters, "Tableur CSV (*.csv);;Données JSON (*.json);;Image PNG de la vue (*.png)");
+    EXPECT_EQ(filters,
+              "CSV (tableur français) (*.csv);;CSV pour les programmes (*.csv);;Données JSON (*.json);;Image PNG de "
+              "la vue (*.png)");
     EXPECT_EQ(ReadFile(target + ".json").rfind("{\"keyword\": \"hotel\", ", 0), 0u);
 }
 

@@ -421,11 +421,13 @@ TEST_F(Workspace, TheUrlListWindow) {
     Run(At("/detail"), "", QStringLiteral("hotel"));
     OpenComparison();
     ASSERT_TRUE(form.isVisible());
-    // 626 from the left and 280 from the top where the screen has room for it; the test's
-    // screen, 800 wide, has not: against its right edge.
+    // Beside the main window where the screen has room for it; the test's screen, 800 wide, has
+    // none: its list is docked in the comparison, under the keyword, clear of the measures.
     ASSERT_EQ(form.screen()->availableGeometry(), QRect(0, 0, 800, 800));
-    EXPECT_EQ(form.frameGeometry().right(), 799);
-    EXPECT_EQ(form.frameGeometry().top(), 280);
+    ASSERT_TRUE(form.Docked());
+    EXPECT_TRUE(Named<TransparentPanel>(window, "TPCTG")->isAncestorOf(&form));
+    EXPECT_FALSE(form.geometry().intersects(Named<QListWidget>(window, "Listcomparatif")->geometry()));
+    EXPECT_TRUE(Named<QLabel>(window, "LabelListeURL")->isVisible());
     EXPECT_EQ(Named<GridWidget>(&form, "AdvlistURL")->RowCount(), 2);
     EXPECT_EQ(Named<GridWidget>(&form, "AdvlistURL")->Cell(0, 1), "URL 2");
     EXPECT_EQ(Named<GridWidget>(&form, "AdvlistURL")->Cell(1, 1), "");
@@ -434,7 +436,7 @@ TEST_F(Workspace, TheUrlListWindow) {
               QFontMetrics(Named<GridWidget>(&form, "AdvlistURL")->CellFont())
                       .horizontalAdvance(Named<GridWidget>(&form, "AdvlistURL")->Cell(1, 0)) +
                   5);
-    EXPECT_EQ(form.size(), QSize(336, 70));  // the window keeps its size
+    EXPECT_EQ(form.height(), 70);
 
     form.close();
     EXPECT_FALSE(form.isVisible());
