@@ -73,6 +73,9 @@ public:
     virtual void ShowDownloadProgress(uint64_t received) = 0;
     // The installation runs: the download's bar full, the installation's bar shown.
     virtual void ShowInstalling() = 0;
+    // How far the verification and the installation have come (bytes read and written of all
+    // they will read and write).
+    virtual void ShowInstallProgress(uint64_t /*done*/, uint64_t /*total*/) {}
     // A step failed: no bar says that anything runs, and the proxy panel offers a retry.
     virtual void ShowRetryPanel() = 0;
     // The hidden log of the exchanges with the server.
