@@ -155,6 +155,15 @@ std::optional<Journal> ParseJournal(const std::string& text) {
     return journal;
 }
 
+// The names of the journal, of staged files and of backups.
+bool IsReservedName(const std::string& name) {
+    const auto endsWith = [&](const std::string& end) {
+        return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    return name == InstallJournalName || name == InstallJournalTemporaryName ||
+           (name.front() == '.' && (endsWith(".quenby-new") || endsWith(".quenby-old")));
+}
+
 void SyncFolder(const fs::path& folder, bool sync) {
     if (!sync) return;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -216,12 +225,12 @@ bool Exists(const fs::path& path) {
 }
 
 // The SHA-256 of a file's bytes and their number, or nothing when it cannot be read whole.
-std::optional<InstallTransaction::Written> Digest(const fs::path& file) {
+std::optional<StagedFile> DigestFileOf(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return std::nullopt;
     crypto_hash_sha256_state state;
     crypto_hash_sha256_init(&state);
-    InstallTransaction::Written digest;
+    StagedFile digest;
     std::vector<unsigned char> buffer(256 * 1024);
     while (true) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
@@ -245,8 +254,8 @@ std::optional<InstallTransaction::Written> Digest(const fs::path& file) {
 
 // Copies source to staged (created afresh with the mode given), synced when asked; its size and
 // SHA-256.
-InstallTransaction::Written CopyStaged(const fs::path& source, const fs::path& staged, unsigned mode,
-                                       bool sync, const std::function<void(uint64_t)>& progress) {
+StagedFile CopyStaged(const fs::path& source, const fs::path& staged, unsigned mode, bool sync,
+                      const StagingProgress& progress) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) throw TransactionError(staged, SystemError(source.string(), errno));
     ::unlink(staged.c_str());
@@ -258,7 +267,7 @@ InstallTransaction::Written CopyStaged(const fs::path& source, const fs::path& s
     }
     crypto_hash_sha256_state state;
     crypto_hash_sha256_init(&state);
-    InstallTransaction::Written written;
+    StagedFile written;
     std::vector<unsigned char> buffer(256 * 1024);
     int error = 0;
     try {
@@ -368,13 +377,24 @@ bool EveryFileIsThere(const fs::path& folder, const Journal& journal) {
     for (const JournalFile& file : journal.files) {
         const fs::path target = folder / file.relative;
         const fs::path staged = StagedPathOf(target);
-        const std::optional<InstallTransaction::Written> digest = Digest(Exists(staged) ? staged : target);
+        const std::optional<StagedFile> digest = DigestFileOf(Exists(staged) ? staged : target);
         if (!digest || digest->size != file.size || digest->sha256 != file.sha256) return false;
     }
     return true;
 }
 
 }  // namespace
+
+StagedFile CopyToStaged(const fs::path& source, const fs::path& staged, unsigned mode, bool sync,
+                        const StagingProgress& progress) {
+    if (sodium_init() < 0) throw TransactionError(staged, "libsodium cannot start");
+    return CopyStaged(source, staged, mode, sync, progress);
+}
+
+std::optional<StagedFile> DigestOf(const fs::path& file) {
+    if (sodium_init() < 0) return std::nullopt;
+    return DigestFileOf(file);
+}
 
 unsigned InstalledMode(unsigned mode) {
     return (mode & 0755) | 0400;
@@ -415,6 +435,9 @@ void InstallTransaction::Install(const std::vector<InstallItem>& items,
         }
     };
     for (const InstallItem& item : items) {
+        if (IsReservedName(item.relative.filename().string()))
+            throw TransactionError(folder_ / item.relative,
+                                   item.relative.string() + ": a name the installation keeps for itself");
         if (!IsSafeRelative(item.relative))
             throw TransactionError(folder_ / item.relative,
                                    "not below the folder: " + item.relative.string());
@@ -454,18 +477,13 @@ void InstallTransaction::Install(const std::vector<InstallItem>& items,
             const fs::path target = folder_ / files[i]->relative;
             // Names of ours that an earlier run may have left.
             ::unlink(BackupPathOf(target).c_str());
-            Written written;
-            if (Stage) {
-                written = Stage(files[i]->source, StagedPathOf(target), files[i]->mode);
-                stagedBytes += written.size;
+            const StagingProgress progress = [&](uint64_t more) {
+                stagedBytes += more;
                 OnProgress(stagedBytes);
-            } else {
-                written = CopyStaged(files[i]->source, StagedPathOf(target), files[i]->mode, Sync,
-                                     [&](uint64_t more) {
-                                         stagedBytes += more;
-                                         OnProgress(stagedBytes);
-                                     });
-            }
+            };
+            const StagedFile written =
+                Stage ? Stage(files[i]->source, StagedPathOf(target), files[i]->mode, progress)
+                      : CopyStaged(files[i]->source, StagedPathOf(target), files[i]->mode, Sync, progress);
             journal.files[i].digested = true;
             journal.files[i].size = written.size;
             journal.files[i].sha256 = written.sha256;
@@ -519,11 +537,11 @@ RecoveryOutcome RecoverInstallation(const fs::path& folder, bool sync) {
     }
 }
 
-RecoveryOutcome RecoverInstallationUnderLock(const fs::path& folder) {
+RecoveryOutcome RecoverInstallationUnderLock(const fs::path& folder, const std::string& lockName) {
     // Most starts find nothing, and take no lock for it.
     if (!Exists(folder / InstallJournalName) && !Exists(folder / InstallJournalTemporaryName))
         return RecoveryOutcome::Nothing;
-    QLockFile lock(QString::fromLocal8Bit((folder / FolderLockName).c_str()));
+    QLockFile lock(QString::fromLocal8Bit((folder / lockName).c_str()));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
         return lock.error() == QLockFile::LockFailedError ? RecoveryOutcome::Nothing

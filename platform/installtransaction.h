@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,10 +34,6 @@
 // The journal, in the product's folder, and its temporary name while it is written.
 inline constexpr const char* InstallJournalName = ".quenby-installation.journal";
 inline constexpr const char* InstallJournalTemporaryName = ".quenby-installation.journal.new";
-
-// The lock of a product's folder, held by whoever installs or recovers in it (the updater for
-// the whole of its run).
-inline constexpr const char* FolderLockName = "morvaneupdater.lock";
 
 // The permissions an installed file or folder gets, whatever its package says: never writable
 // by group or others, never setuid, setgid or sticky; read and execute bits kept, and the owner
@@ -59,6 +56,23 @@ private:
     std::filesystem::path target_;
 };
 
+// A file written under its staged name: its size and SHA-256 (lower-case hexadecimal).
+struct StagedFile {
+    uint64_t size = 0;
+    std::string sha256;
+};
+
+// Called with the number of bytes of each block written; it may throw to abandon the work.
+using StagingProgress = std::function<void(uint64_t bytes)>;
+
+// Copies source to staged (created afresh with InstalledMode(mode)), synced when asked;
+// TransactionError naming staged when it cannot.
+StagedFile CopyToStaged(const std::filesystem::path& source, const std::filesystem::path& staged,
+                        unsigned mode, bool sync, const StagingProgress& progress);
+
+// The size and SHA-256 of a file, or nothing when it cannot be read whole.
+std::optional<StagedFile> DigestOf(const std::filesystem::path& file);
+
 struct InstallItem {
     std::filesystem::path relative;  // below the folder: where the file goes
     std::filesystem::path source;    // its new content
@@ -77,14 +91,11 @@ public:
     // to abandon the installation before anything is replaced (it is undone, and the exception
     // passed on).
     std::function<void(uint64_t staged)> OnProgress = [](uint64_t) {};
-    // Writes source's bytes to the staged file (created afresh, mode given) and returns their
-    // size and SHA-256; throws TransactionError when it cannot. Tests put a failing one.
-    struct Written {
-        uint64_t size = 0;
-        std::string sha256;
-    };
-    std::function<Written(const std::filesystem::path& source, const std::filesystem::path& staged,
-                          unsigned mode)>
+    // Writes source's bytes to the staged file (created afresh, InstalledMode(mode)), telling
+    // progress of every block, and returns their size and SHA-256; throws TransactionError when
+    // it cannot. CopyToStaged by default.
+    std::function<StagedFile(const std::filesystem::path& source, const std::filesystem::path& staged,
+                             unsigned mode, const StagingProgress& progress)>
         Stage;
     // Whether what is written reaches the disk before the next step (off only in tests that kill
     // the process, not the machine).
@@ -110,6 +121,8 @@ enum class RecoveryOutcome {
 // time: the caller holds the folder's lock.
 RecoveryOutcome RecoverInstallation(const std::filesystem::path& folder, bool sync = true);
 
-// The same under the folder's lock, for a program that starts; Nothing when another process
-// holds the lock (the updater, which recovers itself).
-RecoveryOutcome RecoverInstallationUnderLock(const std::filesystem::path& folder);
+// The same under the folder's lock (lockName in folder, the one the updater holds for the whole
+// of its run), for a program that starts; Nothing when another process holds the lock (the
+// updater, which recovers itself).
+RecoveryOutcome RecoverInstallationUnderLock(const std::filesystem::path& folder,
+                                             const std::string& lockName);

@@ -20,8 +20,6 @@ constexpr const char* kCaption = "Logiciel de mise a jour Morvane";
 constexpr QColor kWindowGrey{0xD1, 0xD1, 0xD1};
 constexpr QColor kPanelGrey{0xF3, 0xF3, 0xF3};
 
-// The lock of the product's folder: a name of the updater's own.
-constexpr const char* LockFileName = "morvaneupdater.lock";
 // An updater that has just replaced itself may still be ending.
 constexpr int kLockWaitMilliseconds = 5000;
 constexpr const char* kAlreadyRunning =
@@ -205,7 +203,7 @@ bool TForm1::FormCreate(const std::vector<std::string>& args) {
     }
     // One update at a time in a product's folder: a second updater would write the same files.
     folderLock_ = std::make_unique<QLockFile>(
-        QString::fromLocal8Bit((fs::path(programFolder_) / LockFileName).string()));
+        QString::fromLocal8Bit((fs::path(programFolder_) / UpdaterLockFileName).string()));
     folderLock_->setStaleLockTime(0);
     if (!folderLock_->tryLock(kLockWaitMilliseconds)) {
         folderLock_.reset();

@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr const char* kLockName = "morvaneupdater.lock";
+
 struct Entry {
     std::string bytes;  // "<folder>" for a folder
     unsigned mode = 0;
@@ -29,7 +31,7 @@ Snapshot Take(const fs::path& folder) {
     Snapshot snapshot;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string relative = entry.path().lexically_relative(folder).string();
-        if (relative == FolderLockName) continue;
+        if (relative == kLockName) continue;
         struct stat info;
         ::lstat(entry.path().c_str(), &info);
         snapshot[relative] = {entry.is_directory() ? "<folder>" : ReadBytes(entry.path()),
@@ -265,10 +267,10 @@ TEST(InstallTransaction, AFileThatCannotBeStagedOrAnAbandonedInstallationChanges
 
     InstallTransaction failing(product.app);
     int staged = 0;
-    failing.Stage = [&](const fs::path& source, const fs::path& stagedPath, unsigned) {
+    failing.Stage = [&](const fs::path& source, const fs::path& stagedPath, unsigned mode,
+                        const StagingProgress& progress) {
         if (++staged == 200) throw TransactionError(stagedPath, "disque plein");
-        fs::copy_file(source, stagedPath);
-        return InstallTransaction::Written{fs::file_size(stagedPath), std::string(64, '0')};
+        return CopyToStaged(source, stagedPath, mode, false, progress);
     };
     try {
         failing.Install(product.items, Product::Last);
@@ -333,10 +335,10 @@ TEST(InstallTransaction, AJournalThatCannotBeReadStaysAndNothingIsTouched) {
     // A journal written in part only (the process died while writing it) is dropped.
     fs::remove(app / InstallJournalName);
     Write(app / InstallJournalTemporaryName, "quenby-installation 1\nsta");
-    EXPECT_EQ(RecoverInstallationUnderLock(app), RecoveryOutcome::Nothing);
+    EXPECT_EQ(RecoverInstallationUnderLock(app, kLockName), RecoveryOutcome::Nothing);
     EXPECT_FALSE(fs::exists(app / InstallJournalTemporaryName));
     // A start with nothing to recover takes no lock and writes nothing.
-    fs::remove(app / FolderLockName);
-    EXPECT_EQ(RecoverInstallationUnderLock(app), RecoveryOutcome::Nothing);
-    EXPECT_FALSE(fs::exists(app / FolderLockName));
+    fs::remove(app / kLockName);
+    EXPECT_EQ(RecoverInstallationUnderLock(app, kLockName), RecoveryOutcome::Nothing);
+    EXPECT_FALSE(fs::exists(app / kLockName));
 }
