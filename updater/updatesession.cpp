@@ -13,6 +13,7 @@
 #include "platform/guarded.h"
 #include "platform/installtransaction.h"
 #include "platform/packagesignature.h"
+#include "platform/qtextconvert.h"
 #include "platform/registry.h"
 #include "protocol/packagestatement.h"
 #include "protocol/productfiles.h"
@@ -618,7 +619,9 @@ void UpdateSession::Dezipper() {
     const fs::path package = folder / packageFileName_;
     // The settings file is the user's too when it lies in the product's folder.
     std::vector<std::string> usersFiles;
-    const fs::path settings = fs::path(Registry::StorePath()).lexically_normal();
+    // (The store names it in the engine's text; the file system takes the system's own.)
+    const fs::path settings =
+        fs::path(ToQString(Registry::StorePath()).toLocal8Bit().toStdString()).lexically_normal();
     const fs::path inFolder = settings.lexically_relative(folder.lexically_normal());
     if (!inFolder.empty() && *inFolder.begin() != "..") usersFiles.push_back(inFolder.generic_string());
 
