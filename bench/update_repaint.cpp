@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(idleGap));
     std::printf("download (%lld ms):        longest gap between repaints %lld ms\n",
                 static_cast<long long>(downloadTime), static_cast<long long>(downloadGap));
-    std::printf("verify and install (%lld ms): longest gap between repaints %lld ms%s\n",
+    std::printf("verify and install (%lld ms): longest gap between repaints %lld ms (goal: under 100 ms)%s\n",
                 static_cast<long long>(installTime), static_cast<long long>(installGap),
                 installed ? "" : " (NOT INSTALLED)");
     std::error_code ec;
