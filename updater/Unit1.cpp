@@ -218,8 +218,11 @@ bool TForm1::FormCreate(const std::vector<std::string>& args) {
         return false;
     }
     // An installation interrupted here (the process killed, the machine stopped) is completed, or
-    // undone, before anything else.
-    if (RecoverInstallation(programFolder_) == RecoveryOutcome::Failed) {
+    // undone, before anything else (its files read again while the window goes on).
+    RecoveryOutcome recovered = RecoveryOutcome::Nothing;
+    RunWhileTheWindowGoesOn([&] { recovered = RecoverInstallation(programFolder_); });
+    if (ended_) return false;  // the window was closed meanwhile
+    if (recovered == RecoveryOutcome::Failed) {
         folderLock_.reset();
         ShowMessage(kNotRecovered);
         Terminate();

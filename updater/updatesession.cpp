@@ -212,10 +212,9 @@ void UpdateSession::ThrowIfAbandoned() const {
     if (abandon_) throw Abandoned{};
 }
 
-void UpdateSession::RunOffThread(const std::function<void()>& work) {
+void RunWhileTheWindowGoesOn(const std::function<void()>& work) {
     std::exception_ptr failure;
     QEventLoop loop;
-    working_ = true;
     std::thread worker([&] {
         try {
             work();
@@ -226,8 +225,18 @@ void UpdateSession::RunOffThread(const std::function<void()>& work) {
     });
     loop.exec();
     worker.join();
-    working_ = false;
     if (failure) std::rethrow_exception(failure);
+}
+
+void UpdateSession::RunOffThread(const std::function<void()>& work) {
+    working_ = true;
+    try {
+        RunWhileTheWindowGoesOn(work);
+    } catch (...) {
+        working_ = false;
+        throw;
+    }
+    working_ = false;
 }
 
 void UpdateSession::Enter(UpdateState next) {

@@ -216,6 +216,10 @@ private:
     std::unique_ptr<PackageFile> packageFile_;
 };
 
+// Runs work on a thread of its own while the window's thread processes its events (in a nested
+// loop), and returns once it has ended; rethrows what it threw.
+void RunWhileTheWindowGoesOn(const std::function<void()>& work);
+
 // The version a program states with --version (the last word of the first line it prints), or
 // nothing when it does not answer within a few seconds or names no version.
 std::optional<std::string> StatedVersion(const std::string& program);

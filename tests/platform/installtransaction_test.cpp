@@ -158,7 +158,12 @@ struct MemoryFolder {
 
 }  // namespace
 
-TEST(InstallTransaction, AKillAtAnyStepLeavesTheProductWhollyOldOrWhollyNew) {
+// The steps are shared out among four tests of their own, each killing the installation at
+// every fourth step, so that they run side by side.
+class KillAtEveryStep : public ::testing::TestWithParam<int> {};
+
+TEST_P(KillAtEveryStep, LeavesTheProductWhollyOldOrWhollyNewOnceRecovered) {
+    constexpr int kShares = 4;
     MemoryFolder folder;
     const Product product(folder.path);
 
@@ -185,7 +190,7 @@ TEST(InstallTransaction, AKillAtAnyStepLeavesTheProductWhollyOldOrWhollyNew) {
 
     int wholeOld = 0;
     int wholeNew = 0;
-    for (int stopAt = 1; stopAt <= static_cast<int>(steps.size()); ++stopAt) {
+    for (int stopAt = 1 + GetParam(); stopAt <= static_cast<int>(steps.size()); stopAt += kShares) {
         product.InstallOld();
         ASSERT_TRUE(KillAtStep(product, stopAt)) << "step " << stopAt << " never came";
         const Snapshot interrupted = Take(product.app);
@@ -219,10 +224,18 @@ TEST(InstallTransaction, AKillAtAnyStepLeavesTheProductWhollyOldOrWhollyNew) {
         ASSERT_EQ(RecoverInstallation(product.app, false), RecoveryOutcome::Nothing);
     }
     // Up to the journal of the commit the installation is undone; from then on it is completed.
-    const auto commit = std::find(steps.begin() + 2, steps.end(), "journal") - steps.begin() + 1;
-    EXPECT_EQ(wholeOld, commit - 1);
-    EXPECT_EQ(wholeNew, static_cast<int>(steps.size()) - commit + 1);
+    const int commit =
+        static_cast<int>(std::find(steps.begin() + 2, steps.end(), "journal") - steps.begin()) + 1;
+    const auto sharedOut = [&](int from, int to) {  // the steps of [from, to] this test kills at
+        int count = 0;
+        for (int step = from; step <= to; ++step) count += (step - 1) % kShares == GetParam();
+        return count;
+    };
+    EXPECT_EQ(wholeOld, sharedOut(1, commit - 1));
+    EXPECT_EQ(wholeNew, sharedOut(commit, static_cast<int>(steps.size())));
 }
+
+INSTANTIATE_TEST_SUITE_P(InstallTransaction, KillAtEveryStep, ::testing::Range(0, 4));
 
 TEST(InstallTransaction, DamagedOrMissingStagedFilesAreUndoneAtRecovery) {
     TemporaryFolder folder("quenby-transaction");
