@@ -161,7 +161,7 @@ bool IsReservedName(const std::string& name) {
         return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
     };
     return name == InstallJournalName || name == InstallJournalTemporaryName ||
-           (name.front() == '.' && (endsWith(".quenby-new") || endsWith(".quenby-old")));
+           (!name.empty() && name.front() == '.' && (endsWith(".quenby-new") || endsWith(".quenby-old")));
 }
 
 void SyncFolder(const fs::path& folder, bool sync) {
