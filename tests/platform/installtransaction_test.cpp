@@ -159,11 +159,20 @@ struct MemoryFolder {
 }  // namespace
 
 // The steps are shared out among four tests of their own, each killing the installation at
-// every fourth step, so that they run side by side.
+// every fourth step, so that they run side by side. Under AddressSanitizer a process forks some
+// hundred times slower: there, where the point is the memory checks, each test kills at every
+// sixteenth of its steps only.
 class KillAtEveryStep : public ::testing::TestWithParam<int> {};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kThinning = 16;
+#else
+constexpr int kThinning = 1;
+#endif
 
 TEST_P(KillAtEveryStep, LeavesTheProductWhollyOldOrWhollyNewOnceRecovered) {
     constexpr int kShares = 4;
+    constexpr int kStride = kShares * kThinning;
     MemoryFolder folder;
     const Product product(folder.path);
 
@@ -190,7 +199,7 @@ TEST_P(KillAtEveryStep, LeavesTheProductWhollyOldOrWhollyNewOnceRecovered) {
 
     int wholeOld = 0;
     int wholeNew = 0;
-    for (int stopAt = 1 + GetParam(); stopAt <= static_cast<int>(steps.size()); stopAt += kShares) {
+    for (int stopAt = 1 + GetParam(); stopAt <= static_cast<int>(steps.size()); stopAt += kStride) {
         product.InstallOld();
         ASSERT_TRUE(KillAtStep(product, stopAt)) << "step " << stopAt << " never came";
         const Snapshot interrupted = Take(product.app);
@@ -228,7 +237,7 @@ TEST_P(KillAtEveryStep, LeavesTheProductWhollyOldOrWhollyNewOnceRecovered) {
         static_cast<int>(std::find(steps.begin() + 2, steps.end(), "journal") - steps.begin()) + 1;
     const auto sharedOut = [&](int from, int to) {  // the steps of [from, to] this test kills at
         int count = 0;
-        for (int step = from; step <= to; ++step) count += (step - 1) % kShares == GetParam();
+        for (int step = from; step <= to; ++step) count += (step - 1) % kStride == GetParam();
         return count;
     };
     EXPECT_EQ(wholeOld, sharedOut(1, commit - 1));
