@@ -66,7 +66,8 @@ bool VerifyText(std::string_view text, std::string_view signature, std::string_v
                                        text.size(), key->data()) == 0;
 }
 
-std::optional<FileDigest> DigestFile(const std::filesystem::path& file) {
+std::optional<FileDigest> DigestFile(const std::filesystem::path& file,
+                                     const std::function<void(uint64_t bytes)>& progress) {
     if (sodium_init() < 0) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
@@ -81,6 +82,7 @@ std::optional<FileDigest> DigestFile(const std::filesystem::path& file) {
         crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()),
                                   static_cast<unsigned long long>(got));
         digest.size += static_cast<uint64_t>(got);
+        if (progress) progress(static_cast<uint64_t>(got));
     }
     if (in.bad()) return std::nullopt;
     unsigned char hash[crypto_hash_sha256_BYTES];

@@ -5,7 +5,9 @@
 // a package's bytes. Signatures, digests and keys are hexadecimal texts: 128 digits for a
 // signature or a secret key, 64 for a public key or a digest.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -37,4 +39,7 @@ struct FileDigest {
     std::string sha256;
     uint64_t size = 0;
 };
-std::optional<FileDigest> DigestFile(const std::filesystem::path& file);
+// progress, when given, is called with the number of bytes of each block read; it may throw to
+// abandon the work.
+std::optional<FileDigest> DigestFile(const std::filesystem::path& file,
+                                     const std::function<void(uint64_t bytes)>& progress = {});

@@ -99,7 +99,8 @@ std::optional<fs::path> SafeEntryPath(std::string_view name) {
     return path;
 }
 
-std::vector<ArchiveEntry> CheckArchive(const fs::path& path, uint64_t maxTotalBytes) {
+std::vector<ArchiveEntry> CheckArchive(const fs::path& path, uint64_t maxTotalBytes,
+                                       const ArchiveProgress& progress) {
     const Archive archive = Open(path);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     std::vector<ArchiveEntry> entries;
@@ -124,12 +125,15 @@ std::vector<ArchiveEntry> CheckArchive(const fs::path& path, uint64_t maxTotalBy
             const unsigned mode = attributes >> 16;
             if ((mode & kTypeMask) == kLinkType)
                 throw ArchiveRefused(ArchiveProblem::Unsafe, "symbolic link in the archive: " + name);
-            if ((mode & 0777) != 0) entry.permissions = mode & 0777;
+            // Never writable by group or others; the owner can always read what is extracted
+            // (and enter its folders).
+            if ((mode & 0777) != 0) entry.permissions = (mode & 0755) | (entry.directory ? 0700u : 0400u);
         }
         if (!entry.directory) {
             uint64_t read = 0;
             ReadEntry(archive.get(), index, name, [&](const char*, size_t length) {
                 read += length;
+                if (progress) progress(length);
                 if (total + read > maxTotalBytes)
                     throw ArchiveRefused(
                         ArchiveProblem::TooLarge,
@@ -145,8 +149,9 @@ std::vector<ArchiveEntry> CheckArchive(const fs::path& path, uint64_t maxTotalBy
 }
 
 void ExtractArchive(const fs::path& path, const fs::path& folder, uint64_t maxTotalBytes,
-                    const std::function<void(const std::vector<ArchiveEntry>&)>& beforeWriting) {
-    const std::vector<ArchiveEntry> entries = CheckArchive(path, maxTotalBytes);
+                    const std::function<void(const std::vector<ArchiveEntry>&)>& beforeWriting,
+                    const ArchiveProgress& progress) {
+    const std::vector<ArchiveEntry> entries = CheckArchive(path, maxTotalBytes, progress);
     if (beforeWriting) beforeWriting(entries);
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -177,6 +182,7 @@ void ExtractArchive(const fs::path& path, const fs::path& folder, uint64_t maxTo
         if (!out) throw ArchiveError(target.string() + ": cannot be written");
         ReadEntry(archive.get(), i, entry.path.string(), [&](const char* data, size_t length) {
             out.write(data, static_cast<std::streamsize>(length));
+            if (progress) progress(length);
         });
         out.close();
         if (!out) throw ArchiveError(target.string() + ": cannot be written");

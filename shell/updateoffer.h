@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "protocol/productfiles.h"
+
 inline constexpr const char* UpdateCheckScript = "update/updateproduit.php";
-inline constexpr const char* OfferPageName = "maj.htm";
 
 struct UpdateOffer {
     bool offered = false;

@@ -5,9 +5,11 @@
 #include <filesystem>
 
 #include "platform/application.h"
+#include "platform/installtransaction.h"
 #include "platform/qtextconvert.h"
 #include "platform/systemshell.h"
 #include "platform/windowplacement.h"
+#include "protocol/productfiles.h"
 #include "protocol/serveraddress.h"
 #include "text/windows1252.h"
 #include "updater/updatercheck.h"
@@ -20,13 +22,15 @@ constexpr const char* kCaption = "Logiciel de mise a jour Morvane";
 constexpr QColor kWindowGrey{0xD1, 0xD1, 0xD1};
 constexpr QColor kPanelGrey{0xF3, 0xF3, 0xF3};
 
-// The lock of the product's folder: a name of the updater's own.
-constexpr const char* LockFileName = "morvaneupdater.lock";
 // An updater that has just replaced itself may still be ending.
 constexpr int kLockWaitMilliseconds = 5000;
 constexpr const char* kAlreadyRunning =
     "Une autre mise à jour de ce logiciel est déjà en cours. Attendez qu'elle se termine, puis retentez "
     "l'opération si besoin.";
+
+constexpr const char* kNotRecovered =
+    "Une mise à jour précédente a été interrompue et n'a pu être ni terminée ni annulée : le dossier du "
+    "logiciel ne peut pas être modifié. Vérifiez les droits de ce dossier, puis relancez la mise à jour.";
 
 QFont SansSerif(int pixels, bool bold = false) {
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -205,11 +209,22 @@ bool TForm1::FormCreate(const std::vector<std::string>& args) {
     }
     // One update at a time in a product's folder: a second updater would write the same files.
     folderLock_ = std::make_unique<QLockFile>(
-        QString::fromLocal8Bit((fs::path(programFolder_) / LockFileName).string()));
+        QString::fromLocal8Bit((fs::path(programFolder_) / UpdaterLockFileName).string()));
     folderLock_->setStaleLockTime(0);
     if (!folderLock_->tryLock(kLockWaitMilliseconds)) {
         folderLock_.reset();
         ShowMessage(kAlreadyRunning);
+        Terminate();
+        return false;
+    }
+    // An installation interrupted here (the process killed, the machine stopped) is completed, or
+    // undone, before anything else (its files read again while the window goes on).
+    RecoveryOutcome recovered = RecoveryOutcome::Nothing;
+    RunWhileTheWindowGoesOn([&] { recovered = RecoverInstallation(programFolder_); });
+    if (ended_) return false;  // the window was closed meanwhile
+    if (recovered == RecoveryOutcome::Failed) {
+        folderLock_.reset();
+        ShowMessage(kNotRecovered);
         Terminate();
         return false;
     }
@@ -241,6 +256,14 @@ void TForm1::ShowDownloadProgress(uint64_t received) {
 void TForm1::ShowInstalling() {
     ProgressBar1->setValue(ProgressBar1->maximum());
     ProgressBar2->setValue(0);
+    ProgressBar2->show();
+}
+
+void TForm1::ShowInstallProgress(uint64_t done, uint64_t total) {
+    constexpr int kSteps = 1000;
+    ProgressBar2->setMaximum(kSteps);
+    ProgressBar2->setValue(total == 0 ? 0
+                                      : static_cast<int>(std::min<uint64_t>(done, total) * kSteps / total));
     ProgressBar2->show();
 }
 

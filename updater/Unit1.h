@@ -52,6 +52,7 @@ private:
     void ShowDownloadLength(uint64_t length) override;
     void ShowDownloadProgress(uint64_t received) override;
     void ShowInstalling() override;
+    void ShowInstallProgress(uint64_t done, uint64_t total) override;
     void ShowRetryPanel() override;
     void SetLog(const std::vector<std::string>& lines) override;
     void AppendLog(const std::string& line) override;

@@ -1,11 +1,14 @@
 #include "updater/installation.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <vector>
 
+#include "platform/installtransaction.h"
 #include "platform/ziparchive.h"
+#include "protocol/productfiles.h"
 #include "updater/ScruteFichiers.h"
 
 namespace fs = std::filesystem;
@@ -14,11 +17,6 @@ namespace {
 
 // The longest relative path installed.
 constexpr size_t kMaxRelativePath = 1000;
-
-std::string TemporaryName(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-    return "." + target.filename().string() + ".maj" + std::to_string(counter++);
-}
 
 // The nearest folder above path that exists already.
 fs::path NearestExisting(fs::path path) {
@@ -29,22 +27,40 @@ fs::path NearestExisting(fs::path path) {
     return path.empty() ? fs::path(".") : path;
 }
 
+// A package's entry below its PROGRAM folder that names one of the user's files.
+void RefuseUsersFiles(const std::vector<ArchiveEntry>& entries, const std::vector<std::string>& extra) {
+    for (const ArchiveEntry& entry : entries) {
+        auto part = entry.path.begin();
+        if (part == entry.path.end() || *part != "PROGRAM") continue;
+        fs::path relative;
+        for (++part; part != entry.path.end(); ++part) relative /= *part;
+        if (relative.empty()) continue;
+        if (const std::optional<UsersFile> file = UsersFileAt(relative.generic_string(), extra))
+            throw ExtractionError(PackageProblem::UsersFile,
+                                  "the package holds " + entry.path.generic_string() + ", " + file->what,
+                                  relative.generic_string(), file->what);
+    }
+}
+
 }  // namespace
 
-void ExtractPackage(const fs::path& archive, const fs::path& extractionFolder, uint64_t freeBytes) {
+void ExtractPackage(const fs::path& archive, const fs::path& extractionFolder, uint64_t freeBytes,
+                    const ExtractionHooks& hooks) {
     std::error_code ec;
     if (!fs::is_regular_file(archive, ec))
         throw ExtractionError(PackageProblem::Damaged, archive.string() + ": missing");
-    const auto fits = [freeBytes](const std::vector<ArchiveEntry>& entries) {
+    const auto fits = [&](const std::vector<ArchiveEntry>& entries) {
+        RefuseUsersFiles(entries, hooks.usersFiles);
         uint64_t total = 0;
         for (const ArchiveEntry& entry : entries) total += entry.size;
         if (total > freeBytes / 2)
             throw ExtractionError(PackageProblem::NoRoom, "the package's " + std::to_string(total) +
                                                               " bytes do not fit twice in " +
                                                               std::to_string(freeBytes) + " free bytes");
+        if (hooks.onContent) hooks.onContent(total);
     };
     try {
-        ExtractArchive(archive, extractionFolder, MaxPackageContentBytes, fits);
+        ExtractArchive(archive, extractionFolder, MaxPackageContentBytes, fits, hooks.progress);
     } catch (const ArchiveRefused& e) {
         static constexpr PackageProblem kProblems[] = {PackageProblem::Damaged, PackageProblem::Unsafe,
                                                        PackageProblem::TooLarge};
@@ -63,47 +79,17 @@ uint64_t FreeSpaceOf(const fs::path& folder) {
     return ec ? UINT64_MAX : space.available;
 }
 
-bool ReplaceFile(const fs::path& source, const fs::path& target) {
-    std::error_code ec;
-    const fs::path temporary = target.parent_path() / TemporaryName(target);
-    if (!fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec)) {
-        fs::remove(temporary, ec);
-        return false;
-    }
-    fs::permissions(temporary, fs::status(source, ec).permissions(), ec);
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return false;
-    }
-    return true;
-}
-
 Installer::Installer(fs::path sourceRoot, fs::path targetRoot)
     : sourceRoot_(std::move(sourceRoot)), targetRoot_(std::move(targetRoot)) {}
 
-fs::path Installer::TargetOf(const std::string& path) const {
+fs::path Installer::RelativeOf(const std::string& path) const {
     std::string relative = path.substr(std::min(path.size(), sourceRoot_.string().size() + 1));
     if (relative.size() > kMaxRelativePath) relative.resize(kMaxRelativePath);
-    return targetRoot_ / relative;
+    return relative;
 }
 
-void Installer::InstallFile(const std::string& path) {
-    const fs::path target = TargetOf(path);
-    for (int attempt = 1; attempt <= Attempts; ++attempt) {
-        if (Replace(path, target)) return;
-        if (attempt < Attempts) Wait(RetryDelay);
-    }
-    throw InstallError(target, "cannot replace " + target.string());
-}
-
-void Installer::InstallFolder(const std::string& path) {
-    const fs::path target = TargetOf(path);
-    std::error_code ec;
-    fs::create_directories(target, ec);
-    if (!fs::is_directory(target, ec))
-        throw InstallError(target, "cannot create the folder " + target.string());
+fs::path Installer::TargetOf(const std::string& path) const {
+    return targetRoot_ / RelativeOf(path);
 }
 
 void Installer::CheckTargets() {
@@ -133,11 +119,42 @@ void Installer::CheckTargets() {
     walk.WalkFolder(sourceRoot_.string(), "*.*", true);
 }
 
-void Installer::InstallAll(const std::function<void()>& processMessages) {
+void Installer::InstallAll() {
     CheckTargets();
+    std::vector<InstallItem> items;
     FolderWalk walk;
-    walk.FileAction = [this](const std::string& path) { InstallFile(path); };
-    walk.FolderAction = [this](const std::string& path) { InstallFolder(path); };
-    walk.ProcessMessages = processMessages;
+    walk.FileAction = [&](const std::string& path) {
+        struct stat info;
+        const unsigned mode = ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0644;
+        items.push_back({RelativeOf(path), path, mode});
+    };
+    walk.FolderAction = [&](const std::string& path) { items.push_back({RelativeOf(path), {}, 0755, true}); };
     walk.WalkFolder(sourceRoot_.string(), "*.*", true);
+
+    InstallTransaction transaction(targetRoot_);
+    transaction.OnProgress = [this](uint64_t staged) { OnProgress(staged); };
+    transaction.Stage = [this](const fs::path& source, const fs::path& staged, unsigned mode,
+                               const StagingProgress& progress) {
+        const fs::path target = TargetOf(source.string());
+        for (int attempt = 1;; ++attempt) {
+            try {
+                if (!Replace) return CopyToStaged(source, staged, mode, true, progress);
+                if (Replace(source, staged)) {
+                    ::chmod(staged.c_str(), InstalledMode(mode));
+                    if (const std::optional<StagedFile> digest = DigestOf(staged)) return *digest;
+                }
+            } catch (const TransactionError&) {
+            }
+            if (attempt >= Attempts) throw InstallError(target, "cannot replace " + target.string());
+            Wait(RetryDelay);
+        }
+    };
+    const auto last = [this](const fs::path& relative) {
+        return std::find(LastFiles.begin(), LastFiles.end(), relative.generic_string()) != LastFiles.end();
+    };
+    try {
+        transaction.Install(items, last);
+    } catch (const TransactionError& e) {
+        throw InstallError(e.Target(), e.what());
+    }
 }

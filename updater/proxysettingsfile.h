@@ -9,8 +9,7 @@
 #include <string>
 
 #include "platform/proxysettings.h"
-
-inline constexpr const char* ProxySettingsFileName = "ProxyUPD.prm";
+#include "protocol/productfiles.h"
 
 // What the proxy panel shows and the file holds.
 struct ProxyPanelValues {

@@ -5,12 +5,18 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <exception>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/guarded.h"
+#include "platform/installtransaction.h"
 #include "platform/packagesignature.h"
+#include "platform/qtextconvert.h"
+#include "platform/registry.h"
 #include "protocol/packagestatement.h"
+#include "protocol/productfiles.h"
 #include "protocol/replycoding.h"
 #include "protocol/serveraddress.h"
 #include "protocol/versions.h"
@@ -56,6 +62,11 @@ constexpr const char* kUnwritable =
     "La mise à jour n'a pas pu être écrite dans le dossier du logiciel. Rien n'a été installé ; vérifiez "
     "la place libre et les droits de ce dossier, puis retentez l'opération.";
 
+constexpr const char* kTooSlow =
+    "La connexion est trop lente pour télécharger la mise à jour : à ce rythme, le téléchargement ne se "
+    "terminerait pas dans le temps permis. Rien n'a été installé ; retentez l'opération plus tard ou avec "
+    "une connexion plus rapide.";
+
 constexpr const char* kSearching = "Recherche d'une nouvelle version de l'updater";
 constexpr const char* kFetchingUpdater = "Connection pour téléchargement de l'updater";
 constexpr const char* kFetchingProduct = "Connection pour téléchargement du logiciel";
@@ -74,6 +85,16 @@ std::string InTheWay(const fs::path& target) {
            "un fichier qui ne peut pas être écrit). Rien n'a été modifié ; retentez l'opération une fois ce "
            "fichier déplacé.";
 }
+
+std::string UsersFileRefused(const std::string& file, const std::string& what) {
+    return "Le paquet de la mise à jour contient le fichier « " + file +
+           " », qui appartient à l'utilisateur (" + what +
+           ") : une mise à jour ne le remplace jamais. Rien n'a été installé ; retentez l'opération plus "
+           "tard.";
+}
+
+// The work of a thread of its own was abandoned (the window closed).
+struct Abandoned {};
 
 std::string CannotReplace(const fs::path& target) {
     return "Le fichier \"" + target.string() +
@@ -100,6 +121,8 @@ const char* MessageFor(PackageProblem problem) {
             return kNoRoom;
         case PackageProblem::Unwritable:
             return kUnwritable;
+        case PackageProblem::UsersFile:
+            return kUnsafe;
     }
     return kDamaged;
 }
@@ -181,7 +204,40 @@ UpdateSession::UpdateSession(UpdateView& view, UpdaterTimings timings, QObject* 
     timer(TimerStall, timings_.stall, false, &UpdateSession::TimerStallTimer);
 }
 
-UpdateSession::~UpdateSession() = default;
+UpdateSession::~UpdateSession() {
+    abandon_ = true;
+}
+
+void UpdateSession::ThrowIfAbandoned() const {
+    if (abandon_) throw Abandoned{};
+}
+
+void RunWhileTheWindowGoesOn(const std::function<void()>& work) {
+    std::exception_ptr failure;
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void UpdateSession::RunOffThread(const std::function<void()>& work) {
+    working_ = true;
+    try {
+        RunWhileTheWindowGoesOn(work);
+    } catch (...) {
+        working_ = false;
+        throw;
+    }
+    working_ = false;
+}
 
 void UpdateSession::Enter(UpdateState next) {
     if (!MayFollow(state_, next))
@@ -227,6 +283,7 @@ bool UpdateSession::Retry() {
 
 void UpdateSession::Cancel() {
     cancelled_ = true;
+    abandon_ = true;
     if (running_) {
         // The step under way unwinds through its failure path, which ends the session.
         httpcli1.Abort();
@@ -346,6 +403,19 @@ void UpdateSession::timerantiattenteTimer() {
     httpcli1.Abort();
 }
 
+void UpdateSession::CheckRate() {
+    if (state_ != UpdateState::Downloading || !announced_ || tooSlow_) return;
+    const qint64 elapsed = downloadClock_.elapsed();
+    if (elapsed < timings_.rateGrace.count() || bytesReceived_ == 0 || bytesReceived_ >= *announced_) return;
+    // At the rate so far, the whole package takes announced × elapsed / received.
+    const long double whole = static_cast<long double>(*announced_) * static_cast<long double>(elapsed) /
+                              static_cast<long double>(bytesReceived_);
+    if (whole > static_cast<long double>(timings_.deadline.count())) {
+        tooSlow_ = true;
+        HttpClimAJ.Abort();
+    }
+}
+
 void UpdateSession::TimerStallTimer() {
     if (bytesReceived_ - bytesAtLastStallCheck_ < timings_.stallBytes) {
         stalled_ = true;
@@ -399,6 +469,9 @@ bool UpdateSession::FetchPackage(const std::string& address) {
     bytesAtLastStallCheck_ = 0;
     refusal_ = nullptr;
     stalled_ = false;
+    tooSlow_ = false;
+    announced_.reset();
+    downloadClock_.start();
 
     packageFile_ = std::make_unique<PackageFile>(InFolder(PartFileName()));
     if (!packageFile_->IsOpen()) {
@@ -427,6 +500,10 @@ bool UpdateSession::FetchPackage(const std::string& address) {
     }
     if (refusal_) {
         Fail({refusal_});
+        return false;
+    }
+    if (tooSlow_) {
+        Fail({kTooSlow});
         return false;
     }
     // The client fails a transfer that ends short of its Content-Length; the announced length of
@@ -467,7 +544,26 @@ bool UpdateSession::VerifyPackage(const std::string& address) {
     }
     const std::optional<SignedStatement> read =
         fetched && HttpClimAJ.StatusCode() == 200 ? ReadSignatureFile(signature.bytes) : std::nullopt;
-    const std::optional<FileDigest> digest = DigestFile(InFolder(PartFileName()));
+    std::optional<FileDigest> digest;
+    const fs::path part = InFolder(PartFileName());
+    std::error_code ec;
+    workDone_ = 0;
+    workTotal_ = fs::file_size(part, ec);
+    TimerProgress.start();
+    try {
+        RunOffThread([&] {
+            digest = DigestFile(part, [this](uint64_t bytes) {
+                ThrowIfAbandoned();
+                workDone_ += bytes;
+            });
+        });
+    } catch (const Abandoned&) {
+    }
+    TimerProgress.stop();
+    if (cancelled_) {
+        Fail({});
+        return false;
+    }
     if (!read || !VerifyText(read->signedText, read->signature, PublicKey) || !digest ||
         digest->size != read->statement.size || digest->sha256 != read->statement.sha256) {
         Fail({kNotVerified});
@@ -498,6 +594,7 @@ void UpdateSession::HttpClimAJHeaderEnd() {
             return;
         }
         bytesReceived_ = 0;
+        announced_ = *length;
         view_.ShowDownloadLength(*length);
     }
 }
@@ -514,7 +611,12 @@ void UpdateSession::HttpClimAJDocData(size_t length) {
 }
 
 void UpdateSession::TimerProgressTimer() {
+    if (working_) {
+        view_.ShowInstallProgress(workDone_, workTotal_);
+        return;
+    }
     view_.ShowDownloadProgress(bytesReceived_);
+    CheckRate();
 }
 
 void UpdateSession::Dezipper() {
@@ -523,44 +625,91 @@ void UpdateSession::Dezipper() {
     view_.ShowStatus(kInstalling);
     const fs::path folder(programFolder_);
     const fs::path extraction = folder / productNumber_;
-    // Only what the verified package holds is installed: nothing an earlier extraction left.
-    std::error_code ec;
-    fs::remove_all(extraction, ec);
-    const auto failInstalling = [&](const std::vector<std::string>& messages) {
-        fs::remove_all(extraction, ec);
-        Fail(messages);
-    };
-    if (ec) {
-        failInstalling({kUnwritable});
-        return;
-    }
-    try {
-        ExtractPackage(folder / packageFileName_, extraction, FreeSpaceOf(folder));
-    } catch (const ExtractionError& e) {
-        view_.AppendLog(e.what());
-        failInstalling({MessageFor(e.Problem())});
-        return;
-    }
+    const fs::path package = folder / packageFileName_;
+    // The settings file is the user's too when it lies in the product's folder.
+    std::vector<std::string> usersFiles;
+    // (The store names it in the engine's text; the file system takes the system's own.)
+    const fs::path settings =
+        fs::path(ToQString(Registry::StorePath()).toLocal8Bit().toStdString()).lexically_normal();
+    const fs::path inFolder = settings.lexically_relative(folder.lexically_normal());
+    if (!inFolder.empty() && *inFolder.begin() != "..") usersFiles.push_back(inFolder.generic_string());
+
     Installer installer(extraction / "PROGRAM", folder);
     installer.RetryDelay = timings_.retryDelay;
-    installer.Wait = [](std::chrono::milliseconds delay) {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < delay.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    installer.Wait = [this](std::chrono::milliseconds delay) {
+        const auto until = std::chrono::steady_clock::now() + delay;
+        while (std::chrono::steady_clock::now() < until) {
+            ThrowIfAbandoned();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     };
+    installer.LastFiles.push_back(fs::path(programPath_).filename().string());
+    // The archive is read by its check and written by its extraction, then its content staged:
+    // three times the content in all, known once the check has read it (the package's size until
+    // then).
+    std::error_code ec;
+    uint64_t content = fs::file_size(package, ec);
+    workDone_ = 0;
+    workTotal_ = 3 * content;
+    installer.OnProgress = [&](uint64_t staged) {
+        ThrowIfAbandoned();
+        workDone_ = 2 * content + staged;
+    };
+    ExtractionHooks hooks;
+    hooks.usersFiles = usersFiles;
+    hooks.progress = [this](uint64_t bytes) {
+        ThrowIfAbandoned();
+        workDone_ += bytes;
+    };
+    hooks.onContent = [&](uint64_t total) {
+        content = total;
+        workDone_ = total;
+        workTotal_ = 3 * total;
+    };
+
+    enum class Step { Extracting, Checking, Installing } step = Step::Extracting;
+    std::vector<std::string> failure;
+    TimerProgress.start();
     try {
-        installer.CheckTargets();
-    } catch (const InstallError& e) {
-        failInstalling({InTheWay(e.Target())});
-        return;
-    }
-    try {
-        installer.InstallAll([] { QCoreApplication::processEvents(); });
+        RunOffThread([&] {
+            try {
+                // Only what the verified package holds is installed: nothing an earlier
+                // extraction left.
+                std::error_code removed;
+                fs::remove_all(extraction, removed);
+                if (removed) throw ExtractionError(PackageProblem::Unwritable, removed.message());
+                ExtractPackage(package, extraction, FreeSpaceOf(folder), hooks);
+                step = Step::Checking;
+                installer.CheckTargets();
+                step = Step::Installing;
+                installer.InstallAll();
+            } catch (...) {
+                std::error_code ignored;
+                fs::remove_all(extraction, ignored);
+                throw;
+            }
+        });
+    } catch (const Abandoned&) {
+    } catch (const ExtractionError& e) {
+        view_.AppendLog(e.what());
+        if (e.Problem() == PackageProblem::UsersFile) {
+            failure = {UsersFileRefused(e.File(), e.UsersWhat())};
+        } else {
+            failure = {MessageFor(e.Problem())};
+        }
     } catch (const InstallError& e) {
         // Nothing is started: the user can retry once the file is free.
-        failInstalling({CannotReplace(e.Target())});
+        failure = {step == Step::Checking ? InTheWay(e.Target()) : CannotReplace(e.Target())};
+    } catch (const std::exception& e) {
+        view_.AppendLog(e.what());
+        failure = {kUnwritable};
+    }
+    TimerProgress.stop();
+    if (!failure.empty() || cancelled_) {
+        Fail(cancelled_ ? std::vector<std::string>{} : failure);
         return;
     }
+    view_.ShowInstallProgress(workTotal_, workTotal_);
     Restart();
 }
 

@@ -14,11 +14,18 @@
 // every announced byte) or whose signed statement does not hold is never extracted. No check or
 // download starts while another runs, whatever the buttons, keys or timers do.
 //
+// The session runs on the window's thread; the long work on files (the package's digest, the
+// archive's check, the extraction and the installation) runs on a thread of its own while the
+// window goes on repainting and answering, and closing the window abandons it within a block of
+// its reading or writing (an installation already putting files in place is completed).
+//
 // The window shows what the session tells its view and relays the user's actions; the tests
 // drive the session with a view of their own.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -44,6 +51,9 @@ struct UpdaterTimings {
     std::chrono::milliseconds retryDelay{500};
     // No request (a download included) lasts longer, however steadily it drips.
     std::chrono::milliseconds deadline{std::chrono::hours(6)};
+    // Once a download of announced length has run this long, it is abandoned as soon as the
+    // rate so far cannot finish it within the deadline.
+    std::chrono::milliseconds rateGrace{20000};
 };
 
 enum class UpdateState {
@@ -73,6 +83,9 @@ public:
     virtual void ShowDownloadProgress(uint64_t received) = 0;
     // The installation runs: the download's bar full, the installation's bar shown.
     virtual void ShowInstalling() = 0;
+    // How far the verification and the installation have come (bytes read and written of all
+    // they will read and write).
+    virtual void ShowInstallProgress(uint64_t /*done*/, uint64_t /*total*/) {}
     // A step failed: no bar says that anything runs, and the proxy panel offers a retry.
     virtual void ShowRetryPanel() = 0;
     // The hidden log of the exchanges with the server.
@@ -139,6 +152,13 @@ private:
     bool VerifyPackage(const std::string& address);
     void Dezipper();
     void Restart();
+    // Runs work on a thread of its own while the window's events are processed; rethrows what it
+    // threw. workDone_ and workTotal_ tell its progress.
+    void RunOffThread(const std::function<void()>& work);
+    // Throws when the window has closed meanwhile: the work under way is abandoned.
+    void ThrowIfAbandoned() const;
+    // The download is abandoned when the rate so far cannot finish it within the deadline.
+    void CheckRate();
 
     void HttpClimAJHeaderEnd();
     void HttpClimAJDocBegin();
@@ -178,6 +198,13 @@ private:
     std::string installedVersion_;   // what the package must be newer than
     const char* refusal_ = nullptr;  // why a download was refused from its head
     bool stalled_ = false;
+    bool tooSlow_ = false;
+    std::optional<uint64_t> announced_;  // the download's announced length
+    QElapsedTimer downloadClock_;
+    bool working_ = false;  // work runs on its own thread
+    std::atomic<bool> abandon_{false};
+    std::atomic<uint64_t> workDone_{0};
+    std::atomic<uint64_t> workTotal_{0};
     ProxySettings proxy_;
 
     HttpClient httpcli1;
@@ -188,6 +215,10 @@ private:
     QTimer TimerStall;
     std::unique_ptr<PackageFile> packageFile_;
 };
+
+// Runs work on a thread of its own while the window's thread processes its events (in a nested
+// loop), and returns once it has ended; rethrows what it threw.
+void RunWhileTheWindowGoesOn(const std::function<void()>& work);
 
 // The version a program states with --version (the last word of the first line it prints), or
 // nothing when it does not answer within a few seconds or names no version.

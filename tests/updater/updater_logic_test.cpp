@@ -269,7 +269,7 @@ TEST(UpdaterInstallation, ThePackagesProgramFolderGoesOverTheProduct) {
                              {"readme.txt", "lisez-moi"}});
     ExtractPackage(app / "41.zip", app / "41", kPlenty);
     Installer installer(app / "41" / "PROGRAM", app);
-    installer.InstallAll([] {});
+    installer.InstallAll();
     EXPECT_EQ(ReadBytes(app / "Quenby_Ardentis"), "#!/bin/sh\necho nouveau\n");
     EXPECT_EQ(fs::status(app / "Quenby_Ardentis").permissions(), static_cast<fs::perms>(0755));
     EXPECT_EQ(ReadBytes(app / "data" / "x.txt"), "x");
@@ -282,7 +282,7 @@ TEST(UpdaterInstallation, ThePackagesProgramFolderGoesOverTheProduct) {
 
     // Without a PROGRAM folder nothing is copied, and nothing fails.
     Installer empty(app / "absent" / "PROGRAM", app);
-    EXPECT_NO_THROW(empty.InstallAll([] {}));
+    EXPECT_NO_THROW(empty.InstallAll());
 }
 
 TEST(UpdaterInstallation, EveryTargetIsCheckedBeforeTheFirstFileIsReplaced) {
@@ -309,7 +309,7 @@ TEST(UpdaterInstallation, EveryTargetIsCheckedBeforeTheFirstFileIsReplaced) {
         }
         Installer installer(folder.path / "source", app);
         try {
-            installer.InstallAll([] {});
+            installer.InstallAll();
             ADD_FAILURE() << c.what << ": installed";
         } catch (const InstallError& e) {
             EXPECT_EQ(e.Target().filename(), c.inTheWay.filename()) << c.what;
@@ -330,7 +330,7 @@ TEST(UpdaterInstallation, AFileThatCannotBeReplacedIsRetriedThenReported) {
         ++waits;
     };
     try {
-        installer.InstallAll([] {});
+        installer.InstallAll();
         FAIL() << "installed";
     } catch (const InstallError& e) {
         EXPECT_EQ(e.Target(), folder.path / "cible" / "prog");

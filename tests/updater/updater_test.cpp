@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,8 +17,11 @@
 #include <QProgressBar>
 #include <QTest>
 #include <atomic>
+#include <random>
+#include <set>
 
 #include "platform/application.h"
+#include "platform/installtransaction.h"
 #include "platform/packagesignature.h"
 #include "protocol/packagestatement.h"
 #include "protocol/replycoding.h"
@@ -548,4 +555,87 @@ TEST_F(Updater, TheProductIsStartedAgainFromAFolderWithAccents) {
     while (!fs::exists(app / "relance.txt") && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(fs::exists(app / "relance.txt")) << "the updated product was not started again";
+}
+
+TEST_F(Updater, TheWindowGoesOnDuringALargeInstallationAndClosingAbandonsIt) {
+    // A package of 48 MiB: while it is verified, checked, extracted and staged, the window's
+    // timers fire, the installation's bar moves, and closing the window abandons the work within
+    // a fraction of a second, leaving the product as it was.
+    SignedOffer offer;
+    std::string big(48 << 20, '\0');
+    std::mt19937 random(41);
+    for (size_t i = 0; i < big.size(); i += 4) {
+        const uint32_t word = random();
+        std::memcpy(big.data() + i, &word, 4);
+    }
+    MakeZip(offer.package, {{"PROGRAM/Quenby_Ardentis", "#!/bin/sh\necho 0.7\n", 0100755},
+                            {"PROGRAM/data/gros.bin", big, 0100644, true}});
+    Sign(offer.package, 41, "0.7", DevelopmentSecret());
+    RunningServer server(offer.data.path);
+    MakeForm(server.Root());
+    form->Session().PublicKey = DevelopmentPublicKey();
+    ASSERT_TRUE(form->FormCreate({CommandPath(), "41"}));
+    auto* bar = Child<QProgressBar>("ProgressBar2");
+    std::set<int> seen;
+    QElapsedTimer waited;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        const UpdateState state = form->Session().State();
+        if (state != UpdateState::FetchingSignature && state != UpdateState::Installing) return;
+        if (bar->isVisible()) seen.insert(bar->value());
+        // Closed once the bar has moved a few times during the installation itself.
+        if (state == UpdateState::Installing && seen.size() >= 4 && !waited.isValid()) {
+            waited.start();
+            form->close();
+        }
+    });
+    watcher.start(10);
+    RunUntilTerminated();
+    watcher.stop();
+    ASSERT_TRUE(waited.isValid()) << "the bar did not move: " << seen.size() << " values";
+    EXPECT_EQ(terminated, 1);
+    EXPECT_LT(waited.elapsed(), 1000);
+    EXPECT_TRUE(messages.empty());
+    ExpectNothingInstalled("closed while installing");
+    for (const auto& entry : fs::recursive_directory_iterator(app))
+        EXPECT_EQ(entry.path().filename().string().find(".quenby-"), std::string::npos) << entry.path();
+}
+
+TEST_F(Updater, AnInstallationKilledHalfWayIsCompletedBeforeTheCheck) {
+    // A child process installs 0.7 and is killed (by its id) once the first file is renamed into
+    // place; the updater started next completes it before anything else.
+    const fs::path source = install.path / "source";
+    Write(source / "Quenby_Ardentis", "#!/bin/sh\necho 0.7\n");
+    Write(source / "data" / "x.txt", "nouveau");
+    Write(app / "data" / "x.txt", "ancien");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        InstallTransaction transaction(app);
+        transaction.Sync = false;
+        transaction.OnStep = [](std::string_view step) {
+            if (step == "renamed") ::raise(SIGSTOP);
+        };
+        transaction.Install({{"data/x.txt", source / "data" / "x.txt", 0644},
+                             {"Quenby_Ardentis", source / "Quenby_Ardentis", 0755}},
+                            [](const fs::path& relative) { return relative == "Quenby_Ardentis"; });
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, WUNTRACED);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(ReadBytes(app / "data" / "x.txt"), "nouveau");
+    ASSERT_EQ(ReadBytes(app / "Quenby_Ardentis"), kInstalledProgram);  // the program comes last
+    ASSERT_TRUE(fs::exists(app / InstallJournalName));
+
+    // No server answers: the check fails, once the product is whole.
+    EXPECT_TRUE(Start("http://127.0.0.1:9/"));
+    EXPECT_EQ(ReadBytes(app / "Quenby_Ardentis"), "#!/bin/sh\necho 0.7\n");
+    EXPECT_EQ(ReadBytes(app / "data" / "x.txt"), "nouveau");
+    for (const auto& entry : fs::recursive_directory_iterator(app)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.find(".quenby-") == std::string::npos) << entry.path();
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{kNoConnection});
 }

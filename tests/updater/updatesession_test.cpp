@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -435,4 +437,111 @@ TEST_F(Session, NoDownloadOutlastsItsDeadline) {
     EXPECT_TRUE(Start(slow.server.Address("/")));
     EXPECT_EQ(messages, (std::vector<std::string>{kDownloadFailed, kInstallFailed}));
     ExpectNothingInstalled("deadline");
+}
+
+TEST_F(Session, APackageHoldingTheUsersFilesIsRefusedBeforeAnythingIsWritten) {
+    // The user's proxy settings (with the password), the settings store where it lies in the
+    // product's folder, the lock, the offer page, a download under way and the history: no
+    // package replaces them, whatever its letter case or folder separators.
+    const struct {
+        const char* entry;
+        const char* named;
+        const char* what;
+    } cases[] = {
+        {"PROGRAM/ProxyUPD.prm", "ProxyUPD.prm", "ses réglages de proxy"},
+        {"PROGRAM/PROXYUPD.PRM", "PROXYUPD.PRM", "ses réglages de proxy"},
+        {"PROGRAM/maj.htm", "maj.htm", "la page d'annonce de la mise à jour"},
+        {"PROGRAM/morvaneupdater.lock", "morvaneupdater.lock", "le verrou de la mise à jour"},
+        {"PROGRAM/historique.sqlite", "historique.sqlite", "l'historique de ses analyses"},
+        {"PROGRAM/41.zip.part", "41.zip.part", "une mise à jour en cours de téléchargement"},
+        {"PROGRAM/registry.ini", "registry.ini", "ses réglages"},
+        {"PROGRAM/réglages/registre.ini", "réglages/registre.ini", "ses réglages"},
+    };
+    setenv("QUENBY_REGISTRY", (app / "réglages" / "registre.ini").c_str(), 1);
+    for (const auto& c : cases) {
+        Write(app / "ProxyUPD.prm", "réglages de l'utilisateur");
+        fs::permissions(app / "ProxyUPD.prm", static_cast<fs::perms>(0600));
+        DataFolder data(ConfigWithUpdater("1.2"));
+        std::vector<ZipEntry> entries = kProductPackage;
+        entries.push_back({c.entry, "réglages du paquet", 0100644});
+        MakeZip(data.path / "packages" / "v0.7" / "41.zip", entries);
+        RunningServer server(data.path);
+        started.clear();
+        EXPECT_TRUE(Start(server.Root())) << c.entry;
+        EXPECT_EQ(
+            messages,
+            std::vector<std::string>{"Le paquet de la mise à jour contient le fichier « " +
+                                     std::string(c.named) + " », qui appartient à l'utilisateur (" + c.what +
+                                     ") : une mise à jour ne le remplace jamais. Rien n'a été "
+                                     "installé ; retentez l'opération plus tard."})
+            << c.entry;
+        ExpectNothingInstalled(c.entry);
+        EXPECT_EQ(ReadBytes(app / "ProxyUPD.prm"), "réglages de l'utilisateur") << c.entry;
+        EXPECT_EQ(fs::status(app / "ProxyUPD.prm").permissions(), static_cast<fs::perms>(0600)) << c.entry;
+        EXPECT_FALSE(fs::exists(app / "data")) << c.entry;
+    }
+    unsetenv("QUENBY_REGISTRY");
+}
+
+TEST_F(Session, InstalledFilesAreNeverWritableByOthersNorSpecial) {
+    DataFolder data(ConfigWithUpdater("1.2"));
+    MakeZip(data.path / "packages" / "v0.7" / "41.zip",
+            {{"PROGRAM/Quenby_Ardentis", "#!/bin/sh\necho 0.7\n", 0100777},
+             {"PROGRAM/outil", "#!/bin/sh\n", 0104755},
+             {"PROGRAM/partage/", "", 041777},
+             {"PROGRAM/partage/notes.txt", "n", 0100666},
+             {"PROGRAM/groupe.txt", "g", 0102664}});
+    RunningServer server(data.path);
+    EXPECT_FALSE(Start(server.Root()));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const struct {
+        const char* file;
+        unsigned mode;
+    } installed[] = {{"Quenby_Ardentis", 0755},
+                     {"outil", 0755},
+                     {"partage", 0755},
+                     {"partage/notes.txt", 0644},
+                     {"groupe.txt", 0644}};
+    for (const auto& file : installed) {
+        struct stat info;
+        ASSERT_EQ(::stat((app / file.file).c_str(), &info), 0) << file.file;
+        EXPECT_EQ(info.st_mode & 07777, file.mode) << file.file;
+    }
+    EXPECT_EQ(StatedVersion((app / "Quenby_Ardentis").string()), "0.7");  // still a program
+    // Nothing of the installation is left beside the installed files.
+    for (const auto& entry : fs::recursive_directory_iterator(app)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.find(".quenby-") == std::string::npos && name.find("journal") == std::string::npos)
+            << entry.path();
+    }
+}
+
+TEST_F(Session, ADownloadThatCannotEndWithinItsDeadlineIsAbandonedEarly) {
+    // 20 KiB a second with 2 MB announced: at that rate the download would take 100 seconds,
+    // more than its deadline; it is abandoned once the grace period has shown the rate.
+    const fs::path package = install.path / "41.zip";
+    MakeZip(package, {{"PROGRAM/Quenby_Ardentis", std::string(2000000, '#'), 0100755, true}});
+    SlowPackageServer slow(ReadBytes(package));
+    timings.deadline = std::chrono::milliseconds(20000);
+    timings.rateGrace = std::chrono::milliseconds(400);
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_TRUE(Start(slow.server.Address("/")));
+    EXPECT_LT(waited.elapsed(), 10000);
+    EXPECT_EQ(messages,
+              std::vector<std::string>{
+                  "La connexion est trop lente pour télécharger la mise à jour : à ce rythme, le "
+                  "téléchargement ne se terminerait pas dans le temps permis. Rien n'a été installé ; "
+                  "retentez l'opération plus tard ou avec une connexion plus rapide."});
+    EXPECT_TRUE(PanelShown());
+    ExpectNothingInstalled("too slow");
+
+    // A rate that finishes in time is let through.
+    const fs::path small = install.path / "petit.zip";
+    MakeZip(small,
+            {{"PROGRAM/Quenby_Ardentis", "#!/bin/sh\necho 0.7\n" + std::string(20000, '#'), 0100755, true}});
+    SlowPackageServer steady(ReadBytes(small));
+    messages.clear();
+    EXPECT_FALSE(Start(steady.server.Address("/")));
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
