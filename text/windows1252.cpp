@@ -1,5 +1,6 @@
 #include "text/windows1252.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -145,6 +146,25 @@ bool Utf8ToWindows1252(std::string_view text, std::string& out) {
 
 bool IsAscii(std::string_view text) {
     return SkipAscii(text, 0) == text.size();
+}
+
+size_t FirstNonAscii(std::string_view text, size_t from) {
+    return SkipAscii(text, std::min(from, text.size()));
+}
+
+bool IsValidUtf8(std::string_view text) {
+    size_t pos = 0;
+    while ((pos = SkipAscii(text, pos)) < text.size()) {
+        char32_t cp = 0;
+        if (!DecodeOne(text, pos, cp)) return false;
+    }
+    return true;
+}
+
+std::string LowerCaseWindows1252(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = LowerWindows1252(c);
+    return out;
 }
 
 std::string Utf8ToWindows1252Lossy(std::string_view text) {

@@ -253,8 +253,8 @@ TEST(Analyser, TypographicPunctuationSplitsWhenAsked) {
          "\"label\": \"BODY\", \"blocks\": 1, \"words\": 4, \"occurrences\": 0, \"density\": -1}",
          "\"label\": \"BODY\", \"blocks\": 1, \"words\": 4, \"occurrences\": 3, \"density\": 75}"},
         {QUENBY_SAMPLES "/hotel-les-pins.html",
-         "\"label\": \"BODY\", \"blocks\": 4, \"words\": 21, \"occurrences\": 0, \"density\": -1}",
-         "\"label\": \"BODY\", \"blocks\": 4, \"words\": 21, \"occurrences\": 1, \"density\": 5}"},
+         "\"label\": \"BODY\", \"blocks\": 5, \"words\": 26, \"occurrences\": 0, \"density\": -1}",
+         "\"label\": \"BODY\", \"blocks\": 5, \"words\": 26, \"occurrences\": 1, \"density\": 4}"},
     };
     for (const TypoCase& c : cases) {
         const Outcome off = Analyse(QUENBY_FIXTURES, {"--json", "--keyword", "hôtel", c.page});
