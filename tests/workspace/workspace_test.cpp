@@ -150,7 +150,7 @@ TEST_F(Workspace, AWholeRunFromTypedInputsToTheDetailedView) {
     EXPECT_EQ(Row(2), "H1|1|2|1|50%");
     EXPECT_EQ(Row(3), "H2|0|0|0|- %");
     EXPECT_EQ(Row(5), "H4|1|2|0|- %");
-    EXPECT_EQ(Row(7), "BODY|1|8|1|12%");
+    EXPECT_EQ(Row(7), "BODY|2|9|1|11%");  // the last paragraph, "fin", counts
     EXPECT_EQ(Row(8), "A|1|1|0|- %");
     EXPECT_EQ(Row(9), "A.title|1|2|0|- %");
     EXPECT_EQ(Row(10), "IMG.title|1|1|0|- %");
@@ -160,7 +160,7 @@ TEST_F(Workspace, AWholeRunFromTypedInputsToTheDetailedView) {
     GridWidget* grid = Named<GridWidget>(window, "AdvResult");
     EXPECT_EQ(StyleOf(grid, 4, 1).background, QColor(204, 255, 0));  // 33%: index 3
     EXPECT_EQ(StyleOf(grid, 4, 1).fontColour, QColor(Qt::black));
-    EXPECT_EQ(StyleOf(grid, 4, 7).background, QColor(255, 102, 0));  // 12%: index 7
+    EXPECT_EQ(StyleOf(grid, 4, 7).background, QColor(255, 102, 0));  // 11%: index 7
     EXPECT_EQ(StyleOf(grid, 4, 7).fontColour, QColor(Qt::white));
     EXPECT_EQ(StyleOf(grid, 4, 3).background, QColor(Qt::white));
     EXPECT_FALSE(StyleOf(grid, 4, 1).bold);
@@ -184,16 +184,16 @@ TEST_F(Workspace, AWholeRunFromTypedInputsToTheDetailedView) {
     EXPECT_EQ(shares.points[0].label, "IMG.alt");
     EXPECT_EQ(shares.points[10].label, "TITLE");
     EXPECT_EQ(shares.points[10].value, 3);
-    EXPECT_EQ(shares.points[10].colour, QColor(255, 51, 0));  // 10 * 18 / 21 = 8
-    EXPECT_EQ(shares.points[4].colour, QColor(255, 153, 0));  // BODY 8 of 21: 6
+    EXPECT_EQ(shares.points[10].colour, QColor(255, 51, 0));  // 10 * 19 / 22 = 8
+    EXPECT_EQ(shares.points[4].colour, QColor(255, 204, 0));  // BODY 9 of 22: 5
     const ChartSeries& pie = Named<ChartWidget>(window, "ChartREPARTITIONSIGNIFICATIF")->Series(0);
     ASSERT_EQ(pie.points.size(), 2u);
-    EXPECT_EQ(pie.points[0].value, 21);
+    EXPECT_EQ(pie.points[0].value, 22);
     EXPECT_EQ(pie.points[0].label, "Mots clés significatifs.");
     EXPECT_EQ(pie.points[1].value, 4);
 
     // The four figures.
-    EXPECT_EQ(Named<Label>(window, "labelnbrsignificatif")->text(), "21");
+    EXPECT_EQ(Named<Label>(window, "labelnbrsignificatif")->text(), "22");
     EXPECT_EQ(Named<Label>(window, "Labelnbrignore")->text(), "4");
     EXPECT_EQ(Named<Label>(window, "labeltaille")->text(), QString::number(kDetailPage.size()) + " octets");
     EXPECT_EQ(Named<Label>(window, "LabelCodeRetour")->text(), "200");
@@ -621,9 +621,9 @@ TEST_F(Workspace, TheChartsGiveTheirFigures) {
         {"Chartsimpledensite", QStringLiteral("Densité par balise"),
          QStringLiteral("TITLE : 33 %; H1 : 50 %; H2 : 0 %")},
         {"Chart1", QStringLiteral("Répartition par balise"),
-         QStringLiteral("IMG.alt : 2 (10 %); IMG.title : 1 (5 %)")},
+         QStringLiteral("IMG.alt : 2 (9 %); IMG.title : 1 (5 %)")},
         {"ChartREPARTITIONSIGNIFICATIF", QStringLiteral("Répartition des mots"),
-         QStringLiteral("Mots clés significatifs : 21 (84 %); Mots clés ignorés : 4 (16 %)")},
+         QStringLiteral("Mots clés significatifs : 22 (85 %); Mots clés ignorés : 4 (15 %)")},
     };
     for (const Case& c : detailed) {
         QAccessibleInterface* chart =
@@ -641,9 +641,9 @@ TEST_F(Workspace, TheChartsGiveTheirFigures) {
     EXPECT_TRUE(pages.startsWith("URL 1 : TITLE : 33 %; H1 : 50 %")) << pages.toStdString();
     EXPECT_TRUE(pages.contains(". URL 2 : TITLE : 0 %")) << pages.toStdString();
     EXPECT_TRUE(Description(Named<ChartWidget>(window, "Chartcomparatifsignificatif"))
-                    .startsWith("Significatifs URL 1 : 21; Ignorés URL 1 : 4; Significatifs URL 2 : "));
+                    .startsWith("Significatifs URL 1 : 22; Ignorés URL 1 : 4; Significatifs URL 2 : "));
     EXPECT_TRUE(
-        Description(Named<ChartWidget>(window, "ChartAdvcomparatif")).startsWith("URL 1 : IMG.alt : 9,5 %"));
+        Description(Named<ChartWidget>(window, "ChartAdvcomparatif")).startsWith("URL 1 : IMG.alt : 9,1 %"));
 }
 
 TEST_F(Workspace, KeysMoveThroughTheGridsAsThePointerDoes) {
