@@ -25,16 +25,22 @@ void RunAnalysisPages(AnalysisEngine& engine, PageFetcher& fetcher, RunStore& st
         if (stopped) {
             engine.DocumentLines.clear();
             page.Skipped = true;
+            page.Failure = FetchFailure::Stopped;
         } else {
             try {
                 fetcher.Charge(store.RunUrls[p]);
             } catch (const std::exception& e) {
-                // A failed page shows up as its status code and empty figures.
+                // A failed page shows up as its status code, why it failed and empty figures.
                 page.Error = e.what();
             }
             status = fetcher.StatusCode();
+            page.Failure = fetcher.Failure();
+            if (page.Failure == FetchFailure::None && !page.Error.empty()) page.Failure = FetchFailure::Other;
+            page.Reason = fetcher.ReasonPhrase();
             page.Truncated = engine.PageTruncated;
-            page.Analysed = status == 200 || engine.PageTruncated;
+            if (page.Truncated) page.FullSize = fetcher.FullSize();
+            // What is not HTML nor text is no page, whatever its status.
+            page.Analysed = (status == 200 || engine.PageTruncated) && page.Failure != FetchFailure::NotHtml;
             if (page.Analysed) engine.AnalysePage(engine.DocumentLines);
         }
         page.Figures = engine.SummarisePage(keyword, status);
