@@ -32,7 +32,7 @@ std::string LowerTrimmed(std::string_view text) {
 
 // "Not a page" message of a failed fetch, with the type received.
 std::string NotPageText(const std::string& contentType) {
-    return "Type de contenu : " + contentType;
+    return "type de contenu " + contentType;
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ private:
     ChartWidget* Chartcomparatifsignificatif;
     ChartWidget* ChartAdvcomparatif;
     QLabel* Labelcaption;
+    // The return code of each page, with why a page was not had whole.
+    QLabel* LabelCodesRetour;
     ChartWidget* ChartCompare2page;
 
     QWidget* panel_;

@@ -99,7 +99,8 @@ void LocalPages::Charge(const std::string& url) {
             // Not text: an image, an archive, a document of a word processor.
             engine_.DocumentLines.clear();
             failure_ = FetchFailure::NotHtml;
-            throw std::runtime_error("Fichier qui n'est pas du texte : " + Utf8ToWindows1252Lossy(path));
+            status_ = 200;  // read as every local page is, but no page
+            throw std::runtime_error("fichier qui n'est pas du texte");
         }
         first = false;
         going = splitter.Add(bytes);

@@ -174,8 +174,9 @@ std::string TextReport(const RunStore& store, const std::string& keyword) {
         out +=
             std::string(SignificantCaption) + " " + std::to_string(figures.Summary.SignificantWords) + "\n";
         out += std::string(IgnoredCaption) + " " + std::to_string(figures.Summary.IgnoredWords) + "\n";
-        out += std::string(SizeCaption) + " " + SizeText(figures.Summary.TextLength) + "\n";
+        out += std::string(SizeCaption) + " " + PageSizeText(store.Pages[p]) + "\n";
         out += std::string(ReturnCodeCaption) + " " + std::to_string(figures.Summary.StatusCode) + "\n";
+        if (const std::string note = PageNoteText(store.Pages[p]); !note.empty()) out += "Raison : " + note + "\n";
         if (!store.Pages[p].Error.empty())
             out += "Erreur : " + Windows1252ToUtf8(store.Pages[p].Error) + "\n";
         if (store.TermLimit > 0) out += TextTerms(store.Pages[p].Terms);
@@ -197,7 +198,12 @@ std::string JsonReport(const RunStore& store, const std::string& keyword, bool r
         out += "{\"address\": " + JsonString(store.RunUrls[p]);
         out += ", \"status_code\": " + std::to_string(summary.StatusCode);
         out += ", \"error\": " + (page.Error.empty() ? std::string("null") : JsonString(page.Error));
+        const std::string failure = FailureName(page.Failure);
+        const std::string note = PageNoteText(page);
+        out += ", \"failure\": " + (failure.empty() ? std::string("null") : JsonString(failure));
+        out += ", \"reason\": " + (note.empty() ? std::string("null") : JsonUtf8String(note));
         out += ", \"truncated\": " + std::string(page.Truncated ? "true" : "false");
+        out += ", \"full_size\": " + (page.FullSize < 0 ? std::string("null") : std::to_string(page.FullSize));
         out += ", \"text_length\": " + std::to_string(summary.TextLength);
         out += ", \"significant_words\": " + std::to_string(summary.SignificantWords);
         out += ", \"ignored_words\": " + std::to_string(summary.IgnoredWords);
@@ -230,6 +236,20 @@ std::string CsvReport(const RunStore& store) {
             out += page + ElementRows[row].Label + "," + std::to_string(s.Blocks) + "," +
                    std::to_string(s.Words) + "," + std::to_string(s.Occurrences) + "," +
                    (s.Density < 0 ? "" : std::to_string(s.Density)) + "\r\n";
+        }
+    }
+    // Why pages were not had whole, when some were not.
+    bool notes = false;
+    for (const PageResult& page : store.Pages) notes = notes || !PageNoteText(page).empty();
+    if (notes) {
+        out += "\r\naddress,status,failure,reason\r\n";
+        for (int p = 0; p < store.UrlCount(); ++p) {
+            const PageResult& page = store.Pages[p];
+            const std::string note = PageNoteText(page);
+            if (note.empty()) continue;
+            out += CsvField(Windows1252ToUtf8(store.RunUrls[p])) + "," +
+                   std::to_string(page.Figures.Summary.StatusCode) + "," + FailureName(page.Failure) + "," +
+                   CsvField(note) + "\r\n";
         }
     }
     if (store.TermLimit > 0) {

@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <atomic>
 
+#include "engine/HTTPload.h"
 #include "platform/qtextconvert.h"
 #include "protocol/serveraddress.h"
 #include "shell/settingsstore.h"
@@ -20,8 +21,8 @@
 namespace {
 
 // Figures of the detailed page, keyword "hotel": TITLE 3 words 1 hit (33%), H1 2/1 (50%),
-// BODY 8/1 (12%), H4 2/0, A.title 2, A 1, IMG.alt 2/1 (50%), IMG.title 1; 21 significant
-// words, 4 ignored.
+// BODY 9/1 (11%, the last paragraph "fin" included), H4 2/0, A.title 2, A 1, IMG.alt 2/1 (50%),
+// IMG.title 1; 22 significant words, 4 ignored.
 const std::string kDetailPage =
     "<HTML><HEAD><TITLE>Hotel Paris plage</TITLE></HEAD><BODY>\r\n"
     "<H1>Hotel de la plage</H1>\r\n"
@@ -229,6 +230,68 @@ TEST_F(Workspace, AnEmptySecondAddressAndAMissingPage) {
     EXPECT_EQ(Named<ChartWidget>(window, "Chartsimpledensite")->ValueAxisMaximum(), 25.0);
 }
 
+TEST_F(Workspace, EachPageSaysWhyItWasNotHadWhole) {
+    // A refused connection, a file that is no text, a page cut at the analysed size.
+    QFile image(rig.folder.filePath("photo.png"));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+    image.close();
+    QFile big(rig.folder.filePath("grande.html"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    QByteArray text;
+    while (text.size() < 300000) text += "<P>hotel plage\r\n";
+    big.write(text.left(300000));
+    big.close();
+    struct WhyCase {
+        std::string address;
+        QString code;
+        QString size;
+        QString reason;
+    };
+    const WhyCase cases[] = {
+        {"http://127.0.0.1:1/", "0", "0 octets", "Connexion refusée par le serveur"},
+        {FromQString(image.fileName()), "200", "0 octets", "Pas une page HTML (fichier qui n'est pas du texte)"},
+        {FromQString(big.fileName()), "200", "138.00 Ko (coupée)",
+         "Page coupée : seuls ses 124000 premiers caractères sont analysés sur 293.00 Ko"},
+        {At("/missing"), "404", "0 octets", "Le serveur a répondu 404 Not Found"},
+        {At("/detail"), "200", QString::number(kDetailPage.size()) + " octets", ""},
+    };
+    for (const WhyCase& c : cases) {
+        Run(c.address, At("/other"), QStringLiteral("hotel"));
+        EXPECT_EQ(Named<Label>(window, "LabelCodeRetour")->text(), c.code) << c.address;
+        EXPECT_EQ(Named<Label>(window, "labeltaille")->text(), c.size) << c.address;
+        EXPECT_EQ(Named<QLabel>(window, "LabelRaison")->text(), c.reason) << c.address;
+        EXPECT_EQ(Named<QLabel>(window, "LabelRaison")->isVisible(), true);
+        OpenComparison();
+        EXPECT_EQ(Named<QLabel>(window, "LabelCodesRetour")->text(),
+                  "Code retour  : URL 1 : " + c.code + " ; URL 2 : 200" +
+                      (c.reason.isEmpty() ? QString() : "\nURL 1 : " + c.reason))
+            << c.address;
+    }
+    // No check speaks of the image as of a page without a title.
+    Run(FromQString(image.fileName()), At("/other"), QStringLiteral("hotel"));
+    EXPECT_TRUE(analysis->State().Store.Pages[0].Checks.empty());
+}
+
+TEST(WorkspaceTimeout, APageWithoutAnswerInTimeSaysSo) {
+    TestServer server;
+    server.Stall("/silent");
+    server.Start();
+    MainWindowRig rig;
+    ProxySettings proxy;
+    TDatamoduleload quick(rig.engine, proxy, std::chrono::milliseconds(400));
+    TInterf* window = &rig.Open(&quick);
+    TypeInto(Named<QLineEdit>(window, "PAGE"), QString::fromStdString(server.Address("/silent")));
+    TypeInto(Named<QLineEdit>(window, "PAGE2"), QString());
+    TypeInto(Named<QLineEdit>(window, "MC"), QStringLiteral("hotel"));
+    QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
+    // The code of the Parts for an abandoned fetch, and what happened.
+    EXPECT_EQ(Named<Label>(window, "LabelCodeRetour")->text(), "404");
+    EXPECT_EQ(Named<QLabel>(window, "LabelRaison")->text(), "Délai dépassé : pas de réponse complète dans le temps imparti");
+}
+
 TEST_F(Workspace, AccentsRemovedOrKept) {
     Run(At("/detail"), At("/other"), QStringLiteral("été"));
     EXPECT_EQ(Named<QLineEdit>(window, "MC")->text(), "ete");
@@ -295,8 +358,7 @@ TEST_F(Workspace, PointerOnTheDetailedView) {
     PointAt(Named<Label>(window, "LabelCodeRetour"), QPoint(2, 2));
     EXPECT_EQ(Named<QPlainTextEdit>(window, "Memoaide")->toPlainText(),
               "Header renvoyé par la page.\n200: requête effectuée avec succès ");
-    EXPECT_EQ(Named<QLabel>(window, "LabelAidedetaille")->text(),
-              " Mots significatifs");  // the caption stays
+    EXPECT_EQ(Named<QLabel>(window, "LabelAidedetaille")->text(), " Code retour");  // its own heading
 }
 
 TEST_F(Workspace, ReturnCodeExplanations) {
@@ -458,6 +520,18 @@ TEST_F(Workspace, StopDuringARunSkipsWhatIsLeft) {
     EXPECT_TRUE(analysis->State().Store.Pages[1].Skipped);
     EXPECT_EQ(analysis->State().Store.Pages[1].Figures.Summary.StatusCode, 0);
     EXPECT_EQ(countedHits.load(), 0);
+    // Each page says why it has no figures: the code of the Parts, and which stop it was.
+    EXPECT_EQ(Named<Label>(window, "LabelCodeRetour")->text(), "404");
+    EXPECT_EQ(Named<QLabel>(window, "LabelRaison")->text(), "Chargement arrêté par « Arrêter »");
+    Named<QComboBox>(window, "CombolisteURL")->setFocus();
+    QTest::keyClick(Named<QComboBox>(window, "CombolisteURL"), Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(Named<Label>(window, "LabelCodeRetour")->text(), "0");
+    EXPECT_EQ(Named<QLabel>(window, "LabelRaison")->text(), "Non chargée : analyse arrêtée par « Arrêter »");
+    OpenComparison();
+    EXPECT_EQ(Named<QLabel>(window, "LabelCodesRetour")->text(),
+              "Code retour  : URL 1 : 404 ; URL 2 : 0\nURL 1 : Chargement arrêté par « Arrêter »\n"
+              "URL 2 : Non chargée : analyse arrêtée par « Arrêter »");
 
     // The next run starts afresh.
     Run(At("/counted"), At("/counted"), QStringLiteral("hotel"));
