@@ -58,7 +58,9 @@ void RunAnalysisPages(AnalysisEngine& engine, PageFetcher& fetcher, RunStore& st
     // A gap needs the terms of both pages: none when either could not be analysed.
     if (store.TermLimit > 0 && store.Pages.size() >= 2 && store.Pages[0].Analysed &&
         store.Pages[1].Analysed) {
-        store.Pages[0].Gap = TermGap(firstCounts[0], firstCounts[1], engine, store.TermLimit);
-        store.Pages[1].Gap = TermGap(firstCounts[1], firstCounts[0], engine, store.TermLimit);
+        const int32_t words1 = store.Pages[0].Figures.Summary.SignificantWords;
+        const int32_t words2 = store.Pages[1].Figures.Summary.SignificantWords;
+        store.Pages[0].Gap = TermGap(firstCounts[0], firstCounts[1], engine, store.TermLimit, {words1, words2});
+        store.Pages[1].Gap = TermGap(firstCounts[1], firstCounts[0], engine, store.TermLimit, {words2, words1});
     }
 }

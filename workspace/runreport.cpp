@@ -98,11 +98,13 @@ std::string TextChecks(const std::vector<PageCheck>& checks) {
 std::string TextGap(const std::vector<GapTerm>& gap) {
     constexpr size_t kTermWidth = 40;
     constexpr size_t kNumberWidth = 8;
-    std::string out = "\nMots que la page 2 emploie plus que la page 1 :\n";
+    std::string out = "\nMots que la page 2 emploie plus que la page 1 (nombre et densité sur chaque page) :\n";
     for (const GapTerm& term : gap) {
         out += "  " + PadRight(ShownTerm(term.Text), kTermWidth);
         out += PadLeft(std::to_string(term.Count[0]), kNumberWidth);
-        out += PadLeft(std::to_string(term.Count[1]), kNumberWidth) + "\n";
+        out += PadLeft(std::to_string(term.Count[1]), kNumberWidth);
+        out += PadLeft(TenthsText(term.DensityTenths[0]) + " %", kNumberWidth + 2);
+        out += PadLeft(TenthsText(term.DensityTenths[1]) + " %", kNumberWidth + 2) + "\n";
     }
     return out;
 }
@@ -142,7 +144,8 @@ std::string JsonGap(const std::vector<GapTerm>& gap) {
     for (size_t i = 0; i < gap.size(); ++i) {
         if (i > 0) out += ", ";
         out += "{\"text\": " + JsonString(gap[i].Text) + ", \"count\": [" + std::to_string(gap[i].Count[0]) +
-               ", " + std::to_string(gap[i].Count[1]) + "]}";
+               ", " + std::to_string(gap[i].Count[1]) + "], \"density\": [" + TenthsText(gap[i].DensityTenths[0]) +
+               ", " + TenthsText(gap[i].DensityTenths[1]) + "]}";
     }
     return out + "]";
 }
@@ -266,10 +269,11 @@ std::string CsvReport(const RunStore& store) {
             }
         }
         if (store.UrlCount() >= 2) {
-            out += "\r\nterm,count1,count2\r\n";
+            out += "\r\nterm,count1,count2,density1,density2\r\n";
             for (const GapTerm& term : store.Pages[0].Gap) {
                 out += CsvField(Windows1252ToUtf8(term.Text)) + "," + std::to_string(term.Count[0]) + "," +
-                       std::to_string(term.Count[1]) + "\r\n";
+                       std::to_string(term.Count[1]) + "," + TenthsText(term.DensityTenths[0]) + "," +
+                       TenthsText(term.DensityTenths[1]) + "\r\n";
             }
         }
     }

@@ -223,8 +223,9 @@ TEST(Analyser, FrequentTermsAndTheGapToTheSecondPage) {
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(
         o.out.rfind("{\"keyword\": \"hotel\", \"remove_accents\": true, \"gap\": [{\"text\": \"piscine\", "
-                    "\"count\": [0, 4]}, {\"text\": \"chauffee\", \"count\": [0, 2]}, {\"text\": \"hotel "
-                    "piscine\", \"count\": [0, 2]}, {\"text\": \"piscine chauffee\", \"count\": [0, 2]}], "
+                    "\"count\": [0, 4], \"density\": [0.0, 40.0]}, {\"text\": \"chauffee\", \"count\": [0, 2], "
+                    "\"density\": [0.0, 20.0]}, {\"text\": \"hotel piscine\", \"count\": [0, 2], \"density\": [0.0, "
+                    "20.0]}, {\"text\": \"piscine chauffee\", \"count\": [0, 2], \"density\": [0.0, 20.0]}], "
                     "\"pages\": [",
                     0),
         0u)
@@ -326,7 +327,8 @@ TEST(Analyser, TermsAndChecksInTheTextReportAndTheCsv) {
         << text.out;
     EXPECT_NE(text.out.find("\nContrôles :\n  Avertissement (meta-description-missing) : "),
               std::string::npos);
-    EXPECT_NE(text.out.find("\nMots que la page 2 emploie plus que la page 1 :\n  piscine  "),
+    EXPECT_NE(text.out.find("\nMots que la page 2 emploie plus que la page 1 (nombre et densité sur chaque page) :\n"
+                            "  piscine                                        0       4     0.0 %    40.0 %\n"),
               std::string::npos);
 
     const Outcome csv = Analyse(QUENBY_FIXTURES, {"--csv", "--terms", "2", "--checks", "--keyword", "hotel",
@@ -337,7 +339,8 @@ TEST(Analyser, TermsAndChecksInTheTextReportAndTheCsv) {
                      "terms-plage.html,hotel,5,38.5,1,1,0,0,0,0,2,1,0,0,0\r\n"),
         std::string::npos)
         << csv.out;
-    EXPECT_NE(csv.out.find("\r\n\r\nterm,count1,count2\r\npiscine,0,4\r\nchauffee,0,2\r\n\r\n"
+    EXPECT_NE(csv.out.find("\r\n\r\nterm,count1,count2,density1,density2\r\npiscine,0,4,0.0,40.0\r\n"
+                           "chauffee,0,2,0.0,20.0\r\n\r\n"
                            "address,id,severity,text\r\nterms-plage.html,meta-description-missing,warning,"
                            "\"La page n'a pas de description (balise meta name=\"\"description\"\").\"\r\n"),
               std::string::npos)
