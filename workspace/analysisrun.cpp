@@ -51,8 +51,15 @@ void RunAnalysisPages(AnalysisEngine& engine, PageFetcher& fetcher, RunStore& st
                 FrequentTerms(counts, engine, page.Figures.Summary.SignificantWords, store.TermLimit);
             if (p < firstCounts.size()) firstCounts[p] = std::move(counts);
         }
-        if (store.WithChecks)
-            page.Checks = CheckPage(LookAtTags(engine.DocumentLines), page.Figures, keywordGiven);
+        if (store.WithChecks) {
+            // Without the split option, a keyword glued to typographic punctuation is said so.
+            std::array<bool, 2> glued{};
+            if (keywordGiven && !engine.SplitTypographic) {
+                if (page.Figures.Rows[1].Occurrences == 0) glued[0] = KeywordBehindTypography(engine, keyword, ekTitle);
+                if (page.Figures.Rows[2].Occurrences == 0) glued[1] = KeywordBehindTypography(engine, keyword, ekH1);
+            }
+            page.Checks = CheckPage(LookAtTags(engine.DocumentLines), page.Figures, keywordGiven, glued);
+        }
     }
     if (progress) progress(store.RunUrls.size(), store.RunUrls.size());
     // A gap needs the terms of both pages: none when either could not be analysed.

@@ -178,9 +178,15 @@ std::string CheckText(const PageCheck& check) {
         case CheckId::MetaDescriptionMissing:
             return "La page n'a pas de description (balise meta name=\"description\").";
         case CheckId::KeywordMissingTitle:
-            return "Le mot clé n'apparaît pas dans le titre.";
+            return check.BehindTypography ? "Le mot clé n'apparaît dans le titre que collé à une apostrophe, un "
+                                            "guillemet ou un tiret typographique (l’hôtel, «hôtel») : l'option « " +
+                                                std::string(SplitOptionCaption) + " » (--split-typographic) le compte."
+                                          : "Le mot clé n'apparaît pas dans le titre.";
         case CheckId::KeywordMissingH1:
-            return "Le mot clé n'apparaît pas dans le titre H1.";
+            return check.BehindTypography ? "Le mot clé n'apparaît dans le titre H1 que collé à une apostrophe, un "
+                                            "guillemet ou un tiret typographique (l’hôtel, «hôtel») : l'option « " +
+                                                std::string(SplitOptionCaption) + " » (--split-typographic) le compte."
+                                          : "Le mot clé n'apparaît pas dans le titre H1.";
     }
     return {};
 }

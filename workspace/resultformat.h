@@ -24,6 +24,8 @@ inline constexpr std::string_view SizeCaption = "Taille du fichier :";
 inline constexpr std::string_view ReturnCodeCaption = "Code retour  :";
 inline constexpr std::string_view PageCaption = "Page analysé :";
 inline constexpr std::string_view KeywordCaption = "Mot clé analysé :";
+// The option of the input panel that also splits words at typographic punctuation (UTF-8).
+inline constexpr std::string_view SplitOptionCaption = "Couper aux apostrophes, guillemets et tirets typographiques";
 
 struct Rgb {
     int r, g, b;

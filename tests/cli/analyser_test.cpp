@@ -216,6 +216,26 @@ TEST(Analyser, WhyAPageWasNotHadWhole) {
     fs::remove_all(scratch);
 }
 
+TEST(Analyser, AKeywordBehindTypographicPunctuationIsSaidSo) {
+    // The title "L’hôtel «Les Dunes»" holds hôtel only glued to ’: the check says so and names
+    // the option; with the option on, the keyword counts and the check is gone.
+    const Outcome off = Analyse(QUENBY_FIXTURES, {"--checks", "--keyword", "hôtel", "typographic.html"});
+    EXPECT_NE(off.out.find("(keyword-missing-title) : Le mot clé n'apparaît dans le titre que collé à une "
+                           "apostrophe, un guillemet ou un tiret typographique (l’hôtel, «hôtel») : l'option « "
+                           "Couper aux apostrophes, guillemets et tirets typographiques » (--split-typographic) "
+                           "le compte."),
+              std::string::npos)
+        << off.out;
+    const Outcome on =
+        Analyse(QUENBY_FIXTURES, {"--checks", "--split-typographic", "--keyword", "hôtel", "typographic.html"});
+    EXPECT_EQ(on.out.find("keyword-missing-title"), std::string::npos) << on.out;
+    // A keyword that is not there at all keeps the plain text.
+    const Outcome absent = Analyse(QUENBY_FIXTURES, {"--checks", "--keyword", "piscine", "typographic.html"});
+    EXPECT_NE(absent.out.find("(keyword-missing-title) : Le mot clé n'apparaît pas dans le titre."),
+              std::string::npos)
+        << absent.out;
+}
+
 TEST(Analyser, FrequentTermsAndTheGapToTheSecondPage) {
     // Counted by hand: 13 significant words on the first page, 10 on the second.
     const Outcome o = Analyse(QUENBY_FIXTURES, {"--json", "--terms", "4", "--keyword", "hotel",

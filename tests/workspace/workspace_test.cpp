@@ -273,6 +273,25 @@ TEST_F(Workspace, EachPageSaysWhyItWasNotHadWhole) {
     EXPECT_TRUE(analysis->State().Store.Pages[0].Checks.empty());
 }
 
+TEST_F(Workspace, AnEmptyKeywordIsRefusedWithABox) {
+    std::vector<QString> said;
+    {
+        ModalScript script({[&](QWidget* modal) {
+            for (QLabel* label : modal->findChildren<QLabel*>()) said.push_back(label->text());
+            QTest::keyClick(modal, Qt::Key_Escape);
+        }});
+        Run(At("/counted"), At("/counted"), QStringLiteral("   "));
+        ASSERT_EQ(script.Done(), 1);
+    }
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const QString& text) {
+        return text.contains("Indiquez le mot clé à analyser");
+    }));
+    // Nothing was fetched; the input panel waits.
+    EXPECT_EQ(countedHits.load(), 0);
+    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1");
+    EXPECT_TRUE(Named<TransparentPanel>(window, "Panelanalyse1")->isVisible());
+}
+
 TEST(WorkspaceTimeout, APageWithoutAnswerInTimeSaysSo) {
     TestServer server;
     server.Stall("/silent");
