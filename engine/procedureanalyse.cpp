@@ -132,7 +132,7 @@ bool AnyTagNamesCharset(std::string_view text) {
 // each line is checked on its own, as the bytes between them were no part of a character.
 bool UndeclaredUtf8(const PageLineList& lines) {
     const std::string_view text(lines[0].data(), lines.TextSize());
-    if (FirstNonAscii(text) == text.size()) return false;
+    if (FindHighByte(text.data(), text.data() + text.size()) == text.data() + text.size()) return false;
     if (AnyTagNamesCharset(text)) return false;
     for (const std::string_view line : lines) {
         if (!IsValidUtf8(line)) return false;

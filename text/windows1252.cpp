@@ -1,6 +1,5 @@
 #include "text/windows1252.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -146,10 +145,6 @@ bool Utf8ToWindows1252(std::string_view text, std::string& out) {
 
 bool IsAscii(std::string_view text) {
     return SkipAscii(text, 0) == text.size();
-}
-
-size_t FirstNonAscii(std::string_view text, size_t from) {
-    return SkipAscii(text, std::min(from, text.size()));
 }
 
 bool IsValidUtf8(std::string_view text) {

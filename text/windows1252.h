@@ -30,9 +30,6 @@ bool Utf8ToWindows1252(std::string_view text, std::string& out);
 // Whether every byte is below 80: such a text reads the same in UTF-8 and in Windows-1252.
 bool IsAscii(std::string_view text);
 
-// Position of the first byte from 80 up at or after from, or the text's size.
-size_t FirstNonAscii(std::string_view text, size_t from = 0);
-
 // Whether the text is valid UTF-8, as strictly as Utf8ToWindows1252 reads it.
 bool IsValidUtf8(std::string_view text);
 
