@@ -53,7 +53,11 @@ void PageBatch::WaitFor(const TPageDownload& download) {
 void PageBatch::Charge(const std::string& url) {
     engine_.DocumentLines.clear();
     engine_.PageTruncated = false;
+    engine_.AnswerSaysUtf8 = false;
     status_ = 0;
+    failure_ = FetchFailure::None;
+    reason_.clear();
+    fullSize_ = -1;
     lastLocal_ = false;
     std::unique_ptr<TPageDownload> download;
     if (next_ < addresses_.size() && addresses_[next_] == url) {
@@ -83,12 +87,17 @@ void PageBatch::Charge(const std::string& url) {
     FetchAhead();
     if (!download->Done()) {
         status_ = HttpClient::AbortStatus;
-        throw HttpError(status_, HttpClient::AbortReason);
+        failure_ = FetchFailure::Stopped;
+        throw HttpError(status_, HttpClient::AbortReason, HttpFailure::Aborted);
     }
     status_ = download->Status;
+    failure_ = download->Kind;
+    reason_ = download->Reason;
+    fullSize_ = download->FullSize;
     if (download->Failure) throw *download->Failure;
     engine_.DocumentLines = std::move(download->Lines);
     engine_.PageTruncated = download->Truncated;
+    engine_.AnswerSaysUtf8 = download->AnswerSaysUtf8;
 }
 
 void PageBatch::Abort() {

@@ -32,6 +32,9 @@ public:
     // The next address of the batch; any other is fetched on its own.
     void Charge(const std::string& url) override;
     int32_t StatusCode() const override { return lastLocal_ ? local_.StatusCode() : status_; }
+    FetchFailure Failure() const override { return lastLocal_ ? local_.Failure() : failure_; }
+    std::string ReasonPhrase() const override { return lastLocal_ ? std::string() : reason_; }
+    int64_t FullSize() const override { return lastLocal_ ? local_.FullSize() : fullSize_; }
     // Abandons every fetch under way.
     void Abort() override;
 
@@ -56,5 +59,8 @@ private:
     QEventLoop* loop_ = nullptr;
     const TPageDownload* awaited_ = nullptr;
     int32_t status_ = 0;
+    FetchFailure failure_ = FetchFailure::None;
+    std::string reason_;
+    int64_t fullSize_ = -1;
     bool lastLocal_ = false;  // the last page was a local file
 };

@@ -10,11 +10,25 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/pagefetcher.h"
 #include "engine/procedureanalyse.h"
 #include "platform/httpclient.h"
+
+// Whether an answer of that Content-Type is a page to analyse: HTML or text, or no type said.
+bool IsPageContentType(std::string_view contentType);
+
+// Whether a Content-Type names the UTF-8 character set (charset=utf-8, any case, quoted or not).
+bool ContentTypeNamesUtf8(std::string_view contentType);
+
+// The body's whole size that the header lines announce (Content-Length of a body sent as it
+// is), -1 when they do not.
+int64_t AnnouncedLength(const std::vector<std::string>& headerLines);
+
+// The kind of a failed fetch: an abort is a timeout when the watchdog made it, else a stop.
+FetchFailure FailureOf(const HttpError& error, bool watchdogFired);
 
 class TDatamoduleload : public QObject, public PageFetcher {
     Q_OBJECT
@@ -34,11 +48,17 @@ public:
     void Charge(const std::string& url) override;
 
     int32_t StatusCode() const override { return httpcli.StatusCode(); }
+    FetchFailure Failure() const override { return failure_; }
+    std::string ReasonPhrase() const override { return httpcli.ReasonPhrase(); }
+    int64_t FullSize() const override { return fullSize_; }
 
     void Abort() override { httpcli.Abort(); }
 
     // The watchdog's tick: abandons the request in progress.
-    void TimerALTTimer() { httpcli.Abort(); }
+    void TimerALTTimer() {
+        watchdogFired_ = true;
+        httpcli.Abort();
+    }
 
     // Characters put into DocumentLines by the current fetch.
     int32_t FetchedChars = 0;
@@ -49,6 +69,9 @@ public:
 private:
     AnalysisEngine& engine_;
     const ProxySettings& proxy_;
+    FetchFailure failure_ = FetchFailure::None;
+    int64_t fullSize_ = -1;
+    bool watchdogFired_ = false;
 };
 
 // One page fetched as the fetcher fetches it (the same request, size cap and watchdog) but
@@ -71,11 +94,16 @@ public:
     void Abort() { client_.Abort(); }
 
     // Once done, what TDatamoduleload::Charge leaves: the page's lines (none when the fetch
-    // failed), whether it was cut at the cap, the status code, and the failure it raises.
+    // failed), whether it was cut at the cap, whether the answer named UTF-8, the status code
+    // and reason phrase, the failure it raises and its kind, the announced size.
     PageLineList Lines;
     bool Truncated = false;
+    bool AnswerSaysUtf8 = false;
     int32_t Status = 0;
+    std::string Reason;
     std::optional<HttpError> Failure;
+    FetchFailure Kind = FetchFailure::None;
+    int64_t FullSize = -1;
 
 private:
     class LinesSink;
@@ -88,4 +116,5 @@ private:
     std::unique_ptr<LinesSink> sink_;
     std::function<void()> whenDone_;
     bool done_ = false;
+    bool watchdogFired_ = false;
 };

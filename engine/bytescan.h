@@ -53,3 +53,25 @@ inline const char* FindEither(const char* from, const char* to, char a, char b) 
 inline const char* FindByte(const char* from, const char* to, char c) {
     return FindEither(from, to, c, c);
 }
+
+// The first byte from 80 up in [from, to), or to: sixty-four bytes looked at together where the
+// processor can, since a page is most often ASCII for long runs, or to its end.
+inline const char* FindHighByte(const char* from, const char* to) {
+#if defined(__SSE2__)
+    constexpr std::ptrdiff_t kBlock = 64;
+    const auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; to - from >= kBlock; from += kBlock) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(load(from), load(from + 16)),
+                                         _mm_or_si128(load(from + 32), load(from + 48)));
+        if (_mm_movemask_epi8(any) != 0) break;
+    }
+    for (; to - from >= 16; from += 16) {
+        if (const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(load(from))); high != 0)
+            return from + std::countr_zero(high);
+    }
+#endif
+    for (; from < to; ++from) {
+        if (static_cast<unsigned char>(*from) >= 0x80) return from;
+    }
+    return to;
+}

@@ -1,5 +1,6 @@
 #include "engine/pagechecks.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -186,7 +187,34 @@ const char* SeverityName(CheckSeverity severity) {
     return "";
 }
 
-std::vector<PageCheck> CheckPage(const PageTags& tags, const PageFigures& figures, bool keywordGiven) {
+bool KeywordBehindTypography(const AnalysisEngine& engine, std::string_view keyword, int32_t kind) {
+    std::vector<std::string> wanted;
+    ForEachPiece(LowerCaseWindows1252(keyword), [&](std::string_view piece) {
+        if (!piece.empty()) wanted.emplace_back(piece);
+    });
+    if (wanted.empty()) return false;
+    std::vector<bool> seen(engine.Vocabulary.size() + 1, false);
+    for (const Block& block : engine.Blocks) {
+        if (block.Kind != kind) continue;
+        for (const int32_t id : block.WordIds) {
+            if (seen[static_cast<size_t>(id)]) continue;
+            seen[static_cast<size_t>(id)] = true;
+            const std::string_view word = engine.Word(id);
+            if (word.find_first_of(TypographicPunctuation) == std::string_view::npos) continue;
+            size_t from = 0;
+            while (from <= word.size()) {
+                const size_t cut = std::min(word.find_first_of(TypographicPunctuation, from), word.size());
+                const std::string_view piece = word.substr(from, cut - from);
+                if (!piece.empty() && std::find(wanted.begin(), wanted.end(), piece) != wanted.end()) return true;
+                from = cut + 1;
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<PageCheck> CheckPage(const PageTags& tags, const PageFigures& figures, bool keywordGiven,
+                                 std::array<bool, 2> glued) {
     std::vector<PageCheck> checks;
     const auto titleLength = static_cast<int32_t>(tags.TitleText.size());
     if (titleLength == 0) checks.push_back({CheckId::TitleMissing, CheckSeverity::Error, 0});
@@ -200,9 +228,9 @@ std::vector<PageCheck> CheckPage(const PageTags& tags, const PageFigures& figure
     if (keywordGiven) {
         // Rows 1 and 2 are TITLE and H1.
         if (figures.Rows[1].Occurrences == 0)
-            checks.push_back({CheckId::KeywordMissingTitle, CheckSeverity::Warning, 0});
+            checks.push_back({CheckId::KeywordMissingTitle, CheckSeverity::Warning, 0, glued[0]});
         if (figures.Rows[2].Occurrences == 0)
-            checks.push_back({CheckId::KeywordMissingH1, CheckSeverity::Warning, 0});
+            checks.push_back({CheckId::KeywordMissingH1, CheckSeverity::Warning, 0, glued[1]});
     }
     return checks;
 }

@@ -5,7 +5,9 @@
 // without a text) is read by a light look of its own at the page's tags; the figures do not
 // change.
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,15 @@ struct PageCheck {
     CheckId Id;
     CheckSeverity Severity;
     int32_t Count = 0;  // images without a text, characters of a long title
+    // Of a keyword missing from a row: it is there, but only glued to typographic punctuation,
+    // which the split option would count.
+    bool BehindTypography = false;
 };
+
+// Whether a word of the keyword (as the run passes it to the summary) stands in the blocks of
+// that kind only glued to typographic punctuation: a word of such a block, cut at
+// TypographicPunctuation, has a piece equal to it.
+bool KeywordBehindTypography(const AnalysisEngine& engine, std::string_view keyword, int32_t kind);
 
 // "title-missing", ...
 const char* CheckName(CheckId id);
@@ -52,4 +62,7 @@ const char* SeverityName(CheckSeverity severity);
 
 // The checks that apply to a page, in the order of CheckId; the keyword ones only when a
 // keyword was given.
-std::vector<PageCheck> CheckPage(const PageTags& tags, const PageFigures& figures, bool keywordGiven);
+// glued: the keyword behind typographic punctuation in the title and in H1
+// (KeywordBehindTypography), told with the keyword checks.
+std::vector<PageCheck> CheckPage(const PageTags& tags, const PageFigures& figures, bool keywordGiven,
+                                 std::array<bool, 2> glued = {});

@@ -109,6 +109,37 @@ bool ContainsNoCase(std::string_view text, std::string_view word) {
     return false;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Whether a tag of the text, read from its "<" to its ">" as the scanner reads it, holds
+// "CHARSET=" in any letter case.
+bool AnyTagNamesCharset(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (true) {
+        const char* open = FindByte(p, end, '<');
+        if (open == end) return false;
+        const char* close = FindByte(open, end, '>');
+        if (close == end) return false;  // an unfinished tag is no tag
+        const std::string_view tag(open, static_cast<size_t>(close + 1 - open));
+        if (FindBeforeEquals(tag, "CHARSET") != std::string_view::npos) return true;
+        p = close + 1;
+    }
+}
+
+// A page whose tags say nothing of its character set, whose bytes are all valid UTF-8 and hold
+// at least one from 80 up. The lines stand end to end, tags read over them as the scanner does;
+// each line is checked on its own, as the bytes between them were no part of a character.
+bool UndeclaredUtf8(const PageLineList& lines) {
+    const std::string_view text(lines[0].data(), lines.TextSize());
+    if (FindHighByte(text.data(), text.data() + text.size()) == text.data() + text.size()) return false;
+    if (AnyTagNamesCharset(text)) return false;
+    for (const std::string_view line : lines) {
+        if (!IsValidUtf8(line)) return false;
+    }
+    return true;
+}
+
 // The text collected since the last block boundary. Most often it is one run of the page's text
 // (the lines stand end to end in one buffer), read where it stands; it is copied to the
 // engine's buffer only once a tab or a tag splits it. A space added after a run is only noted.
@@ -174,9 +205,22 @@ public:
     PageScanner(AnalysisEngine& engine, std::string& pending, std::string& tag, std::string& converted)
         : engine_(engine), pending_(pending), tag_(tag), converted_(converted) {}
 
-    void Read(const PageLineList& lines) {
-        for (const std::string_view line : lines) ReadLine(line);
-        // Text after the last boundary, and a tag the page leaves open, are not recorded.
+    void Read(const PageLineList& lines, bool answerSaysUtf8) {
+        if (lines.empty()) return;
+        std::string_view first = lines[0];
+        // A byte-order mark is no text; it says UTF-8, as the answer's header may. A page that
+        // says nothing of its character set is read as UTF-8 when it plainly is.
+        const bool bom = first.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+        if (bom) first.remove_prefix(kByteOrderMark.size());
+        utf8_ = bom || answerSaysUtf8 || UndeclaredUtf8(lines);
+        bool firstLine = true;
+        for (const std::string_view line : lines) {
+            ReadLine(firstLine ? first : line);
+            firstLine = false;
+        }
+        // The text after the last boundary is a block too; a tag the page leaves open is dropped
+        // with the text before it.
+        if (!inTag_) Flush();
     }
 
 private:
@@ -253,8 +297,12 @@ private:
 
     // An attribute's value, when there is one, is a block of its own, whatever the context.
     void AddAttribute(std::string_view name, std::string_view tag, int32_t kind) {
-        const std::string_view value = AttributeValue(name, tag);
-        if (!value.empty()) engine_.AddBlock(value, kind);
+        std::string_view value = AttributeValue(name, tag);
+        if (value.empty()) return;
+        // Read as the pending text is at a flush.
+        if (utf8_ && !IsAscii(value) && Utf8ToWindows1252(value, converted_) && !converted_.empty())
+            value = converted_;
+        engine_.AddBlock(value, kind);
     }
 
     // The pending text becomes a block of the current kind, unless skipping; then it is emptied.
@@ -289,7 +337,7 @@ private:
     std::array<bool, kHeadingLevels + 1> inHeading_{};  // levels 1 to 5
     bool inLink_ = false;
     bool skipping_ = false;
-    bool utf8_ = false;  // the page declared the UTF-8 character set
+    bool utf8_ = false;  // the page is read as UTF-8
 };
 
 }  // namespace
@@ -427,7 +475,7 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind, bool spaceAft
 }
 
 void AnalysisEngine::AnalysePage(const PageLineList& lines) {
-    PageScanner(*this, pending_, tag_, converted_).Read(lines);
+    PageScanner(*this, pending_, tag_, converted_).Read(lines, AnswerSaysUtf8);
 }
 
 PageFigures AnalysisEngine::SummarisePage(std::string_view keyword, int32_t statusCode) {
@@ -435,7 +483,7 @@ PageFigures AnalysisEngine::SummarisePage(std::string_view keyword, int32_t stat
     figures.Summary = {SignificantWordCount, IgnoredWordCount, statusCode, TextLengthOf(DocumentLines)};
 
     KeywordIds.clear();
-    ForEachPiece(LowerCaseAscii(keyword), [&](std::string_view piece) {
+    ForEachPiece(LowerCaseWindows1252(keyword), [&](std::string_view piece) {
         if (piece.empty() || Vocabulary.empty()) return;
         if (const int32_t id = WordId(piece); id != 0) KeywordIds.push_back(id);
     });
@@ -472,8 +520,7 @@ const AnalysisEngine::NormalTable& AnalysisEngine::PlainTable() {
     static const NormalTable table = [] {
         NormalTable t{};
         for (int c = 0; c < 256; ++c) {
-            char to = static_cast<char>(c);
-            if (to >= 'A' && to <= 'Z') to = static_cast<char>(to - 'A' + 'a');
+            char to = LowerWindows1252(static_cast<char>(c));
             if (kIsPunctuation[static_cast<unsigned char>(to)]) to = ' ';
             t[c] = static_cast<unsigned char>(to);
         }

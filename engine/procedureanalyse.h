@@ -116,6 +116,8 @@ public:
     int32_t MinWordLength = 3;
     bool RemoveAccents = true;
     bool PageTruncated = false;
+    // The HTTP answer of the page named the UTF-8 character set in its Content-Type.
+    bool AnswerSaysUtf8 = false;
     // Also split words at the typographic apostrophes and quotes, dashes and ellipsis.
     bool SplitTypographic = false;
 

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <string_view>
+
+#include "engine/UnitTrelvoHTMLanalyse.h"
+#include "engine/datamodule.h"
+#include "text/windows1252.h"
 
 namespace {
 
@@ -61,6 +66,31 @@ int32_t Clamped(int64_t value) {
 
 }  // namespace
 
+const std::vector<std::string>& TermStopWords() {
+    static const std::vector<std::string> words = [] {
+        std::set<std::string> all;
+        const auto add = [&](const std::string& word) {
+            all.insert(word);
+            all.insert(FoldAccents(word));
+        };
+        std::string_view text = FrenchStopWordsText;
+        while (!text.empty()) {
+            const size_t end = std::min(text.find('\n'), text.size());
+            std::string_view line = text.substr(0, end);
+            text.remove_prefix(std::min(end + 1, text.size()));
+            line = line.substr(0, line.find('|'));
+            while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.remove_suffix(1);
+            while (!line.empty() && static_cast<unsigned char>(line.front()) <= ' ') line.remove_prefix(1);
+            if (line.empty()) continue;
+            if (const std::optional<std::string> word = Utf8ToWindows1252(line)) add(*word);
+        }
+        const TdataM figures;
+        for (const std::string& word : figures.stopwordlist()) add(word);
+        return std::vector<std::string>(all.begin(), all.end());
+    }();
+    return words;
+}
+
 uint64_t TermCounts::Hash(const TermKey& key) {
     uint64_t h = static_cast<uint32_t>(key.Ids[0]) * 0x9E3779B97F4A7C15ULL;
     h ^= static_cast<uint32_t>(key.Ids[1]) * 0xC2B2AE3D27D4EB4FULL;
@@ -102,9 +132,19 @@ TermCounts TermCounts::Of(const AnalysisEngine& engine) {
 
     std::array<int32_t, DisplayRowCount + 1> rowOfKind{};
     for (int row = 1; row <= DisplayRowCount; ++row) rowOfKind[ElementRows[row].Kind] = row;
+    // The vocabulary ids of the words left out: few, looked up once per page.
+    std::vector<int32_t> left;
+    for (const std::string& word : TermStopWords()) {
+        if (const int32_t id = engine.WordId(word); id != 0) left.push_back(id);
+    }
+    std::sort(left.begin(), left.end());
+    std::vector<int32_t> ids;
     for (const Block& block : engine.Blocks) {
         const int32_t row = block.Kind >= 1 && block.Kind <= DisplayRowCount ? rowOfKind[block.Kind] : 0;
-        const std::vector<int32_t>& ids = block.WordIds;
+        ids.clear();
+        for (const int32_t id : block.WordIds) {
+            if (!std::binary_search(left.begin(), left.end(), id)) ids.push_back(id);
+        }
         for (size_t i = 0; i < ids.size(); ++i) {
             TermKey key;
             for (size_t k = 0; k < MaxTermWords && i + k < ids.size(); ++k) {
@@ -160,27 +200,34 @@ std::vector<Term> FrequentTerms(const TermCounts& counts, const AnalysisEngine& 
 }
 
 std::vector<GapTerm> TermGap(const TermCounts& first, const TermCounts& second, const AnalysisEngine& engine,
-                             size_t n) {
+                             size_t n, std::array<int32_t, 2> words) {
     struct Candidate {
         const TermTally* tally;
         int32_t firstCount;
+        int64_t difference;  // of the densities, over the product of the two pages' words
     };
+    // c2 / w2 - c1 / w1 compares as c2 x w1 - c1 x w2 (a page without words has density 0).
+    const int64_t w1 = words[0];
+    const int64_t w2 = words[1];
     std::vector<Candidate> more;
     for (const TermTally& tally : second.Tallies()) {
         const int32_t firstCount = first.CountOf(tally.Key);
-        if (tally.Count > firstCount) more.push_back({&tally, firstCount});
+        const int64_t difference = w1 > 0 ? int64_t{tally.Count} * w1 - int64_t{firstCount} * w2 : tally.Count;
+        if (w2 > 0 && difference > 0) more.push_back({&tally, firstCount, difference});
     }
     const size_t kept = std::min(n, more.size());
     std::partial_sort(more.begin(), more.begin() + static_cast<std::ptrdiff_t>(kept), more.end(),
                       [&](const Candidate& a, const Candidate& b) {
-                          const int64_t da = int64_t{a.tally->Count} - a.firstCount;
-                          const int64_t db = int64_t{b.tally->Count} - b.firstCount;
-                          if (da != db) return da > db;
+                          if (a.difference != b.difference) return a.difference > b.difference;
                           return TextBefore(a.tally->Key, b.tally->Key, engine);
                       });
     std::vector<GapTerm> gap;
     gap.reserve(kept);
-    for (size_t i = 0; i < kept; ++i)
-        gap.push_back({TermText(more[i].tally->Key, engine), {more[i].firstCount, more[i].tally->Count}});
+    for (size_t i = 0; i < kept; ++i) {
+        const Candidate& c = more[i];
+        gap.push_back({TermText(c.tally->Key, engine),
+                       {c.firstCount, c.tally->Count},
+                       {DensityTenthsOf(c.firstCount, w1), DensityTenthsOf(c.tally->Count, w2)}});
+    }
     return gap;
 }

@@ -14,6 +14,15 @@
 
 #include "engine/procedureanalyse.h"
 
+// The French stop words of the Snowball project, as shipped in engine/data (UTF-8, "|" begins a
+// comment).
+extern const char* const FrenchStopWordsText;
+
+// The words the terms leave out besides those the figures ignore (Windows-1252): the French
+// stop words above merged with the figures' own list, each also with its accents folded, as
+// the words of a page are when accents are removed.
+const std::vector<std::string>& TermStopWords();
+
 // Longest phrase counted, in words.
 constexpr int MaxTermWords = 3;
 
@@ -34,7 +43,8 @@ class TermCounts {
 public:
     TermCounts() = default;
 
-    // Counts the terms of the blocks the engine holds now.
+    // Counts the terms of the blocks the engine holds now. The words of TermStopWords are no
+    // terms and are left out of the phrases, as the stop words of the figures are.
     static TermCounts Of(const AnalysisEngine& engine);
 
     // Count of a term over the page, 0 when it does not occur.
@@ -70,10 +80,12 @@ std::vector<Term> FrequentTerms(const TermCounts& counts, const AnalysisEngine& 
 
 struct GapTerm {
     std::string Text;
-    std::array<int32_t, 2> Count{};  // on the first page, on the second
+    std::array<int32_t, 2> Count{};          // on the first page, on the second
+    std::array<int32_t, 2> DensityTenths{};  // count / the page's significant words x 100, in tenths
 };
 
-// Up to n terms the second page uses more often than the first, by decreasing difference,
-// ties by text.
+// Up to n terms of a higher density on the second page than on the first, by decreasing
+// difference of density (exactly, not of the rounded tenths), ties by text; words: the
+// significant words of the first page and of the second.
 std::vector<GapTerm> TermGap(const TermCounts& first, const TermCounts& second, const AnalysisEngine& engine,
-                             size_t n);
+                             size_t n, std::array<int32_t, 2> words);

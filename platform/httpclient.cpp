@@ -73,6 +73,7 @@ void InitialiseCurl() {
 struct HttpClient::TransferFailure {
     int status;
     std::string reason;
+    HttpFailure kind = HttpFailure::Other;
 };
 
 // One exchange with a server (or the proxy), and what has come of it so far.
@@ -361,6 +362,27 @@ void HttpClient::Wait() {
 
 namespace {
 
+// The kind of a failure that libcurl found.
+HttpFailure FailureKind(CURLcode code, CURL* easy) {
+    long connectCode = 0;
+    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    if (connectCode >= 300) return HttpFailure::Other;
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return HttpFailure::NameNotFound;
+        case CURLE_COULDNT_CONNECT: {
+            long error = 0;
+            curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &error);
+            return error == ECONNREFUSED ? HttpFailure::Refused : HttpFailure::Other;
+        }
+        case CURLE_OPERATION_TIMEDOUT:
+            return HttpFailure::TimedOut;
+        default:
+            return HttpFailure::Other;
+    }
+}
+
 // The text of a failure that libcurl found.
 std::string FailureText(CURLcode code, CURL* easy, const HttpRequest& request, const QUrl& url,
                         const char* details) {
@@ -537,7 +559,8 @@ std::optional<std::pair<int, QUrl>> HttpClient::EndExchange() {
     if (aborted_) throw Aborted{};
     if (t.next) return std::make_pair(t.status, *t.next);
     if (t.result != CURLE_OK)
-        throw TransferFailure{status_, FailureText(t.result, easy, request, url, t.errors)};
+        throw TransferFailure{status_, FailureText(t.result, easy, request, url, t.errors),
+                              FailureKind(t.result, easy)};
     // A connection that ends inside the head brings no answer.
     if (!t.begun && !t.headComplete)
         throw TransferFailure{0, Text("Transfert interrompu : ") + Authority(url) +
@@ -611,13 +634,13 @@ bool HttpClient::Finish(const std::optional<TransferFailure>& failure) {
     if (aborted_) {
         status_ = AbortStatus;
         reason_ = AbortReason;
-        outcome_ = HttpError(status_, reason_);
+        outcome_ = HttpError(status_, reason_, HttpFailure::Aborted);
     } else if (failure) {
         status_ = failure->status;
         reason_ = failure->reason;
-        outcome_ = HttpError(status_, reason_);
+        outcome_ = HttpError(status_, reason_, failure->kind);
     } else if (status_ >= 400 && !stoppedBySink_) {
-        outcome_ = HttpError(status_, std::to_string(status_) + " " + reason_);
+        outcome_ = HttpError(status_, std::to_string(status_) + " " + reason_, HttpFailure::Status);
     }
     return true;
 }

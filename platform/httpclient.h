@@ -29,13 +29,26 @@ class QSocketNotifier;
 // Every failure of a request: no connection, a name that does not resolve, an invalid address,
 // a time limit, a transfer cut short or garbled, an abort, or an answer of status 400 or more.
 // what() is the client's text.
+// What kind of failure it was, for those a user can act on.
+enum class HttpFailure {
+    Other,
+    Refused,       // the server (or the proxy) refused the connection
+    NameNotFound,  // the server's (or the proxy's) name does not resolve
+    TimedOut,      // a time limit of the request passed
+    Aborted,       // Abort was called
+    Status,        // the answer's status is 400 or more
+};
+
 class HttpError : public std::runtime_error {
 public:
-    HttpError(int status, const std::string& text) : std::runtime_error(text), status_(status) {}
+    HttpError(int status, const std::string& text, HttpFailure kind = HttpFailure::Other)
+        : std::runtime_error(text), status_(status), kind_(kind) {}
     int Status() const { return status_; }
+    HttpFailure Kind() const { return kind_; }
 
 private:
     int status_;
+    HttpFailure kind_;
 };
 
 // Where the body of an answer goes. Write answers false when it wants nothing more: the

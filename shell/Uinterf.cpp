@@ -190,6 +190,7 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
 
     PanelContact = new ContactPanel(this, shell.requests, shell.registry, parts.texts);
     PanelContact->SetMessageForm(messForm);
+    PanelContact->OnHelp = [this](const QString& text) { SetHelpLine(text); };
 
     PanelpUB = new Panel(this, status_.BarColour);
     PanelpUB->setObjectName(QStringLiteral("PanelpUB"));

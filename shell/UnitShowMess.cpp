@@ -192,7 +192,11 @@ int TMessForm::ShowMessage(const std::string& message, int kind) {
             Annuler->move(RoundEven((w - b) * 0.75), Annuler->y());
             Annuler->show();
             Panel3->setVisible(kind == mkInput);
-            if (kind == mkInput) Edit1->clear();
+            if (kind == mkInput) {
+                Edit1->setText(preset_);
+                Edit1->selectAll();
+            }
+            preset_.clear();
             break;
         default:
             break;

@@ -43,6 +43,9 @@ public:
     // The text of the input field as the user left it.
     QString InputText() const { return Edit1->text(); }
 
+    // What the input field holds when the next question shows (empty otherwise).
+    void PresetInput(const QString& text) { preset_ = text; }
+
 protected:
     void reject() override;
     void resizeEvent(QResizeEvent* event) override;
@@ -56,6 +59,7 @@ private:
     Panel* Panel4;
     ShapedButton* OK;
     ShapedButton* Annuler;
+    QString preset_;
 
     void LayoutPanels();
     QMargins Frame() const;

@@ -1,5 +1,7 @@
 #include "shell/contactpanel.h"
 
+#include <QEvent>
+
 #include "engine/UnitTrelvoHTMLanalyse.h"
 #include "platform/disabledwhile.h"
 #include "platform/qtextconvert.h"
@@ -18,7 +20,28 @@ constexpr const char* kNotSent = "Votre message n'a pas pu être envoyé : ";
 constexpr const char* kKept =
     ".\r\nIl reste dans la zone de texte : vous pourrez l'envoyer à nouveau dans un moment.";
 
+constexpr const char* kEmptyMessage =
+    "Votre message est vide : écrivez-le dans la zone de texte, puis cliquez sur « Envoyer ».";
+constexpr const char* kSendHelp = "Envoyer votre message à l'équipe Quenby";
+constexpr const char* kChangeHelp = "Changer l'adresse électronique à laquelle l'équipe Quenby vous répond";
+
 }  // namespace
+
+std::optional<std::string> AddressProblem(const std::string& address) {
+    for (const char c : address) {
+        if (static_cast<unsigned char>(c) <= ' ') return "elle contient une espace";
+    }
+    const size_t at = address.find('@');
+    if (at == std::string::npos) return "il y manque « @ » (par exemple marie@exemple.fr)";
+    if (address.find('@', at + 1) != std::string::npos) return "elle contient plusieurs « @ »";
+    if (at == 0) return "il y manque le nom avant « @ »";
+    const std::string domain = address.substr(at + 1);
+    if (domain.empty()) return "il y manque le domaine après « @ » (par exemple exemple.fr)";
+    if (domain.find('.') == std::string::npos || domain.front() == '.' || domain.back() == '.' ||
+        domain.find("..") != std::string::npos)
+        return "son domaine « " + Windows1252ToUtf8(domain) + " » n'est pas un nom de domaine (par exemple exemple.fr)";
+    return std::nullopt;
+}
 
 std::string ContactMessageText(const std::vector<std::string>& lines) {
     std::string text;
@@ -56,15 +79,81 @@ ContactPanel::ContactPanel(QWidget* parent, ServerRequests& requests, Registry& 
     PCTCTenvoyer->setFont(TahomaPixels(12));
     PCTCTenvoyer->setGeometry(266, 335, 119, 22);
     PCTCTenvoyer->OnClick = [this] { PCTCTenvoyerClick(); };
+    PCTCTenvoyer->setAccessibleDescription(QString::fromUtf8(kSendHelp));
+    PCTCTenvoyer->installEventFilter(this);
+
+    PCTCTadresse = new QLabel(this);
+    PCTCTadresse->setObjectName(QStringLiteral("PCTCTadresse"));
+    PCTCTadresse->setFont(ArialPixels(11));
+    PCTCTadresse->setGeometry(16, 364, 420, 18);
+    PCTCTchanger = new ShapedButton(this);
+    PCTCTchanger->setObjectName(QStringLiteral("PCTCTchanger"));
+    PCTCTchanger->SetCaption(QStringLiteral("&Changer d'adresse"));
+    PCTCTchanger->setFont(TahomaPixels(12));
+    PCTCTchanger->setGeometry(440, 362, 160, 22);
+    PCTCTchanger->OnClick = [this] { PCTCTchangerClick(); };
+    PCTCTchanger->setAccessibleDescription(QString::fromUtf8(kChangeHelp));
+    PCTCTchanger->installEventFilter(this);
+    ShowAddress();
+}
+
+void ContactPanel::ShowAddress() {
+    const std::string address = UserIdentifier(registry_);
+    PCTCTadresse->setText(address.empty()
+                              ? QStringLiteral("Aucune adresse pour la réponse : elle vous sera demandée à l'envoi.")
+                              : QStringLiteral("Réponse à : ") + ToQString(address));
+    PCTCTadresse->setToolTip(PCTCTadresse->text());
+}
+
+void ContactPanel::showEvent(QShowEvent* event) {
+    ShowAddress();
+    TransparentPanel::showEvent(event);
+}
+
+bool ContactPanel::eventFilter(QObject* watched, QEvent* event) {
+    const bool send = watched == PCTCTenvoyer;
+    if (send || watched == PCTCTchanger) {
+        const QEvent::Type type = event->type();
+        if (OnHelp && (type == QEvent::Enter || type == QEvent::FocusIn))
+            OnHelp(QString::fromUtf8(send ? kSendHelp : kChangeHelp));
+        if (OnHelp && (type == QEvent::Leave || type == QEvent::FocusOut)) OnHelp({});
+    }
+    return TransparentPanel::eventFilter(watched, event);
+}
+
+std::optional<std::string> ContactPanel::AskAddress(const std::string& known) {
+    std::string question = kAskAddress;
+    QString preset = ToQString(known);
+    while (true) {
+        messForm_->PresetInput(preset);
+        if (ShowMessageDialog(messForm_, Utf8ToWindows1252Lossy(question), mkInput) != 1) return std::nullopt;
+        const std::string address = Trimmed(FromQString(messForm_->InputText()));
+        const std::optional<std::string> problem = address.empty() ? std::nullopt : AddressProblem(address);
+        if (!problem) return address;
+        // Asked again, with what was typed and why it does not do.
+        question = "L'adresse « " + Windows1252ToUtf8(address) + " » ne convient pas : " + *problem + ".\r\n" +
+                   kAskAddress;
+        preset = ToQString(address);
+    }
 }
 
 std::optional<std::string> ContactPanel::AskedUserIdentifier() {
     std::string identifier = UserIdentifier(registry_);
     if (!identifier.empty() || messForm_ == nullptr) return identifier;
-    if (ShowMessageDialog(messForm_, Utf8ToWindows1252Lossy(kAskAddress), mkInput) != 1) return std::nullopt;
-    identifier = Trimmed(FromQString(messForm_->InputText()));
-    if (!identifier.empty()) StoreUserIdentifier(registry_, identifier);
-    return identifier;
+    const std::optional<std::string> asked = AskAddress({});
+    if (!asked) return std::nullopt;
+    if (!asked->empty()) StoreUserIdentifier(registry_, *asked);
+    ShowAddress();
+    return asked;
+}
+
+void ContactPanel::PCTCTchangerClick() {
+    if (messForm_ == nullptr || sending_) return;
+    const bool refocus = PCTCTchanger->hasFocus();
+    const std::optional<std::string> asked = AskAddress(UserIdentifier(registry_));
+    if (asked) StoreUserIdentifier(registry_, *asked);
+    ShowAddress();
+    if (refocus) PCTCTchanger->setFocus(Qt::OtherFocusReason);
 }
 
 void ContactPanel::PCTCTenvoyerClick() {
@@ -82,7 +171,10 @@ void ContactPanel::PCTCTenvoyerClick() {
     } done{sending_, PCTCTenvoyer, PCTCTenvoyer->hasFocus()};
     const DisabledWhile sending(*PCTCTenvoyer);
     const std::string text = ContactMessageText(SplitLines(FromQString(Memomsg->toPlainText()), false));
-    if (text.empty()) return;
+    if (text.empty()) {
+        ShowMessageDialog(messForm_, Utf8ToWindows1252Lossy(kEmptyMessage), mkMessage);
+        return;
+    }
     // A message too long even without an address is refused before the address is asked for.
     const size_t length = ContactMessageBody(UserIdentifier(registry_), text).size();
     if (length > MaxBodyBytes) {
@@ -139,7 +231,9 @@ void ContactPanel::Send(const std::string& body) {
 }
 
 void ContactPanel::ApplyMainWindowLook(const QImage& buttonPicture, const QColor& face) {
-    PCTCTenvoyer->SetFaceColours(face, face);
-    PCTCTenvoyer->SetPicture(buttonPicture);
+    for (ShapedButton* button : {PCTCTenvoyer, PCTCTchanger}) {
+        button->SetFaceColours(face, face);
+        button->SetPicture(buttonPicture);
+    }
     PCTCTenvoyer->SetCaptionLeft(30);
 }

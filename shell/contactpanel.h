@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "workspace/VariableText.h"
 
 class TMessForm;
+
+// What is wrong with an e-mail address typed for the answers (a French phrase, UTF-8), or
+// nothing when it has a name, one "@" and a domain with a dot, without blanks.
+std::optional<std::string> AddressProblem(const std::string& address);
 
 // The message of the lines: each one preceded by CR LF.
 std::string ContactMessageText(const std::vector<std::string>& lines);
@@ -42,18 +47,38 @@ public:
     // dialog says why.
     void PCTCTenvoyerClick();
 
-    // The main window gives the send button its look.
+    // "Changer d'adresse": asks for the address the answers go to, the one known filled in; an
+    // empty answer forgets it, "Annuler" keeps it.
+    void PCTCTchangerClick();
+
+    // The main window gives the buttons their look.
     void ApplyMainWindowLook(const QImage& buttonPicture, const QColor& face);
+
+    // Told the explanation of the button under the pointer or with the focus (empty when it
+    // leaves), for the window's explanation line.
+    std::function<void(const QString&)> OnHelp;
+
+    // The address line under the message, as the registry holds the address.
+    void ShowAddress();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLabel* PCTCTlabel1;
     QLabel* PCTCTlabel2;
     QPlainTextEdit* Memomsg;
     ShapedButton* PCTCTenvoyer;
+    QLabel* PCTCTadresse;
+    ShapedButton* PCTCTchanger;
 
     // The identifier to send, asked for and stored when missing; nothing when the user
     // cancelled.
     std::optional<std::string> AskedUserIdentifier();
+    // Asks for an address until it is a valid one or empty; nothing when the user cancelled.
+    // known: what the field shows first.
+    std::optional<std::string> AskAddress(const std::string& known);
     void Send(const std::string& body);
 
     ServerRequests& requests_;

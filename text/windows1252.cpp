@@ -147,6 +147,21 @@ bool IsAscii(std::string_view text) {
     return SkipAscii(text, 0) == text.size();
 }
 
+bool IsValidUtf8(std::string_view text) {
+    size_t pos = 0;
+    while ((pos = SkipAscii(text, pos)) < text.size()) {
+        char32_t cp = 0;
+        if (!DecodeOne(text, pos, cp)) return false;
+    }
+    return true;
+}
+
+std::string LowerCaseWindows1252(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = LowerWindows1252(c);
+    return out;
+}
+
 std::string Utf8ToWindows1252Lossy(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -3,6 +3,7 @@
 // The one converter between the program's 8-bit text (Windows-1252, one byte per character)
 // and Unicode. Everything that leaves or enters the engine as Unicode goes through here.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,22 @@ bool Utf8ToWindows1252(std::string_view text, std::string& out);
 
 // Whether every byte is below 80: such a text reads the same in UTF-8 and in Windows-1252.
 bool IsAscii(std::string_view text);
+
+// Whether the text is valid UTF-8, as strictly as Utf8ToWindows1252 reads it.
+bool IsValidUtf8(std::string_view text);
+
+// The small letter of a Windows-1252 capital: A to Z, C0 to DE but D7 (each + 20 hexadecimal),
+// and 8A, 8C, 8E, 9F (to 9A, 9C, 9E, FF); every other character as it is.
+constexpr char LowerWindows1252(char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char>(c + 0x20);
+    if (c == 0x8A || c == 0x8C || c == 0x8E) return static_cast<char>(c + 0x10);
+    if (c == 0x9F) return static_cast<char>(0xFF);
+    return ch;
+}
+
+// Every capital of the text turned into its small letter.
+std::string LowerCaseWindows1252(std::string_view text);
 
 // Lenient variant for text that must get through whatever it holds (command-line arguments,
 // widget texts): every byte sequence that is not valid UTF-8 becomes one "?" per byte.

@@ -252,7 +252,7 @@ fs::path UpdateSession::InFolder(const std::string& name) const {
 
 HttpRequest UpdateSession::RequestTo(const std::string& address, uint64_t maxBodyBytes) const {
     // Once the window has closed, no request starts.
-    if (cancelled_) throw HttpError(HttpClient::AbortStatus, HttpClient::AbortReason);
+    if (cancelled_) throw HttpError(HttpClient::AbortStatus, HttpClient::AbortReason, HttpFailure::Aborted);
     HttpRequest request;
     request.Url = address;
     request.Agent = MakerClientAgent;

@@ -18,6 +18,7 @@
 #include "platform/systemshell.h"
 #include "workspace/UlisteURL.h"
 #include "workspace/exportfile.h"
+#include "workspace/resultformat.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     CheckAccent->setChecked(true);
     CheckAccent->move(450, 148);
     CheckAccent->adjustSize();
-    CheckTypo = new QCheckBox(QStringLiteral("Couper aux apostrophes, guillemets et tirets typographiques"),
+    CheckTypo = new QCheckBox(Utf8(SplitOptionCaption),
                               Panelanalyse1);
     CheckTypo->setObjectName(QStringLiteral("CheckTypo"));
     CheckTypo->setAccessibleName(CheckTypo->text());
@@ -361,6 +362,15 @@ void AnalysisWorkspace::StopRun() {
 }
 
 void AnalysisWorkspace::ButtonLancerClick() {
+    // Without a keyword there is nothing to measure: the run does not start.
+    if (MC->text().trimmed().isEmpty()) {
+        PlainMessageBox("Quenby Ardentis",
+                        FromQString(QStringLiteral("Indiquez le mot clé à analyser : le champ « Mot(s) clé(s) » est "
+                                                   "vide.")),
+                        window_);
+        MC->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     state_.Store.RunUrls = {FromQString(PAGE->text()), FromQString(PAGE2->text())};
     Detail->SetUrls({PAGE->text(), PAGE2->text()});
     parts_.engine.RemoveAccents = CheckAccent->isChecked();

@@ -25,16 +25,22 @@ void RunAnalysisPages(AnalysisEngine& engine, PageFetcher& fetcher, RunStore& st
         if (stopped) {
             engine.DocumentLines.clear();
             page.Skipped = true;
+            page.Failure = FetchFailure::Stopped;
         } else {
             try {
                 fetcher.Charge(store.RunUrls[p]);
             } catch (const std::exception& e) {
-                // A failed page shows up as its status code and empty figures.
+                // A failed page shows up as its status code, why it failed and empty figures.
                 page.Error = e.what();
             }
             status = fetcher.StatusCode();
+            page.Failure = fetcher.Failure();
+            if (page.Failure == FetchFailure::None && !page.Error.empty()) page.Failure = FetchFailure::Other;
+            page.Reason = fetcher.ReasonPhrase();
             page.Truncated = engine.PageTruncated;
-            page.Analysed = status == 200 || engine.PageTruncated;
+            if (page.Truncated) page.FullSize = fetcher.FullSize();
+            // What is not HTML nor text is no page, whatever its status.
+            page.Analysed = (status == 200 || engine.PageTruncated) && page.Failure != FetchFailure::NotHtml;
             if (page.Analysed) engine.AnalysePage(engine.DocumentLines);
         }
         page.Figures = engine.SummarisePage(keyword, status);
@@ -45,14 +51,23 @@ void RunAnalysisPages(AnalysisEngine& engine, PageFetcher& fetcher, RunStore& st
                 FrequentTerms(counts, engine, page.Figures.Summary.SignificantWords, store.TermLimit);
             if (p < firstCounts.size()) firstCounts[p] = std::move(counts);
         }
-        if (store.WithChecks)
-            page.Checks = CheckPage(LookAtTags(engine.DocumentLines), page.Figures, keywordGiven);
+        if (store.WithChecks) {
+            // Without the split option, a keyword glued to typographic punctuation is said so.
+            std::array<bool, 2> glued{};
+            if (keywordGiven && !engine.SplitTypographic) {
+                if (page.Figures.Rows[1].Occurrences == 0) glued[0] = KeywordBehindTypography(engine, keyword, ekTitle);
+                if (page.Figures.Rows[2].Occurrences == 0) glued[1] = KeywordBehindTypography(engine, keyword, ekH1);
+            }
+            page.Checks = CheckPage(LookAtTags(engine.DocumentLines), page.Figures, keywordGiven, glued);
+        }
     }
     if (progress) progress(store.RunUrls.size(), store.RunUrls.size());
     // A gap needs the terms of both pages: none when either could not be analysed.
     if (store.TermLimit > 0 && store.Pages.size() >= 2 && store.Pages[0].Analysed &&
         store.Pages[1].Analysed) {
-        store.Pages[0].Gap = TermGap(firstCounts[0], firstCounts[1], engine, store.TermLimit);
-        store.Pages[1].Gap = TermGap(firstCounts[1], firstCounts[0], engine, store.TermLimit);
+        const int32_t words1 = store.Pages[0].Figures.Summary.SignificantWords;
+        const int32_t words2 = store.Pages[1].Figures.Summary.SignificantWords;
+        store.Pages[0].Gap = TermGap(firstCounts[0], firstCounts[1], engine, store.TermLimit, {words1, words2});
+        store.Pages[1].Gap = TermGap(firstCounts[1], firstCounts[0], engine, store.TermLimit, {words2, words1});
     }
 }

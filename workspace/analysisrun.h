@@ -18,6 +18,9 @@ struct PageResult {
     bool Truncated = false;
     bool Skipped = false;   // the run was stopped before this page was fetched
     std::string Error;      // why the fetch failed, as the fetcher tells it; empty when it did not
+    FetchFailure Failure = FetchFailure::None;  // what kind of failure, beside the status code
+    std::string Reason;     // the reason phrase the server sent with its status, if any
+    int64_t FullSize = -1;  // of a page cut at the cap: its whole size in bytes, -1 when unknown
     bool Analysed = false;  // the page was scanned
 
     // When the run asks for them, and only for a page that was scanned:

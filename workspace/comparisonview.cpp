@@ -101,6 +101,16 @@ ComparisonView::ComparisonView(QWidget* panel, QWidget* left, QWidget* right, An
     LabelMC2 = CaptionAt(left, {}, 220, 110, true);
     LabelMC2->setObjectName(QStringLiteral("LabelMC2"));
 
+    LabelCodesRetour = new QLabel(left);
+    LabelCodesRetour->setObjectName(QStringLiteral("LabelCodesRetour"));
+    LabelCodesRetour->setAccessibleName(QStringLiteral("Code retour"));
+    LabelCodesRetour->setFont(ArialPixels(11, true));
+    LabelCodesRetour->setWordWrap(true);
+    LabelCodesRetour->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette codes = LabelCodesRetour->palette();
+    codes.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    LabelCodesRetour->setPalette(codes);
+
     Listcomparatif = new QListWidget(left);
     Listcomparatif->setObjectName(QStringLiteral("Listcomparatif"));
     Listcomparatif->setFlow(QListView::TopToBottom);
@@ -194,6 +204,7 @@ void ComparisonView::Layout() {
     // Two rows: the four measures stand in two columns.
     const int rows = 2 * Listcomparatif->sizeHintForRow(0) + 2 * Listcomparatif->frameWidth() + 2;
     Listcomparatif->setGeometry(220, 36, left_->width() - 228, rows);
+    LabelCodesRetour->setGeometry(220, 132, left_->width() - 228, std::max(16, half - 136));
     Chartcomparatifsignificatif->setGeometry(0, 0, right_->width(), half);
     const int lower = panel_->height() - half;
     ChartAdvcomparatif->setGeometry(0, half, width / 2, lower - 20);
@@ -223,6 +234,15 @@ void ComparisonView::BuildComparison() {
     formURL_.ShowUrls(addresses);
 
     const auto pages = std::min<int>(urlCount, static_cast<int>(state_.Store.Pages.size()));
+    QString codes = Utf8(ReturnCodeCaption);
+    QString notes;
+    for (int page = 0; page < pages; ++page) {
+        const PageResult& result = state_.Store.Pages[page];
+        codes += QStringLiteral("%1URL %2 : %3").arg(page == 0 ? " " : " ; ").arg(page + 1).arg(result.Figures.Summary.StatusCode);
+        const std::string note = PageNoteText(result);
+        if (!note.empty()) notes += QStringLiteral("\nURL %1 : ").arg(page + 1) + QString::fromStdString(note);
+    }
+    LabelCodesRetour->setText(codes + notes);
     for (int page = 0; page < ChartCompare2page->SeriesCount(); ++page)
         ChartCompare2page->Series(page).Clear();
     for (int row = 1; row <= DisplayRowCount; ++row) {

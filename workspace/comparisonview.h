@@ -53,6 +53,8 @@ private:
     ChartWidget* Chartcomparatifsignificatif;
     ChartWidget* ChartAdvcomparatif;
     QLabel* Labelcaption;
+    // The return code of each page, with why a page was not had whole.
+    QLabel* LabelCodesRetour;
     ChartWidget* ChartCompare2page;
     QWidget* LegendCompare2page;  // names URL 1 and URL 2 with their colours
     QLabel* LabelListeURL;        // the caption of the URL list when it is docked here

@@ -64,6 +64,15 @@ DetailedView::DetailedView(QWidget* panel, QWidget* left, QWidget* right, Analys
     }
     for (Label* label : {code, LabelCodeRetour})
         label->OnMouseMove = [this](QPoint) { LabelCodeRetourMouseMove(); };
+    LabelRaison = new QLabel(right);
+    LabelRaison->setObjectName(QStringLiteral("LabelRaison"));
+    LabelRaison->setAccessibleName(QStringLiteral("Raison"));
+    LabelRaison->setFont(ArialPixels(11, true));
+    LabelRaison->setWordWrap(true);
+    LabelRaison->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette reason = LabelRaison->palette();
+    reason.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    LabelRaison->setPalette(reason);
 
     ChartREPARTITIONSIGNIFICATIF = new ChartWidget(right);
     ChartREPARTITIONSIGNIFICATIF->setObjectName(QStringLiteral("ChartREPARTITIONSIGNIFICATIF"));
@@ -125,6 +134,7 @@ void DetailedView::Layout() {
     ChartREPARTITIONSIGNIFICATIF->setGeometry(right_->width() - pieSize - 6, 30, pieSize, pieSize);
     PanelAide->setGeometry(right_->x() + 8, right_->y() + 130, ChartREPARTITIONSIGNIFICATIF->x() - 16,
                            half - 136);
+    LabelRaison->setGeometry(8, 126, ChartREPARTITIONSIGNIFICATIF->x() - 14, std::max(16, half - 130));
     LabelAidedetaille->resize(PanelAide->width() - 12, 18);
     FitHelpPanel();
     Chart1->setGeometry(0, half, width / 2, panel_->height() - half);
@@ -181,8 +191,12 @@ void DetailedView::CombolisteURLChange() {
     labelnbrsignificatif->setText(QString::number(figures.Summary.SignificantWords));
     pie.Add(figures.Summary.IgnoredWords, QStringLiteral("Mots clés ignorés."), ClRed);
     Labelnbrignore->setText(QString::number(figures.Summary.IgnoredWords));
-    labeltaille->setText(QString::fromStdString(SizeText(figures.Summary.TextLength)));
+    labeltaille->setText(QString::fromStdString(PageSizeText(*page)));
     LabelCodeRetour->setText(QString::number(figures.Summary.StatusCode));
+    const QString note = QString::fromStdString(PageNoteText(*page));
+    LabelRaison->setText(note);
+    LabelRaison->setToolTip(note);
+    LabelRaison->setAccessibleDescription(note);
     for (Label* value : {labelnbrsignificatif, Labelnbrignore, labeltaille, LabelCodeRetour})
         value->adjustSize();
     for (ChartWidget* chart : {Chart1, ChartREPARTITIONSIGNIFICATIF, Chartsimpledensite}) chart->Refresh();
@@ -273,6 +287,8 @@ void DetailedView::FitHelpPanel() {
 }
 
 void DetailedView::LabelCodeRetourMouseMove() {
+    // Its own heading, whatever the panel showed before.
+    LabelAidedetaille->setText(QStringLiteral(" Code retour"));
     Memoaide->setPlainText(QStringLiteral("Header renvoyé par la page."));
     const std::string code = FromQString(LabelCodeRetour->text());
     const std::string explanation = ExplanationOf(code);

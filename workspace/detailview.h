@@ -59,6 +59,8 @@ private:
     Label* Labelnbrignore;
     Label* labeltaille;
     Label* LabelCodeRetour;
+    // Under the return code: why the page was not had whole (a failed fetch, a cut page).
+    QLabel* LabelRaison;
     Label* LabelMC1;
     ChartWidget* ChartREPARTITIONSIGNIFICATIF;
     GridWidget* AdvResult;

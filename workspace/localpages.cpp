@@ -77,24 +77,44 @@ bool LocalPages::Serves(const std::string& address) const {
 void LocalPages::Charge(const std::string& url) {
     engine_.DocumentLines.clear();
     engine_.PageTruncated = false;
+    engine_.AnswerSaysUtf8 = false;
     status_ = 0;
+    failure_ = FetchFailure::Unreadable;
+    fullSize_ = -1;
     const std::string path = PathOf(url);
-    if (!IsRegularFile(path)) throw std::runtime_error("no such page: " + url);
+    if (!IsRegularFile(path)) throw std::runtime_error("Fichier introuvable : " + Utf8ToWindows1252Lossy(path));
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
+    if (!in) throw std::runtime_error("Fichier illisible : " + Utf8ToWindows1252Lossy(path));
     int32_t fetched = 0;
     PageLineSplitter splitter(engine_.DocumentLines, fetched);
     char block[64 * 1024];
     bool going = true;
+    bool first = true;
     while (going && in) {
         in.read(block, sizeof block);
         const std::streamsize got = in.gcount();
-        if (got > 0) going = splitter.Add(std::string_view(block, static_cast<size_t>(got)));
+        if (got <= 0) continue;
+        const std::string_view bytes(block, static_cast<size_t>(got));
+        if (first && bytes.substr(0, TextProbeBytes).find('\0') != std::string_view::npos) {
+            // Not text: an image, an archive, a document of a word processor.
+            engine_.DocumentLines.clear();
+            failure_ = FetchFailure::NotHtml;
+            status_ = 200;  // read as every local page is, but no page
+            throw std::runtime_error("fichier qui n'est pas du texte");
+        }
+        first = false;
+        going = splitter.Add(bytes);
     }
     if (in.bad()) {
         engine_.DocumentLines.clear();
-        throw std::runtime_error("cannot read " + path);
+        throw std::runtime_error("Fichier illisible : " + Utf8ToWindows1252Lossy(path));
     }
     engine_.PageTruncated = !(going && splitter.Finish());
+    failure_ = FetchFailure::None;
     status_ = 200;
+    if (engine_.PageTruncated) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        if (!ec) fullSize_ = static_cast<int64_t>(size);
+    }
 }

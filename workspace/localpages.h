@@ -30,6 +30,12 @@ public:
 
     void Charge(const std::string& url) override;
     int32_t StatusCode() const override { return status_; }
+    FetchFailure Failure() const override { return failure_; }
+    int64_t FullSize() const override { return fullSize_; }
+
+    // Bytes at the start of a file looked at to tell text from other data: a byte 00 among them
+    // is no text.
+    static constexpr size_t TextProbeBytes = 8000;
 
 private:
     std::string PathOf(const std::string& address) const;
@@ -37,4 +43,6 @@ private:
     AnalysisEngine& engine_;
     std::map<std::string, std::string> paths_;
     int32_t status_ = 0;
+    FetchFailure failure_ = FetchFailure::None;
+    int64_t fullSize_ = -1;
 };

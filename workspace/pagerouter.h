@@ -20,6 +20,9 @@ public:
         last_->Charge(url);
     }
     int32_t StatusCode() const override { return last_ == nullptr ? 0 : last_->StatusCode(); }
+    FetchFailure Failure() const override { return last_ == nullptr ? FetchFailure::None : last_->Failure(); }
+    std::string ReasonPhrase() const override { return last_ == nullptr ? std::string() : last_->ReasonPhrase(); }
+    int64_t FullSize() const override { return last_ == nullptr ? -1 : last_->FullSize(); }
     // Local files are read at once; only a web fetch has something to abort.
     void Abort() override { web_.Abort(); }
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/pagelines.h"
+#include "text/windows1252.h"
+#include "workspace/analysisrun.h"
+
 namespace {
 
 // num / den rounded to the nearest integer, halves upwards (both positive).
@@ -72,6 +76,86 @@ std::string SizeText(int32_t textLength) {
     return std::to_string(hundredths / 100) + "." + (cents < 10 ? "0" : "") + std::to_string(cents) + " Ko";
 }
 
+std::string ByteSizeText(int64_t bytes) {
+    constexpr int64_t kMega = 1024 * 1024;
+    if (bytes < kMega) return SizeText(static_cast<int32_t>(bytes));
+    const int64_t hundredths = RoundedQuotient(bytes * 100, kMega);
+    const int64_t cents = hundredths % 100;
+    return std::to_string(hundredths / 100) + "." + (cents < 10 ? "0" : "") + std::to_string(cents) + " Mo";
+}
+
+std::string PageSizeText(const PageResult& page) {
+    const std::string size = SizeText(page.Figures.Summary.TextLength);
+    return page.Truncated ? size + " (coupée)" : size;
+}
+
+namespace {
+
+std::string FailureReason(const PageResult& page) {
+    const std::string error = Windows1252ToUtf8(page.Error);
+    switch (page.Failure) {
+        case FetchFailure::None:
+            return {};
+        case FetchFailure::Refused:
+            return "Connexion refusée par le serveur";
+        case FetchFailure::NameNotFound:
+            return "Nom de serveur introuvable";
+        case FetchFailure::TimedOut:
+            return "Délai dépassé : pas de réponse complète dans le temps imparti";
+        case FetchFailure::Stopped:
+            return page.Skipped ? "Non chargée : analyse arrêtée par « Arrêter »"
+                                : "Chargement arrêté par « Arrêter »";
+        case FetchFailure::HttpStatus: {
+            const std::string reason = Windows1252ToUtf8(page.Reason);
+            return "Le serveur a répondu " + std::to_string(page.Figures.Summary.StatusCode) +
+                   (reason.empty() ? std::string() : " " + reason);
+        }
+        case FetchFailure::NotHtml:
+            return "Pas une page HTML" + (error.empty() ? std::string() : " (" + error + ")");
+        case FetchFailure::Unreadable:
+            return error.empty() ? std::string("Fichier illisible") : error;
+        case FetchFailure::Other:
+            return error.empty() ? std::string("Échec du chargement") : error;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string PageNoteText(const PageResult& page) {
+    std::string note = FailureReason(page);
+    if (page.Truncated) {
+        if (!note.empty()) note += " ; ";
+        note += "Page coupée : seuls ses " + std::to_string(PageSizeCap) + " premiers caractères sont analysés";
+        if (page.FullSize >= 0) note += " sur " + ByteSizeText(page.FullSize);
+    }
+    return note;
+}
+
+std::string FailureName(FetchFailure failure) {
+    switch (failure) {
+        case FetchFailure::None:
+            return {};
+        case FetchFailure::Refused:
+            return "refused";
+        case FetchFailure::NameNotFound:
+            return "name-not-found";
+        case FetchFailure::TimedOut:
+            return "timeout";
+        case FetchFailure::Stopped:
+            return "stopped";
+        case FetchFailure::HttpStatus:
+            return "http-status";
+        case FetchFailure::NotHtml:
+            return "not-html";
+        case FetchFailure::Unreadable:
+            return "unreadable";
+        case FetchFailure::Other:
+            return "other";
+    }
+    return {};
+}
+
 std::string TenthsText(int32_t tenths) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
@@ -94,9 +178,15 @@ std::string CheckText(const PageCheck& check) {
         case CheckId::MetaDescriptionMissing:
             return "La page n'a pas de description (balise meta name=\"description\").";
         case CheckId::KeywordMissingTitle:
-            return "Le mot clé n'apparaît pas dans le titre.";
+            return check.BehindTypography ? "Le mot clé n'apparaît dans le titre que collé à une apostrophe, un "
+                                            "guillemet ou un tiret typographique (l’hôtel, «hôtel») : l'option « " +
+                                                std::string(SplitOptionCaption) + " » (--split-typographic) le compte."
+                                          : "Le mot clé n'apparaît pas dans le titre.";
         case CheckId::KeywordMissingH1:
-            return "Le mot clé n'apparaît pas dans le titre H1.";
+            return check.BehindTypography ? "Le mot clé n'apparaît dans le titre H1 que collé à une apostrophe, un "
+                                            "guillemet ou un tiret typographique (l’hôtel, «hôtel») : l'option « " +
+                                                std::string(SplitOptionCaption) + " » (--split-typographic) le compte."
+                                          : "Le mot clé n'apparaît pas dans le titre H1.";
     }
     return {};
 }

@@ -9,6 +9,9 @@
 #include <string_view>
 
 #include "engine/pagechecks.h"
+#include "engine/pagefetcher.h"
+
+struct PageResult;
 
 // Headers of the four measure columns of the result grid (UTF-8, as the widgets take them).
 inline constexpr std::array<std::string_view, 4> MeasureCaptions = {"Nbr de blocs", "Nbr de mots",
@@ -21,6 +24,8 @@ inline constexpr std::string_view SizeCaption = "Taille du fichier :";
 inline constexpr std::string_view ReturnCodeCaption = "Code retour  :";
 inline constexpr std::string_view PageCaption = "Page analysé :";
 inline constexpr std::string_view KeywordCaption = "Mot clé analysé :";
+// The option of the input panel that also splits words at typographic punctuation (UTF-8).
+inline constexpr std::string_view SplitOptionCaption = "Couper aux apostrophes, guillemets et tirets typographiques";
 
 struct Rgb {
     int r, g, b;
@@ -64,6 +69,20 @@ std::string DensityText(int32_t density);
 // "1023 octets" below 1024; above, the size in Ko to 3 significant digits with 2 decimals
 // ("1.50 Ko", "12.10 Ko").
 std::string SizeText(int32_t textLength);
+
+// A whole size in bytes: "1023 octets", "12.10 Ko" (as SizeText) below 1 Mio, "5.00 Mo" above.
+std::string ByteSizeText(int64_t bytes);
+
+// The size shown for a page: SizeText of its text, followed by "(coupée)" for a page cut at the
+// analysed size.
+std::string PageSizeText(const PageResult& page);
+
+// Why a page was not had whole, in French (UTF-8): the failure of its fetch, and that it was
+// cut at the analysed size with its whole size when known; empty for a page that came whole.
+std::string PageNoteText(const PageResult& page);
+
+// The failure's name in the reports ("refused", "timeout", ...), empty for none.
+std::string FailureName(FetchFailure failure);
 
 // A density given in tenths with one decimal: "2.5", "0.0", "100.0".
 std::string TenthsText(int32_t tenths);

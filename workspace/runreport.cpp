@@ -98,11 +98,13 @@ std::string TextChecks(const std::vector<PageCheck>& checks) {
 std::string TextGap(const std::vector<GapTerm>& gap) {
     constexpr size_t kTermWidth = 40;
     constexpr size_t kNumberWidth = 8;
-    std::string out = "\nMots que la page 2 emploie plus que la page 1 :\n";
+    std::string out = "\nMots que la page 2 emploie plus que la page 1 (nombre et densité sur chaque page) :\n";
     for (const GapTerm& term : gap) {
         out += "  " + PadRight(ShownTerm(term.Text), kTermWidth);
         out += PadLeft(std::to_string(term.Count[0]), kNumberWidth);
-        out += PadLeft(std::to_string(term.Count[1]), kNumberWidth) + "\n";
+        out += PadLeft(std::to_string(term.Count[1]), kNumberWidth);
+        out += PadLeft(TenthsText(term.DensityTenths[0]) + " %", kNumberWidth + 2);
+        out += PadLeft(TenthsText(term.DensityTenths[1]) + " %", kNumberWidth + 2) + "\n";
     }
     return out;
 }
@@ -142,7 +144,8 @@ std::string JsonGap(const std::vector<GapTerm>& gap) {
     for (size_t i = 0; i < gap.size(); ++i) {
         if (i > 0) out += ", ";
         out += "{\"text\": " + JsonString(gap[i].Text) + ", \"count\": [" + std::to_string(gap[i].Count[0]) +
-               ", " + std::to_string(gap[i].Count[1]) + "]}";
+               ", " + std::to_string(gap[i].Count[1]) + "], \"density\": [" + TenthsText(gap[i].DensityTenths[0]) +
+               ", " + TenthsText(gap[i].DensityTenths[1]) + "]}";
     }
     return out + "]";
 }
@@ -174,8 +177,9 @@ std::string TextReport(const RunStore& store, const std::string& keyword) {
         out +=
             std::string(SignificantCaption) + " " + std::to_string(figures.Summary.SignificantWords) + "\n";
         out += std::string(IgnoredCaption) + " " + std::to_string(figures.Summary.IgnoredWords) + "\n";
-        out += std::string(SizeCaption) + " " + SizeText(figures.Summary.TextLength) + "\n";
+        out += std::string(SizeCaption) + " " + PageSizeText(store.Pages[p]) + "\n";
         out += std::string(ReturnCodeCaption) + " " + std::to_string(figures.Summary.StatusCode) + "\n";
+        if (const std::string note = PageNoteText(store.Pages[p]); !note.empty()) out += "Raison : " + note + "\n";
         if (!store.Pages[p].Error.empty())
             out += "Erreur : " + Windows1252ToUtf8(store.Pages[p].Error) + "\n";
         if (store.TermLimit > 0) out += TextTerms(store.Pages[p].Terms);
@@ -197,7 +201,12 @@ std::string JsonReport(const RunStore& store, const std::string& keyword, bool r
         out += "{\"address\": " + JsonString(store.RunUrls[p]);
         out += ", \"status_code\": " + std::to_string(summary.StatusCode);
         out += ", \"error\": " + (page.Error.empty() ? std::string("null") : JsonString(page.Error));
+        const std::string failure = FailureName(page.Failure);
+        const std::string note = PageNoteText(page);
+        out += ", \"failure\": " + (failure.empty() ? std::string("null") : JsonString(failure));
+        out += ", \"reason\": " + (note.empty() ? std::string("null") : JsonUtf8String(note));
         out += ", \"truncated\": " + std::string(page.Truncated ? "true" : "false");
+        out += ", \"full_size\": " + (page.FullSize < 0 ? std::string("null") : std::to_string(page.FullSize));
         out += ", \"text_length\": " + std::to_string(summary.TextLength);
         out += ", \"significant_words\": " + std::to_string(summary.SignificantWords);
         out += ", \"ignored_words\": " + std::to_string(summary.IgnoredWords);
@@ -232,6 +241,20 @@ std::string CsvReport(const RunStore& store) {
                    (s.Density < 0 ? "" : std::to_string(s.Density)) + "\r\n";
         }
     }
+    // Why pages were not had whole, when some were not.
+    bool notes = false;
+    for (const PageResult& page : store.Pages) notes = notes || !PageNoteText(page).empty();
+    if (notes) {
+        out += "\r\naddress,status,failure,reason\r\n";
+        for (int p = 0; p < store.UrlCount(); ++p) {
+            const PageResult& page = store.Pages[p];
+            const std::string note = PageNoteText(page);
+            if (note.empty()) continue;
+            out += CsvField(Windows1252ToUtf8(store.RunUrls[p])) + "," +
+                   std::to_string(page.Figures.Summary.StatusCode) + "," + FailureName(page.Failure) + "," +
+                   CsvField(note) + "\r\n";
+        }
+    }
     if (store.TermLimit > 0) {
         out += "\r\naddress,term,count,density";
         for (int row = 1; row <= DisplayRowCount; ++row) out += std::string(",") + ElementRows[row].Label;
@@ -246,10 +269,11 @@ std::string CsvReport(const RunStore& store) {
             }
         }
         if (store.UrlCount() >= 2) {
-            out += "\r\nterm,count1,count2\r\n";
+            out += "\r\nterm,count1,count2,density1,density2\r\n";
             for (const GapTerm& term : store.Pages[0].Gap) {
                 out += CsvField(Windows1252ToUtf8(term.Text)) + "," + std::to_string(term.Count[0]) + "," +
-                       std::to_string(term.Count[1]) + "\r\n";
+                       std::to_string(term.Count[1]) + "," + TenthsText(term.DensityTenths[0]) + "," +
+                       TenthsText(term.DensityTenths[1]) + "\r\n";
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "workspace/termstable.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "text/windows1252.h"
 #include "workspace/resultformat.h"
@@ -44,10 +45,13 @@ TextTable TermsTable(const PageResult& page) {
 
 TextTable GapTable(const PageResult& page) {
     TextTable table;
-    table.Headers = {"Terme", "Cette page", "Autre page", "Écart"};
+    table.Headers = {"Terme", "Cette page", "Autre page", "Densité ici", "Densité autre", "Écart"};
+    const auto density = [](int32_t tenths) { return Figure(tenths, TenthsText(tenths) + " %"); };
     for (const GapTerm& term : page.Gap) {
-        table.Rows.push_back({Text(Windows1252ToUtf8(term.Text)), Figure(term.Count[0]),
-                              Figure(term.Count[1]), Figure(int64_t{term.Count[1]} - term.Count[0])});
+        const int32_t difference = term.DensityTenths[1] - term.DensityTenths[0];
+        table.Rows.push_back({Text(Windows1252ToUtf8(term.Text)), Figure(term.Count[0]), Figure(term.Count[1]),
+                              density(term.DensityTenths[0]), density(term.DensityTenths[1]),
+                              Figure(difference, (difference < 0 ? "-" : "") + TenthsText(std::abs(difference)) + " %")});
     }
     return table;
 }

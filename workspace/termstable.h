@@ -24,7 +24,8 @@ struct TextTable {
 // Terme, Nombre, Densité, then the count per display row (empty where the term does not occur).
 TextTable TermsTable(const PageResult& page);
 
-// Terme, Cette page, Autre page, Écart: the terms the other page uses more.
+// Terme, Cette page, Autre page, Densité ici, Densité autre, Écart (of the densities): the terms
+// of a higher density on the other page.
 TextTable GapTable(const PageResult& page);
 
 // Gravité, Contrôle.

@@ -82,9 +82,9 @@ TermsView::TermsView(QWidget* panel, AnalysisState& state) : panel_(panel), stat
 
     LabelMots = CaptionAt(panel, QStringLiteral("Mots et expressions les plus fréquents"), 0, kTop, true);
     TableMots = SortableTable(panel, ModelMots, "TableMots", QStringLiteral("Mots fréquents"));
-    LabelEcart = CaptionAt(panel, QStringLiteral("Mots que l'autre page emploie plus"), 0, 0, true);
+    LabelEcart = CaptionAt(panel, QStringLiteral("Mots que l'autre page emploie plus, en densité"), 0, 0, true);
     TableEcart =
-        SortableTable(panel, ModelEcart, "TableEcart", QStringLiteral("Mots que l'autre page emploie plus"));
+        SortableTable(panel, ModelEcart, "TableEcart", QStringLiteral("Mots que l'autre page emploie plus, en densité"));
     LabelControles = CaptionAt(panel, QStringLiteral("Contrôles de la page"), 0, 0, true);
     TableControles =
         SortableTable(panel, ModelControles, "TableControles", QStringLiteral("Contrôles de la page"));
@@ -116,11 +116,12 @@ void TermsView::Layout() {
         const int figures = view->model()->columnCount() - 1;
         if (figures < 0) return;
         header->setSectionResizeMode(QHeaderView::Fixed);
-        header->resizeSection(0, std::max(100, width - scrollBar - figures * figureWidth));
+        header->resizeSection(0, std::max(90, width - scrollBar - figures * figureWidth));
         for (int c = 1; c <= figures; ++c) header->resizeSection(c, figureWidth);
     };
     fill(TableMots, w, std::clamp((w - 200) / 13, 40, 62));
-    fill(TableEcart, half, 72);
+    // The gap's five figures share what the term leaves of the half.
+    fill(TableEcart, half, std::clamp((half - scrollBar - 90) / 5, 48, 72));
     fill(TableControles, w - half - kGap, std::max(100, w - half - kGap - scrollBar - 110));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -73,8 +74,9 @@ TEST(Analyser, AnalysesPagesServedOverHttp) {
     expected.replace(expected.find("\"hotel-les-pins.html\""), 21, "\"" + second + "\"");
     EXPECT_EQ(o.out.substr(0, expected.size() - 3), expected.substr(0, expected.size() - 3));
     EXPECT_NE(o.out.find("{\"address\": \"" + missing +
-                         "\", \"status_code\": 404, \"error\": \"404 Not Found\", \"truncated\": false, "
-                         "\"text_length\": 0, "
+                         "\", \"status_code\": 404, \"error\": \"404 Not Found\", \"failure\": \"http-status\", "
+                         "\"reason\": \"Le serveur a répondu 404 Not Found\", \"truncated\": false, "
+                         "\"full_size\": null, \"text_length\": 0, "
                          "\"significant_words\": 0, \"ignored_words\": 0, "),
               std::string::npos)
         << o.out;
@@ -105,7 +107,8 @@ TEST(Analyser, KeepAccentsShowsInTheJson) {
     EXPECT_EQ(
         o.out.rfind(
             "{\"keyword\": \"Café\", \"remove_accents\": false, \"pages\": [{\"address\": \"cafe.html\", "
-            "\"status_code\": 200, \"error\": null, \"truncated\": false, \"text_length\": 62, ",
+            "\"status_code\": 200, \"error\": null, \"failure\": null, \"reason\": null, \"truncated\": false, "
+            "\"full_size\": null, \"text_length\": 62, ",
             0),
         0u)
         << o.out;
@@ -164,13 +167,80 @@ TEST(Analyser, CsvLinesForSpreadsheetsAndTheErrorOfAPage) {
         << o.out;
     EXPECT_NE(o.out.find(page + ",200,TITLE,1,2,1,50\r\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("http://127.0.0.1:1/,0,IMG.alt,0,0,0,\r\n"), std::string::npos) << o.out;
-    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1 + 3 * 11);
+    // Then why the third page failed.
+    EXPECT_NE(o.out.find("\r\n\r\naddress,status,failure,reason\r\n"
+                         "http://127.0.0.1:1/,0,refused,Connexion refusée par le serveur\r\n"),
+              std::string::npos)
+        << o.out;
+    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1 + 3 * 11 + 3);
 
     const Outcome text = Analyse(QUENBY_FIXTURES, {"--keyword", "café", "http://127.0.0.1:1/"});
-    EXPECT_NE(text.out.find("Code retour  : 0\nErreur : Connexion refusée par 127.0.0.1:1\n"),
+    EXPECT_NE(text.out.find("Code retour  : 0\nRaison : Connexion refusée par le serveur\n"
+                            "Erreur : Connexion refusée par 127.0.0.1:1\n"),
               std::string::npos)
         << text.out;
     EXPECT_EQ(Analyse(QUENBY_FIXTURES, {"--csv", "--json", "--keyword", "x", "cafe.html"}).status, 2);
+}
+
+TEST(Analyser, WhyAPageWasNotHadWhole) {
+    const fs::path scratch = fs::temp_directory_path() / ("quenby-why-" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    const auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(scratch / name, std::ios::binary) << bytes;
+        return (scratch / name).string();
+    };
+    std::string big;
+    while (big.size() < 200000) big += "<P>hotel plage\r\n";
+    big.resize(200000);
+    const std::string cut = write("grande.html", big);
+    const std::string image = write("image.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+    struct WhyCase {
+        std::string page;
+        const char* json;
+        const char* text;
+    };
+    const WhyCase cases[] = {
+        {cut,
+         "\"status_code\": 200, \"error\": null, \"failure\": null, \"reason\": \"Page coupée : seuls ses 124000 "
+         "premiers caractères sont analysés sur 195.00 Ko\", \"truncated\": true, \"full_size\": 200000, ",
+         "Taille du fichier : 138.00 Ko (coupée)\nCode retour  : 200\nRaison : Page coupée : seuls ses 124000 "
+         "premiers caractères sont analysés sur 195.00 Ko\n"},
+        {image,
+         "\"status_code\": 200, \"error\": \"fichier qui n'est pas du texte\", \"failure\": \"not-html\", "
+         "\"reason\": \"Pas une page HTML (fichier qui n'est pas du texte)\", \"truncated\": false, "
+         "\"full_size\": null, \"text_length\": 0, \"significant_words\": 0, ",
+         "Code retour  : 200\nRaison : Pas une page HTML (fichier qui n'est pas du texte)\n"},
+    };
+    for (const WhyCase& c : cases) {
+        const Outcome json = Analyse(QUENBY_FIXTURES, {"--json", "--checks", "--keyword", "hotel", c.page});
+        EXPECT_NE(json.out.find(c.json), std::string::npos) << json.out;
+        const Outcome text = Analyse(QUENBY_FIXTURES, {"--keyword", "hotel", c.page});
+        EXPECT_NE(text.out.find(c.text), std::string::npos) << text.out;
+    }
+    // No checks for what is no page: "La page n'a pas de titre" would be said of an image.
+    EXPECT_EQ(Analyse(QUENBY_FIXTURES, {"--json", "--checks", "--keyword", "x", image}).out.find("title-missing"),
+              std::string::npos);
+    fs::remove_all(scratch);
+}
+
+TEST(Analyser, AKeywordBehindTypographicPunctuationIsSaidSo) {
+    // The title "L’hôtel «Les Dunes»" holds hôtel only glued to ’: the check says so and names
+    // the option; with the option on, the keyword counts and the check is gone.
+    const Outcome off = Analyse(QUENBY_FIXTURES, {"--checks", "--keyword", "hôtel", "typographic.html"});
+    EXPECT_NE(off.out.find("(keyword-missing-title) : Le mot clé n'apparaît dans le titre que collé à une "
+                           "apostrophe, un guillemet ou un tiret typographique (l’hôtel, «hôtel») : l'option « "
+                           "Couper aux apostrophes, guillemets et tirets typographiques » (--split-typographic) "
+                           "le compte."),
+              std::string::npos)
+        << off.out;
+    const Outcome on =
+        Analyse(QUENBY_FIXTURES, {"--checks", "--split-typographic", "--keyword", "hôtel", "typographic.html"});
+    EXPECT_EQ(on.out.find("keyword-missing-title"), std::string::npos) << on.out;
+    // A keyword that is not there at all keeps the plain text.
+    const Outcome absent = Analyse(QUENBY_FIXTURES, {"--checks", "--keyword", "piscine", "typographic.html"});
+    EXPECT_NE(absent.out.find("(keyword-missing-title) : Le mot clé n'apparaît pas dans le titre."),
+              std::string::npos)
+        << absent.out;
 }
 
 TEST(Analyser, FrequentTermsAndTheGapToTheSecondPage) {
@@ -180,8 +250,9 @@ TEST(Analyser, FrequentTermsAndTheGapToTheSecondPage) {
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(
         o.out.rfind("{\"keyword\": \"hotel\", \"remove_accents\": true, \"gap\": [{\"text\": \"piscine\", "
-                    "\"count\": [0, 4]}, {\"text\": \"chauffee\", \"count\": [0, 2]}, {\"text\": \"hotel "
-                    "piscine\", \"count\": [0, 2]}, {\"text\": \"piscine chauffee\", \"count\": [0, 2]}], "
+                    "\"count\": [0, 4], \"density\": [0.0, 40.0]}, {\"text\": \"chauffee\", \"count\": [0, 2], "
+                    "\"density\": [0.0, 20.0]}, {\"text\": \"hotel piscine\", \"count\": [0, 2], \"density\": [0.0, "
+                    "20.0]}, {\"text\": \"piscine chauffee\", \"count\": [0, 2], \"density\": [0.0, 20.0]}], "
                     "\"pages\": [",
                     0),
         0u)
@@ -260,8 +331,8 @@ TEST(Analyser, TypographicPunctuationSplitsWhenAsked) {
          "\"label\": \"BODY\", \"blocks\": 1, \"words\": 4, \"occurrences\": 0, \"density\": -1}",
          "\"label\": \"BODY\", \"blocks\": 1, \"words\": 4, \"occurrences\": 3, \"density\": 75}"},
         {QUENBY_SAMPLES "/hotel-les-pins.html",
-         "\"label\": \"BODY\", \"blocks\": 4, \"words\": 21, \"occurrences\": 0, \"density\": -1}",
-         "\"label\": \"BODY\", \"blocks\": 4, \"words\": 21, \"occurrences\": 1, \"density\": 5}"},
+         "\"label\": \"BODY\", \"blocks\": 5, \"words\": 26, \"occurrences\": 0, \"density\": -1}",
+         "\"label\": \"BODY\", \"blocks\": 5, \"words\": 26, \"occurrences\": 1, \"density\": 4}"},
     };
     for (const TypoCase& c : cases) {
         const Outcome off = Analyse(QUENBY_FIXTURES, {"--json", "--keyword", "hôtel", c.page});
@@ -283,7 +354,8 @@ TEST(Analyser, TermsAndChecksInTheTextReportAndTheCsv) {
         << text.out;
     EXPECT_NE(text.out.find("\nContrôles :\n  Avertissement (meta-description-missing) : "),
               std::string::npos);
-    EXPECT_NE(text.out.find("\nMots que la page 2 emploie plus que la page 1 :\n  piscine  "),
+    EXPECT_NE(text.out.find("\nMots que la page 2 emploie plus que la page 1 (nombre et densité sur chaque page) :\n"
+                            "  piscine                                        0       4     0.0 %    40.0 %\n"),
               std::string::npos);
 
     const Outcome csv = Analyse(QUENBY_FIXTURES, {"--csv", "--terms", "2", "--checks", "--keyword", "hotel",
@@ -294,7 +366,8 @@ TEST(Analyser, TermsAndChecksInTheTextReportAndTheCsv) {
                      "terms-plage.html,hotel,5,38.5,1,1,0,0,0,0,2,1,0,0,0\r\n"),
         std::string::npos)
         << csv.out;
-    EXPECT_NE(csv.out.find("\r\n\r\nterm,count1,count2\r\npiscine,0,4\r\nchauffee,0,2\r\n\r\n"
+    EXPECT_NE(csv.out.find("\r\n\r\nterm,count1,count2,density1,density2\r\npiscine,0,4,0.0,40.0\r\n"
+                           "chauffee,0,2,0.0,20.0\r\n\r\n"
                            "address,id,severity,text\r\nterms-plage.html,meta-description-missing,warning,"
                            "\"La page n'a pas de description (balise meta name=\"\"description\"\").\"\r\n"),
               std::string::npos)

@@ -38,6 +38,15 @@ protected:
         http.Get("/lfcr", page(200, "abc\n\rdef\n\rghi"));
         http.Get("/crlf", page(200, "abc\r\ndef\r\nghi"));
         http.Get("/nul", page(200, std::string("abc\0def\r\nghi", 12)));
+        http.Get("/image", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "image/png");
+        });
+        http.Get("/utf8", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<P>caf\xC3\xA9<BR>", "text/html; Charset=\"UTF-8\"");
+        });
+        http.Get("/plain", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<P>texte brut<BR>", "text/plain; charset=iso-8859-1");
+        });
         server.Stall("/silent");
         server.Delayed("/slow", 1200ms, kPage);
         server.Start();
@@ -175,7 +184,7 @@ TEST_F(Fetcher, ADownloadLeavesWhatTheFetcherLeaves) {
     // and failure.
     TDatamoduleload shortLoader(engine, proxy, 300ms);
     for (const char* path : {"/ok", "/partial", "/missing", "/moved", "/exact", "/over", "/overpartial",
-                             "/lfcr", "/nul", "/silent"}) {
+                             "/lfcr", "/nul", "/silent", "/image", "/utf8"}) {
         const std::string address = server.Address(path);
         std::string failure;
         try {
@@ -200,6 +209,9 @@ TEST_F(Fetcher, ADownloadLeavesWhatTheFetcherLeaves) {
         EXPECT_EQ(download.Truncated, engine.PageTruncated) << path;
         EXPECT_EQ(download.Status, shortLoader.StatusCode()) << path;
         EXPECT_EQ(download.Failure ? std::string(download.Failure->what()) : "", failure) << path;
+        EXPECT_EQ(download.Kind, shortLoader.Failure()) << path;
+        EXPECT_EQ(download.AnswerSaysUtf8, engine.AnswerSaysUtf8) << path;
+        EXPECT_EQ(download.FullSize, shortLoader.FullSize()) << path;
     }
     // An address that cannot be fetched ends at once.
     TPageDownload download(proxy);
@@ -207,4 +219,93 @@ TEST_F(Fetcher, ADownloadLeavesWhatTheFetcherLeaves) {
     EXPECT_TRUE(download.Done());
     EXPECT_EQ(download.Status, 0);
     EXPECT_TRUE(download.Failure.has_value());
+}
+
+TEST(FetcherHeaders, ContentTypesAndAnnouncedLengths) {
+    for (const char* type : {"", "text/html", "TEXT/HTML; charset=utf-8", "text/plain", "application/xhtml+xml"})
+        EXPECT_TRUE(IsPageContentType(type)) << type;
+    for (const char* type : {"image/png", "application/pdf", "application/octet-stream", "video/mp4"})
+        EXPECT_FALSE(IsPageContentType(type)) << type;
+    for (const char* type : {"text/html; charset=utf-8", "text/html;charset=UTF-8", "text/html; CHARSET=\"utf-8\"",
+                             "text/html; q=1; charset='Utf-8'", "text/html; charset = utf-8 "})
+        EXPECT_TRUE(ContentTypeNamesUtf8(type)) << type;
+    for (const char* type : {"", "text/html", "text/html; charset=iso-8859-1", "text/html; charset=utf8",
+                             "text/html; x-charset=latin1; y=utf-8", "text/html; charset=utf-16"})
+        EXPECT_FALSE(ContentTypeNamesUtf8(type)) << type;
+    EXPECT_EQ(AnnouncedLength({"Content-Type: text/html", "Content-Length: 5242880"}), 5242880);
+    EXPECT_EQ(AnnouncedLength({"content-length:  12 "}), 12);
+    EXPECT_EQ(AnnouncedLength({"Content-Length: 12", "Content-Encoding: gzip"}), -1);  // the coded size
+    EXPECT_EQ(AnnouncedLength({"Content-Length: 1x"}), -1);
+    EXPECT_EQ(AnnouncedLength({"Transfer-Encoding: chunked"}), -1);
+}
+
+TEST_F(Fetcher, EachFailureSaysWhatKindItIs) {
+    TDatamoduleload quick(engine, proxy, 1500ms);
+    struct KindCase {
+        std::string address;
+        FetchFailure kind;
+        int32_t status;
+    };
+    const KindCase cases[] = {
+        {server.Address("/ok"), FetchFailure::None, 200},
+        {server.Address("/partial"), FetchFailure::HttpStatus, 203},
+        {server.Address("/missing"), FetchFailure::HttpStatus, 404},
+        {server.Address("/image"), FetchFailure::NotHtml, 200},
+        {server.Address("/plain"), FetchFailure::None, 200},
+        {"http://127.0.0.1:1/", FetchFailure::Refused, 0},
+        {server.Address("/silent"), FetchFailure::TimedOut, 404},
+        {"http://nulle-part.invalid/", FetchFailure::NameNotFound, 0},
+    };
+    for (const KindCase& c : cases) {
+        EXPECT_EQ(Fetch(quick, c.address), c.status) << c.address;
+        // A name that does not resolve in time is abandoned by the watchdog.
+        if (c.kind == FetchFailure::NameNotFound && quick.Failure() == FetchFailure::TimedOut) continue;
+        EXPECT_EQ(quick.Failure(), c.kind) << c.address;
+    }
+    // What is no page leaves no text.
+    Fetch(quick, server.Address("/image"));
+    EXPECT_TRUE(engine.DocumentLines.empty());
+    EXPECT_EQ(quick.ReasonPhrase(), "OK");
+
+    // The run keeps the kind beside the status, and does not analyse what is no page.
+    RunStore store;
+    store.RunUrls = {server.Address("/image"), server.Address("/missing")};
+    RunAnalysisPages(engine, quick, store, "hotel");
+    EXPECT_EQ(store.Pages[0].Failure, FetchFailure::NotHtml);
+    EXPECT_FALSE(store.Pages[0].Analysed);
+    EXPECT_NE(store.Pages[0].Error.find("image/png"), std::string::npos);
+    EXPECT_EQ(store.Pages[1].Failure, FetchFailure::HttpStatus);
+    EXPECT_EQ(store.Pages[1].Error, "404 Not Found");
+}
+
+TEST_F(Fetcher, AnAbortIsAStopUnlessTheWatchdogMadeIt) {
+    TDatamoduleload quick(engine, proxy, 5000ms);
+    QTimer::singleShot(300ms, [&] { quick.Abort(); });
+    EXPECT_EQ(Fetch(quick, server.Address("/silent")), 404);
+    EXPECT_EQ(quick.Failure(), FetchFailure::Stopped);
+    // The next fetch is judged on its own.
+    TDatamoduleload shorter(engine, proxy, 300ms);
+    EXPECT_EQ(Fetch(shorter, server.Address("/silent")), 404);
+    EXPECT_EQ(shorter.Failure(), FetchFailure::TimedOut);
+}
+
+TEST_F(Fetcher, TheAnswersCharacterSetAndTheWholeSizeOfACutPage) {
+    Fetch(loader, server.Address("/utf8"));
+    EXPECT_TRUE(engine.AnswerSaysUtf8);
+    engine.RemoveAccents = false;
+    engine.ResetPageCounters();
+    engine.AnalysePage(engine.DocumentLines);
+    EXPECT_EQ(Blocks(), (std::vector<BlockView>{{ekBody, "café"}}));
+    Fetch(loader, server.Address("/plain"));
+    EXPECT_FALSE(engine.AnswerSaysUtf8);
+
+    // A page of 200000 bytes sent as it is: its Content-Length is its whole size.
+    const std::string body = "<P>hotel<BR>\r\n" + std::string(200000 - 14, 'c');
+    RawRequestServer big("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 200000\r\n\r\n" + body);
+    Fetch(loader, "http://127.0.0.1:" + std::to_string(big.Port()) + "/");
+    EXPECT_TRUE(engine.PageTruncated);
+    EXPECT_EQ(loader.FullSize(), 200000);
+    // Told for a cut page only; a compressed answer tells no whole size.
+    Fetch(loader, server.Address("/ok"));
+    EXPECT_EQ(loader.FullSize(), -1);
 }

@@ -101,6 +101,16 @@ const char* const kPieces[] = {
     "é",
     "À",
     "œ",
+    "ÉDITION",
+    "École",
+    "ŒUVRE",
+    "ŠKODA",
+    "ŽĎ",
+    "ŸŸŸ",
+    "Þ×Ø",
+    "<IMG ALT=\"Édition spéciale\" TITLE=Libération>",
+    "<A HREF=x TITLE=\"L’hôtel\">",
+    "<META charset=iso-8859-1>",
 };
 
 // What UTF-8 pages hold besides: characters with and without a Windows-1252 form, runs of ASCII
@@ -127,13 +137,20 @@ const char* const kUtf8Pieces[] = {
     "\xC0\xAF",
 };
 
-// A page of random pieces; a UTF-8 page says so in its first tag, and its pieces stay in UTF-8.
-std::vector<std::string> RandomPage(std::mt19937& random, bool utf8) {
+// How a page is written: in Windows-1252, or in UTF-8 said by its first tag, by nothing at
+// all, or by a byte-order mark.
+enum class Coding { Windows1252, Utf8Tag, Utf8Unsaid, Utf8Mark };
+
+// A page of random pieces; a UTF-8 page keeps its pieces in UTF-8.
+std::vector<std::string> RandomPage(std::mt19937& random, Coding coding) {
+    const bool utf8 = coding != Coding::Windows1252;
     std::uniform_int_distribution<size_t> piece(0, std::size(kPieces) - 1);
     std::uniform_int_distribution<size_t> utf8Piece(0, std::size(kUtf8Pieces) - 1);
     std::uniform_int_distribution<int> count(0, 120);
     std::uniform_int_distribution<int> breakLine(0, 9);
-    std::string bytes = utf8 ? "<meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">" : "";
+    std::string bytes;
+    if (coding == Coding::Utf8Tag) bytes = "<meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">";
+    if (coding == Coding::Utf8Mark) bytes = "\xEF\xBB\xBF";
     const int pieces = count(random);
     for (int i = 0; i < pieces; ++i) {
         if (!utf8) {
@@ -157,20 +174,25 @@ std::vector<std::string> RandomPage(std::mt19937& random, bool utf8) {
 
 TEST(ReferenceComparison, TheEngineGivesThePlainFigures) {
     std::mt19937 random(2026);
-    const char* keywords[] = {"hotel", "Hôtel plage",      "ete", "été", "piscine chauffee vue",
-                              "",      "chambres chambres"};
+    const char* keywords[] = {"hotel", "Hôtel plage",       "ete",     "été",   "piscine chauffee vue",
+                              "",      "chambres chambres", "ÉDITION", "Œuvre", "libération"};
     for (const bool removeAccents : {true, false}) {
         TdataM dataM;
         AnalysisEngine engine(dataM);
         engine.RemoveAccents = removeAccents;
         ReferenceAnalysis reference(dataM, removeAccents);
         for (int round = 0; round < 2250; ++round) {
-            const std::vector<std::string> lines = RandomPage(random, round % 3 == 2);
+            const Coding codings[] = {Coding::Windows1252, Coding::Windows1252, Coding::Utf8Tag,
+                                      Coding::Utf8Unsaid, Coding::Utf8Mark};
+            const std::vector<std::string> lines = RandomPage(random, codings[round % std::size(codings)]);
+            // Now and then the HTTP answer names UTF-8.
+            const bool answerSaysUtf8 = round % 7 == 0;
             engine.ResetPageCounters();
             engine.DocumentLines = PageLineList(lines);
+            engine.AnswerSaysUtf8 = answerSaysUtf8;
             engine.AnalysePage(engine.DocumentLines);
             reference.NewPage();
-            reference.AnalysePage(lines);
+            reference.AnalysePage(lines, answerSaysUtf8);
             ASSERT_EQ(engine.Vocabulary, reference.Vocabulary) << "round " << round;
             ASSERT_EQ(engine.SignificantWordCount, reference.Significant) << "round " << round;
             ASSERT_EQ(engine.IgnoredWordCount, reference.Ignored) << "round " << round;

@@ -107,6 +107,23 @@ inline std::string ReferenceLower(std::string text) {
     return text;
 }
 
+// Every Windows-1252 capital to its small letter, the letters listed one by one.
+inline std::string ReferenceLowerWindows1252(std::string text) {
+    static const std::string capitals = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                        "\x8A\x8C\x8E\x9F"
+                                        "\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF"
+                                        "\xD0\xD1\xD2\xD3\xD4\xD5\xD6\xD8\xD9\xDA\xDB\xDC\xDD\xDE";
+    static const std::string smalls = "abcdefghijklmnopqrstuvwxyz"
+                                      "\x9A\x9C\x9E\xFF"
+                                      "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF"
+                                      "\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF8\xF9\xFA\xFB\xFC\xFD\xFE";
+    for (char& c : text) {
+        const size_t at = capitals.find(c);
+        if (at != std::string::npos) c = smalls[at];
+    }
+    return text;
+}
+
 inline std::string ReferenceUpper(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -174,7 +191,7 @@ public:
 
     void AddBlock(const std::string& raw, int32_t kind) {
         if (raw.rfind("/*", 0) == 0) return;
-        std::string text = ReferenceLower(ReferenceDecode(raw));
+        std::string text = ReferenceLowerWindows1252(ReferenceDecode(raw));
         for (char& c : text) {
             if (std::string_view(".,'\"!?;*/()-_").find(c) != std::string_view::npos) c = ' ';
         }
@@ -198,8 +215,31 @@ public:
         Blocks.push_back(block);
     }
 
-    void AnalysePage(const std::vector<std::string>& lines) {
-        bool title = false, link = false, skipping = false, utf8 = false;
+    // answerSaysUtf8: the HTTP answer named charset=utf-8.
+    void AnalysePage(std::vector<std::string> lines, bool answerSaysUtf8 = false) {
+        bool title = false, link = false, skipping = false, utf8 = answerSaysUtf8;
+        // A byte-order mark: UTF-8, and no text.
+        if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0) {
+            utf8 = true;
+            lines[0].erase(0, 3);
+        }
+        // No tag holds CHARSET=, every line is UTF-8, one byte at least is from 80 up.
+        if (!utf8) {
+            std::string all;
+            for (const std::string& line : lines) all += line;
+            bool charsetTag = false;
+            for (size_t open = all.find('<'); open != std::string::npos && !charsetTag;) {
+                const size_t close = all.find('>', open);
+                if (close == std::string::npos) break;
+                charsetTag = ReferenceUpper(all.substr(open, close + 1 - open)).find("CHARSET=") != std::string::npos;
+                open = all.find('<', close);
+            }
+            bool valid = true;
+            for (const std::string& line : lines) valid = valid && ReferenceUtf8(line).has_value();
+            bool high = false;
+            for (const char c : all) high = high || static_cast<unsigned char>(c) > 127;
+            utf8 = !charsetTag && valid && high;
+        }
         std::array<bool, 6> heading{};
         std::string pending, tag;
         bool inTag = false;
@@ -219,6 +259,15 @@ public:
                 if (decoded && !decoded->empty()) text = *decoded;
             }
             if (!skipping) AddBlock(text, kind());
+        };
+        // An attribute's value, decoded as a flushed text is.
+        const auto attribute = [&](const char* name) {
+            std::string value = ReferenceAttribute(name, tag);
+            if (utf8) {
+                const std::optional<std::string> decoded = ReferenceUtf8(value);
+                if (decoded && !decoded->empty()) value = *decoded;
+            }
+            return value;
         };
         const auto starts = [](const std::string& upper, const char* prefix) {
             return upper.rfind(prefix, 0) == 0;
@@ -257,15 +306,15 @@ public:
                     pending.clear();
                 }
                 if (starts(u, "<IMG ")) {
-                    const std::string alt = ReferenceAttribute("alt", tag);
+                    const std::string alt = attribute("alt");
                     if (!alt.empty()) AddBlock(alt, ekImgAlt);
-                    const std::string imgTitle = ReferenceAttribute("title", tag);
+                    const std::string imgTitle = attribute("title");
                     if (!imgTitle.empty()) AddBlock(imgTitle, ekImgTitle);
                 }
                 if (starts(u, "</A")) link = false;
                 if (starts(u, "<A ")) {
                     link = true;
-                    const std::string linkTitle = ReferenceAttribute("title", tag);
+                    const std::string linkTitle = attribute("title");
                     if (!linkTitle.empty()) AddBlock(linkTitle, ekATitle);
                 }
                 if (starts(u, "<TITLE")) title = true;
@@ -274,6 +323,8 @@ public:
                 if (off != 0) heading[off] = false;
             }
         }
+        // The text after the last boundary counts, unless the page ends inside a tag.
+        if (!inTag) flush();
     }
 
     // The figures of the page: rows in display order, densities in whole percent with halves to
@@ -285,7 +336,7 @@ public:
         for (const std::string& line : lines) length += static_cast<int64_t>(line.size()) + 2;
         figures.Summary = {Significant, Ignored, status, static_cast<int32_t>(length)};
         std::vector<int32_t> keywordIds;
-        for (const std::string& piece : ReferencePieces(ReferenceLower(keyword))) {
+        for (const std::string& piece : ReferencePieces(ReferenceLowerWindows1252(keyword))) {
             for (size_t id = 0; id < Vocabulary.size(); ++id) {
                 if (!piece.empty() && Vocabulary[id] == piece)
                     keywordIds.push_back(static_cast<int32_t>(id + 1));

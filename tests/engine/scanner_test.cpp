@@ -23,8 +23,12 @@ TEST_F(Scanner, Cases) {
         {"inline tags separate words",
          {"<P>Bonjour<B>chers</B>le monde<P>"},
          {{ekBody, "bonjour chers monde"}}},
-        {"text after the last boundary is dropped", {"<P>Bonjour<B>chers</B>le monde"}, {}},
-        {"last paragraph before closing tags", {"<P>Un<BR>Dernier paragraphe</P></BODY></HTML>"}, {}},
+        {"text after the last boundary counts",
+         {"<P>Bonjour<B>chers</B>le monde"},
+         {{ekBody, "bonjour chers monde"}}},
+        {"last paragraph before closing tags",
+         {"<P>Un<BR>Dernier paragraphe</P></BODY></HTML>"},
+         {{ekBody, "dernier paragraphe"}}},
         {"lines are glued", {"<P>Bonjour tout", "le monde<BR>"}, {{ekBody, "bonjour toutle monde"}}},
         {"a tab is dropped", {"<P>Bon\tjour<P>"}, {{ekBody, "bonjour"}}},
         // Text split by tabs, tags and line ends in every order: a tag is one space, however
@@ -93,6 +97,82 @@ TEST_F(Scanner, Cases) {
     for (const ScanCase& c : cases) EXPECT_EQ(Scan(c.lines), c.blocks) << c.what;
 }
 
+// The last text of the page, attribute values of UTF-8 pages, the capitals of Windows-1252 and
+// the character set of pages that do not declare it in a tag, each on a small page.
+TEST_F(Scanner, LastTextAttributesCapitalsAndCharacterSet) {
+    struct MendCase {
+        const char* what;
+        std::vector<std::string> lines;  // raw bytes
+        bool answerSaysUtf8;
+        bool removeAccents;
+        std::vector<BlockView> blocks;
+    };
+    const MendCase cases[] = {
+        // The last text.
+        {"three paragraphs, the third counted",
+         {"<P>premier<P>second<P>troisi\xE8" "me"},
+         false,
+         true,
+         {{ekBody, "premier"}, {ekBody, "second"}, {ekBody, "troisieme"}}},
+        {"one paragraph gives one block", {"<BODY><P>Seul paragraphe</P></BODY>"}, false, true,
+         {{ekBody, "seul paragraphe"}}},
+        {"the last text keeps its context", {"<H1>Titre sans fin"}, false, true, {{ekH1, "titre fin"}}},
+        {"a page ending inside a tag drops the text before it", {"<P>hotel<BR>paris<IMG SRC=x"}, false, true,
+         {{ekBody, "hotel"}}},
+        {"the text of a script is still not recorded", {"<P>mer<SCRIPT TYPE=x>code secret"}, false, true,
+         {{ekBody, "mer"}}},
+        // Attribute values in UTF-8 mode.
+        {"IMG alt and title, A title decoded",
+         {"<META charset=utf-8><IMG ALT=\"Lib\xC3\xA9ration\" TITLE='\xC3\x89" "dition'><A HREF=x "
+          "TITLE=caf\xC3\xA9>"},
+         false,
+         true,
+         {{ekImgAlt, "liberation"}, {ekImgTitle, "edition"}, {ekATitle, "cafe"}}},
+        {"an attribute without an 8-bit form, an invalid one",
+         {"<META charset=utf-8><IMG ALT=\"\xCE\xA9mega\" TITLE=\"caf\xE9\">"},
+         false,
+         false,
+         {{ekImgAlt, "mega"}, {ekImgTitle, "café"}}},
+        {"attribute values of a Windows-1252 page stay",
+         {"<META charset=windows-1252><IMG ALT=\"caf\xC3\xA9\">"},
+         false,
+         false,
+         {{ekImgAlt, "cafã©"}}},
+        // Lower-casing of every capital.
+        {"accented capitals", {"<P>\xC9" "cole \xC9" "DITION \xC0 \xD9NE \xDEORN<P>"}, false, false,
+         {{ekBody, "école édition ùne þorn"}}},
+        {"accented capitals, then folded", {"<P>\xC9t\xE9 \xC9" "DITION<P>"}, false, true,
+         {{ekBody, "ete edition"}}},
+        {"Š Œ Ž Ÿ and ×", {"<P>\x8Akoda \x8Cuvre \x8E" "elva \x9F\x9F\x9F A\xD7" "B<P>"}, false, false,
+         {{ekBody, "škoda œuvre želva ÿÿÿ a×b"}}},
+        // The character set.
+        {"a byte-order mark says UTF-8 and is no text",
+         {"\xEF\xBB\xBFplage<META charset=iso-8859-1><P>caf\xC3\xA9<P>"},
+         false,
+         false,
+         {{ekBody, "plage"}, {ekBody, "café"}}},
+        {"the HTTP answer says UTF-8", {"<META charset=iso-8859-1><P>caf\xC3\xA9<P>"}, true, false,
+         {{ekBody, "café"}}},
+        {"no charset anywhere, valid UTF-8", {"<P>caf\xC3\xA9", "cr\xC3\xA8me<P>"}, false, false,
+         {{ekBody, "cafécrème"}}},
+        {"no charset, one byte no UTF-8", {"<P>caf\xC3\xA9 \xE9tang<P>"}, false, false,
+         {{ekBody, "cafã© étang"}}},
+        {"no charset, a character cut by a line end", {"<P>caf\xC3", "\xA9<P>"}, false, false,
+         {{ekBody, "cafã©"}}},
+        {"a tag naming another charset", {"<meta CharSet=windows-1252><P>caf\xC3\xA9<P>"}, false, false,
+         {{ekBody, "cafã©"}}},
+        {"a tag over two lines naming a charset", {"<META CHAR", "SET=x><P>caf\xC3\xA9<P>"}, false, false,
+         {{ekBody, "cafã©"}}},
+        {"charset= in the text is no tag", {"<P>charset=x caf\xC3\xA9<P>"}, false, false,
+         {{ekBody, "charset=x café"}}},
+    };
+    for (const MendCase& c : cases) {
+        engine.RemoveAccents = c.removeAccents;
+        engine.AnswerSaysUtf8 = c.answerSaysUtf8;
+        EXPECT_EQ(Scan(c.lines, true), c.blocks) << c.what;
+    }
+}
+
 TEST_F(Scanner, CountsSignificantAndIgnoredWords) {
     Scan({"<P>le de et pour une mer 2008 hotel2008<P>"});
     EXPECT_EQ(engine.SignificantWordCount, 4);
@@ -116,14 +196,14 @@ TEST_F(Scanner, Utf8PagesAreReadAsWindows1252FromTheDeclaration) {
         "<META content=\"text/html; charset=UTF-8\">",
         "<P>caf\xC3\xA9 \xCE\xA9mega<BR>",
         "<P>caf\xE9<BR>",             // not valid UTF-8: analysed as it is
-        "<IMG ALT=\"caf\xC3\xA9\">",  // attribute values are never decoded
+        "<IMG ALT=\"caf\xC3\xA9\">",  // attribute values are decoded too
     };
     engine.RemoveAccents = false;
     EXPECT_EQ(Scan(page, true), (std::vector<BlockView>{
-                                    {ekBody, "cafÃ©"},
+                                    {ekBody, "cafã©"},      // Ã lower-cased to ã
                                     {ekBody, "café mega"},  // Ω has no byte: "?", then a space
                                     {ekBody, "café"},
-                                    {ekImgAlt, "cafÃ©"},
+                                    {ekImgAlt, "café"},
                                 }));
 }
 
@@ -134,13 +214,15 @@ TEST_F(Scanner, Utf8CharactersCutByLineEndsTabsAndTags) {
     EXPECT_EQ(Scan({"<META charset=utf-8><P>caf\xC3", "\xA9 cr\xC3\t\xA8me<BR>", "<P>caf\xC3<B>\xA9 fin<BR>",
                     "<P>fin caf\xC3<BR>"},
                    true),
-              (std::vector<BlockView>{{ekBody, "café crème"}, {ekBody, "cafÃ fin"}, {ekBody, "fin cafÃ"}}));
+              (std::vector<BlockView>{{ekBody, "café crème"}, {ekBody, "cafã fin"}, {ekBody, "fin cafã"}}));
 }
 
 TEST_F(Scanner, Utf8ModeDoesNotCarryOverToTheNextPage) {
     Scan({"<META charset=utf-8><P>x<BR>"});
     engine.RemoveAccents = false;
-    EXPECT_EQ(Scan({"<P>caf\xC3\xA9<BR>"}, true), (std::vector<BlockView>{{ekBody, "cafÃ©"}}));
+    // The next page is no UTF-8 as a whole (its second block is Latin-1).
+    EXPECT_EQ(Scan({"<P>caf\xC3\xA9<BR>", "<P>\xE9tang<BR>"}, true),
+              (std::vector<BlockView>{{ekBody, "cafã©"}, {ekBody, "étang"}}));
 }
 
 TEST_F(Scanner, LongWordsAreCutEvery1000Characters) {

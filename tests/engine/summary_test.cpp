@@ -97,10 +97,14 @@ TEST_F(Summary, KeywordsThatCanNeverMatch) {
 
 TEST_F(Summary, UpperCaseAndAccentedKeywords) {
     EXPECT_EQ(Figures({"<P>hotel<P>"}, "HOTEL").Rows[Row("BODY")].Occurrences, 1);
-    // Été is folded to Ete and lower-cased to ete: it matches été but not Été of the page,
-    // which is lower-cased (and left Été) before it is folded to Ete.
+    // Été is folded to Ete and lower-cased to ete; in the page, Été is lower-cased to été and
+    // folded to ete: both match.
     EXPECT_EQ(Figures({"<P>été<P>"}, "Été").Rows[Row("BODY")].Occurrences, 1);
-    EXPECT_EQ(Figures({"<P>Été<P>"}, "Été").Rows[Row("BODY")].Occurrences, 0);
+    EXPECT_EQ(Figures({"<P>Été<P>"}, "Été").Rows[Row("BODY")].Occurrences, 1);
+    EXPECT_EQ(Figures({"<P>ÉDITION Édition édition<P>"}, "édition").Rows[Row("BODY")].Occurrences, 3);
+    engine.RemoveAccents = false;
+    EXPECT_EQ(Figures({"<P>École école<P>"}, "ÉCOLE").Rows[Row("BODY")].Occurrences, 2);
+    engine.RemoveAccents = true;
 }
 
 TEST_F(Summary, WithoutFoldingAccentsMustMatchExactly) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -105,7 +106,8 @@ TEST_F(Terms, GapListsWhatTheSecondPageUsesMore) {
     const TermCounts first = Count({"<title>Hotel plage Nice</title><h1>Hotel plage</h1>"});
     const TermCounts second = Count({"<title>Hotel piscine Nice</title><h1>Piscine chauffee</h1>",
                                      "<p>Hotel avec piscine, piscine chauffee et plage.<br>"});
-    const std::vector<GapTerm> gap = TermGap(first, second, engine, 4);
+    // 5 significant words on the first page, 10 on the second: the gap goes by density.
+    const std::vector<GapTerm> gap = TermGap(first, second, engine, 4, {5, 10});
     ASSERT_EQ(gap.size(), 4u);
     const std::vector<std::pair<std::string, std::array<int32_t, 2>>> expected = {
         {"piscine", {0, 4}}, {"chauffee", {0, 2}}, {"hotel piscine", {0, 2}}, {"piscine chauffee", {0, 2}}};
@@ -113,12 +115,48 @@ TEST_F(Terms, GapListsWhatTheSecondPageUsesMore) {
         EXPECT_EQ(gap[i].Text, expected[i].first);
         EXPECT_EQ(gap[i].Count, expected[i].second);
     }
-    // The other way round: hotel (2 on each) is in neither; "hotel plage" is.
-    const std::vector<GapTerm> back = TermGap(second, first, engine, 100);
+    EXPECT_EQ(gap[0].DensityTenths, (std::array<int32_t, 2>{0, 400}));
+    // Neither hotel (2 on each page) nor nice (1 on each) is denser on the long page.
+    for (const GapTerm& term : gap) EXPECT_TRUE(term.Text != "hotel" && term.Text != "nice");
+    // The other way round, "hotel plage" comes first, and hotel is there: as often on both
+    // pages, but twice as dense on the short one.
+    const std::vector<GapTerm> back = TermGap(second, first, engine, 100, {10, 5});
     ASSERT_FALSE(back.empty());
     EXPECT_EQ(back[0].Text, "hotel plage");
     EXPECT_EQ(back[0].Count, (std::array<int32_t, 2>{0, 2}));
-    for (const GapTerm& term : back) EXPECT_NE(term.Text, "hotel");
+    EXPECT_EQ(back[0].DensityTenths, (std::array<int32_t, 2>{0, 400}));
+    const auto hotel = std::find_if(back.begin(), back.end(), [](const GapTerm& t) { return t.Text == "hotel"; });
+    ASSERT_NE(hotel, back.end());
+    EXPECT_EQ(hotel->Count, (std::array<int32_t, 2>{2, 2}));
+    EXPECT_EQ(hotel->DensityTenths, (std::array<int32_t, 2>{200, 400}));
+}
+
+TEST_F(Terms, CommonFrenchWordsAreNoTerms) {
+    // une, cette, plus, aux, ont are significant words of the figures, but no terms; with the
+    // accents removed, début and être of the figures' own list (debut, etre) neither. The
+    // figures count 13 significant words: une plage cette plage aux galets ont plus charme
+    // debut ete etre plage.
+    const TermCounts counts =
+        Count({"<p>Une plage, cette plage aux galets ont plus de charme. Début de l'été : être à la plage.<br>"});
+    EXPECT_EQ(engine.SignificantWordCount, 13);
+    const std::vector<Term> terms = FrequentTerms(counts, engine, engine.SignificantWordCount, 100);
+    for (const Term& term : terms) {
+        for (const char* common : {"une", "cette", "aux", "ont", "plus", "debut", "etre", "ete"}) {
+            EXPECT_EQ((" " + term.Text + " ").find(std::string(" ") + common + " "), std::string::npos)
+                << term.Text;
+        }
+    }
+    // The phrases close over the words left out, as over the stop words of the figures.
+    ASSERT_FALSE(terms.empty());
+    EXPECT_EQ(terms[0].Text, "plage");
+    EXPECT_EQ(terms[0].Count, 3);
+    EXPECT_EQ(terms[0].DensityTenths, DensityTenthsOf(3, 13));  // over the figures' words
+    EXPECT_NE(std::find_if(terms.begin(), terms.end(), [](const Term& t) { return t.Text == "plage plage"; }),
+              terms.end());
+    // The list merges the Snowball list and the figures' own, each also without accents.
+    const std::vector<std::string>& list = TermStopWords();
+    for (const char* word : {"une", "aux", "ont", "avec", "pour", "debut", "\xEAtre", "etre", "\xE9t\xE9s"})
+        EXPECT_TRUE(std::binary_search(list.begin(), list.end(), std::string(word))) << word;
 }
 
 TEST_F(Terms, TiesByTextByteByByteAcrossWordBoundaries) {

@@ -81,6 +81,16 @@ TEST(LowerCase, TouchesOnlyAsciiLetters) {
     EXPECT_EQ(Windows1252ToUtf8(UpperCaseAscii(W("été hôtel"))), "éTé HôTEL");
 }
 
+TEST(LowerCase, WordsLoseEveryWindows1252Capital) {
+    EXPECT_EQ(Windows1252ToUtf8(LowerCaseWindows1252(W("Été ÉDITION ÀÖØÞ Œuvre ŠŽŸ × Zz@[`{"))),
+              "été édition àöøþ œuvre šžÿ × zz@[`{");
+    // Every byte against the letters listed one by one; nothing lower-cased changes again.
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    EXPECT_EQ(LowerCaseWindows1252(all), ReferenceLowerWindows1252(all));
+    EXPECT_EQ(LowerCaseWindows1252(LowerCaseWindows1252(all)), LowerCaseWindows1252(all));
+}
+
 TEST(SplitPunctuation, ThirteenCharactersBecomeSpaces) {
     EXPECT_EQ(Windows1252ToUtf8(SplitPunctuation(W("porte-fenêtre (2008)"))), "porte fenêtre  2008 ");
     EXPECT_EQ(SplitPunctuation(".,'\"!?;*/()-_"), std::string(13, ' '));

@@ -1,5 +1,6 @@
 // The whole page pipeline on any bytes: lines cut as the bytes arrive, the scanner, the figures.
-// Input: a byte of settings, the keyword up to a byte 01, then the page.
+// Input: a byte of settings (accents removed, block size, the answer naming UTF-8, a huge
+// page), the keyword up to a byte 01, then the page.
 
 #include <numeric>
 #include <vector>
@@ -47,7 +48,7 @@ void CompareWithReference(const TdataM& dataM, const AnalysisEngine& engine, con
                           const std::vector<std::string>& lines, const std::string& keyword) {
     ReferenceAnalysis reference(dataM, engine.RemoveAccents);
     reference.NewPage();
-    reference.AnalysePage(lines);
+    reference.AnalysePage(lines, engine.AnswerSaysUtf8);
     FUZZ_CHECK(engine.Vocabulary == reference.Vocabulary);
     FUZZ_CHECK(engine.Blocks.size() == reference.Blocks.size());
     for (size_t b = 0; b < engine.Blocks.size(); ++b) {
@@ -94,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     AnalysisEngine engine(dataM);
     engine.RemoveAccents = removeAccents;
+    engine.AnswerSaysUtf8 = (settings & 8) != 0;
     engine.ResetPageCounters();
     engine.DocumentLines = split.lines;
     engine.AnalysePage(split.lines);

@@ -1,6 +1,7 @@
 // Frequent terms and the light look at the tags on any page.
 // Input: a byte of settings, then the page.
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/datamodule.h"
@@ -25,7 +26,14 @@ void CheckTerms(const AnalysisEngine& engine) {
         FUZZ_CHECK(counts.CountOf(tally.Key) == tally.Count);
         if (tally.Key.Ids[1] == 0) words += tally.Count;
     }
-    FUZZ_CHECK(words == engine.SignificantWordCount);
+    // The common French words are no terms.
+    FUZZ_CHECK(words <= engine.SignificantWordCount);
+    const std::vector<std::string>& left = TermStopWords();
+    for (const TermTally& tally : counts.Tallies()) {
+        for (const int32_t id : tally.Key.Ids) {
+            if (id != 0) FUZZ_CHECK(!std::binary_search(left.begin(), left.end(), engine.Word(id)));
+        }
+    }
 
     // The first terms come by count, then by text; the gap to nothing is every term.
     const std::vector<Term> terms = FrequentTerms(counts, engine, engine.SignificantWordCount, 25);
@@ -35,7 +43,7 @@ void CheckTerms(const AnalysisEngine& engine) {
                    (terms[i - 1].Count == terms[i].Count && terms[i - 1].Text < terms[i].Text));
     }
     for (const Term& term : terms) FUZZ_CHECK(term.DensityTenths >= 0 && term.DensityTenths <= 1000);
-    const std::vector<GapTerm> gap = TermGap(TermCounts(), counts, engine, 10);
+    const std::vector<GapTerm> gap = TermGap(TermCounts(), counts, engine, 10, {0, engine.SignificantWordCount});
     FUZZ_CHECK(gap.size() == std::min<size_t>(10, counts.Tallies().size()));
     for (size_t i = 1; i < gap.size(); ++i) FUZZ_CHECK(gap[i - 1].Count[1] >= gap[i].Count[1]);
 }

@@ -120,10 +120,101 @@ TEST_F(Contact, MessagesAreSentAsTheirLinesAndThanked) {
     EXPECT_TRUE(Named<ShapedButton>(panel, "PCTCTenvoyer")->isEnabled());
 }
 
-TEST_F(Contact, AnEmptyFieldSendsNothing) {
+TEST_F(Contact, AnEmptyFieldSendsNothingAndSaysWhy) {
     StoreUserIdentifier(rig.registry, "marie@x.fr");
     EXPECT_TRUE(Send("", {Answer(1)}).empty());
-    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].startsWith("Votre message est vide")) << shown[0].toStdString();
+}
+
+TEST(ContactRules, WhatAnAddressLacks) {
+    for (const char* good : {"marie@exemple.fr", "jean+seo@x.fr", "a.b-c@sous.domaine.example"})
+        EXPECT_FALSE(AddressProblem(good).has_value()) << good;
+    const struct {
+        const char* address;
+        const char* said;
+    } bad[] = {
+        {"marie", "manque « @ »"},          {"marie@", "le domaine après « @ »"},
+        {"@exemple.fr", "le nom avant « @ »"}, {"marie@exemple", "n'est pas un nom de domaine"},
+        {"marie@exemple.", "n'est pas un nom de domaine"}, {"a@b@c.fr", "plusieurs « @ »"},
+        {"marie @x.fr", "une espace"},
+    };
+    for (const auto& c : bad) {
+        const std::optional<std::string> problem = AddressProblem(c.address);
+        ASSERT_TRUE(problem.has_value()) << c.address;
+        EXPECT_NE(problem->find(c.said), std::string::npos) << c.address << ": " << *problem;
+    }
+}
+
+TEST_F(Contact, AnAddressWithoutADomainIsAskedAgainWithTheReason) {
+    ASSERT_EQ(UserIdentifier(rig.registry), "");
+    // "marie" is refused, then "marie@x" too, then "marie@x.fr" sends.
+    EXPECT_EQ(Send("Bonjour", {Answer(1, "marie"), Answer(1, "@x.fr"), Answer(1, "marie@x.fr"), Answer(1)}),
+              std::vector<std::string>{"Usr=marie%40x%2Efr&Msg=%0D%0ABonjour"});
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_TRUE(shown[1].startsWith("L'adresse « marie » ne convient pas : il y manque « @ »"))
+        << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].contains("adresse électronique"));
+    EXPECT_TRUE(shown[2].contains("le nom avant « @ »")) << shown[2].toStdString();
+    EXPECT_EQ(shown[3], kThanks);
+    EXPECT_EQ(UserIdentifier(rig.registry), "marie@x.fr");
+    // A refused address and then "Annuler": nothing sent, nothing stored, the text kept.
+    StoreUserIdentifier(rig.registry, "");
+    shown.clear();
+    EXPECT_TRUE(Send("Encore", {Answer(1, "marie"), Answer(2)}).empty());
+    EXPECT_EQ(UserIdentifier(rig.registry), "");
+    EXPECT_EQ(Named<QPlainTextEdit>(panel, "Memomsg")->toPlainText(), "Encore");
+}
+
+TEST_F(Contact, TheAddressCanBeChangedFromThePanel) {
+    StoreUserIdentifier(rig.registry, "marie@x.fr");
+    panel->ShowAddress();
+    EXPECT_EQ(Named<QLabel>(panel, "PCTCTadresse")->text(), "Réponse à : marie@x.fr");
+    auto* change = Named<ShapedButton>(panel, "PCTCTchanger");
+    EXPECT_TRUE(change->isVisible());
+    const auto clickChange = [&](std::vector<std::function<void(QWidget*)>> acts) {
+        ModalScript script(std::move(acts));
+        QTest::mouseClick(change, Qt::LeftButton);
+        QApplication::processEvents();
+    };
+    // The known address is in the field; a wrong one is refused and asked again.
+    QString offered;
+    clickChange({[&](QWidget* modal) {
+                     offered = Named<QLineEdit>(modal, "Edit1")->text();
+                     Answer(1, "paul")(modal);
+                 },
+                 Answer(1, "paul@y.fr")});
+    EXPECT_EQ(offered, "marie@x.fr");
+    EXPECT_EQ(UserIdentifier(rig.registry), "paul@y.fr");
+    EXPECT_EQ(Named<QLabel>(panel, "PCTCTadresse")->text(), "Réponse à : paul@y.fr");
+    // "Annuler" keeps it; an empty answer forgets it, and the next message asks again.
+    clickChange({Answer(2)});
+    EXPECT_EQ(UserIdentifier(rig.registry), "paul@y.fr");
+    clickChange({[&](QWidget* modal) {
+        Named<QLineEdit>(modal, "Edit1")->setFocus();
+        QTest::keyClick(Named<QLineEdit>(modal, "Edit1"), Qt::Key_Delete);  // the address is selected
+        Answer(1, "")(modal);
+    }});
+    EXPECT_EQ(UserIdentifier(rig.registry), "");
+    EXPECT_TRUE(Named<QLabel>(panel, "PCTCTadresse")->text().startsWith("Aucune adresse"));
+    shown.clear();
+    EXPECT_EQ(Send("Bonjour", {Answer(1, "lea@z.fr"), Answer(1)}),
+              std::vector<std::string>{"Usr=lea%40z%2Efr&Msg=%0D%0ABonjour"});
+}
+
+TEST_F(Contact, RestingOnTheButtonsExplainsThem) {
+    auto* help = Named<QLabel>(window, "Labelaide");
+    PointAt(Named<ImageView>(window, "MenuHaut"), window->Status().TopEntryRects.at(0).Rect.center());
+    EXPECT_EQ(help->text(), "Lancer une analyse");
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(Named<ShapedButton>(panel, "PCTCTenvoyer"), &enter);
+    EXPECT_EQ(help->text(), "Envoyer votre message à l'équipe Quenby");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(Named<ShapedButton>(panel, "PCTCTenvoyer"), &leave);
+    EXPECT_EQ(help->text(), "");
+    Named<ShapedButton>(panel, "PCTCTchanger")->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(help->text().startsWith("Changer l'adresse électronique")) << help->text().toStdString();
 }
 
 TEST_F(Contact, TheAddressIsAskedOnceAndACancelSendsNothing) {

@@ -19,6 +19,7 @@
 #include "platform/qtextconvert.h"
 #include "tests/support/files.h"
 #include "tests/support/guitesting.h"
+#include "workspace/resultformat.h"
 #include "tests/support/mainwindowrig.h"
 #include "workspace/exportfile.h"
 #include "workspace/localpages.h"
@@ -198,8 +199,13 @@ TEST_F(TermsScreen, TermsGapAndChecksOfThePageChosen) {
               static_cast<int>(first.Gap.size()));
     ASSERT_FALSE(first.Gap.empty());
     EXPECT_EQ(Cell(Named<QTableView>(window, "TableEcart"), 0, 0), ToQString(first.Gap[0].Text));
+    EXPECT_EQ(Cell(Named<QTableView>(window, "TableEcart"), 0, 2), QString::number(first.Gap[0].Count[1]));
+    // Both densities, and their difference by which the gap goes.
     EXPECT_EQ(Cell(Named<QTableView>(window, "TableEcart"), 0, 3),
-              QString::number(first.Gap[0].Count[1] - first.Gap[0].Count[0]));
+              QString::fromStdString(TenthsText(first.Gap[0].DensityTenths[0]) + " %"));
+    EXPECT_EQ(Cell(Named<QTableView>(window, "TableEcart"), 0, 4),
+              QString::fromStdString(TenthsText(first.Gap[0].DensityTenths[1]) + " %"));
+    EXPECT_EQ(Named<QTableView>(window, "TableEcart")->model()->headerData(5, Qt::Horizontal).toString(), "Écart");
     EXPECT_EQ(Named<QTableView>(window, "TableControles")->model()->rowCount(),
               static_cast<int>(first.Checks.size()));
     Named<QComboBox>(window, "CombolisteURLMots")->setFocus();

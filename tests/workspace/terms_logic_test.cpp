@@ -25,7 +25,7 @@ PageResult SomePage() {
     hotel.Rows[1] = 1;
     hotel.Rows[7] = 4;
     page.Terms = {hotel, Term{"plage", 3, 231, {}}, Term{"bord", 12, 923, {}}, Term{"zinc", 3, 231, {}}};
-    page.Gap = {GapTerm{"piscine", {0, 4}}, GapTerm{"chauffee", {1, 3}}};
+    page.Gap = {GapTerm{"piscine", {0, 4}, {0, 400}}, GapTerm{"chauffee", {1, 3}, {50, 300}}};
     page.Checks = {PageCheck{CheckId::ImgAltMissing, CheckSeverity::Warning, 2},
                    PageCheck{CheckId::TitleMissing, CheckSeverity::Error, 0}};
     return page;
@@ -45,8 +45,12 @@ TEST(TermsTable, CellsOfTermsGapAndChecks) {
     EXPECT_EQ(terms.Rows[0][4].Text, "");   // H1: none
 
     const TextTable gap = GapTable(SomePage());
-    EXPECT_EQ(gap.Headers, (std::vector<std::string>{"Terme", "Cette page", "Autre page", "Écart"}));
-    EXPECT_EQ(Column(gap, 3), (std::vector<std::string>{"4", "2"}));
+    EXPECT_EQ(gap.Headers, (std::vector<std::string>{"Terme", "Cette page", "Autre page", "Densité ici",
+                                                     "Densité autre", "Écart"}));
+    EXPECT_EQ(Column(gap, 2), (std::vector<std::string>{"4", "3"}));
+    EXPECT_EQ(Column(gap, 3), (std::vector<std::string>{"0.0 %", "5.0 %"}));
+    EXPECT_EQ(Column(gap, 4), (std::vector<std::string>{"40.0 %", "30.0 %"}));
+    EXPECT_EQ(Column(gap, 5), (std::vector<std::string>{"40.0 %", "25.0 %"}));  // by density, not count
 
     const TextTable checks = ChecksTable(SomePage());
     EXPECT_EQ(Column(checks, 0), (std::vector<std::string>{"Avertissement", "Erreur"}));

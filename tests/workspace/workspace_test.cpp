@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <atomic>
 
+#include "engine/HTTPload.h"
 #include "platform/qtextconvert.h"
 #include "protocol/serveraddress.h"
 #include "shell/settingsstore.h"
@@ -20,8 +21,8 @@
 namespace {
 
 // Figures of the detailed page, keyword "hotel": TITLE 3 words 1 hit (33%), H1 2/1 (50%),
-// BODY 8/1 (12%), H4 2/0, A.title 2, A 1, IMG.alt 2/1 (50%), IMG.title 1; 21 significant
-// words, 4 ignored.
+// BODY 9/1 (11%, the last paragraph "fin" included), H4 2/0, A.title 2, A 1, IMG.alt 2/1 (50%),
+// IMG.title 1; 22 significant words, 4 ignored.
 const std::string kDetailPage =
     "<HTML><HEAD><TITLE>Hotel Paris plage</TITLE></HEAD><BODY>\r\n"
     "<H1>Hotel de la plage</H1>\r\n"
@@ -150,7 +151,7 @@ TEST_F(Workspace, AWholeRunFromTypedInputsToTheDetailedView) {
     EXPECT_EQ(Row(2), "H1|1|2|1|50%");
     EXPECT_EQ(Row(3), "H2|0|0|0|- %");
     EXPECT_EQ(Row(5), "H4|1|2|0|- %");
-    EXPECT_EQ(Row(7), "BODY|1|8|1|12%");
+    EXPECT_EQ(Row(7), "BODY|2|9|1|11%");  // the last paragraph, "fin", counts
     EXPECT_EQ(Row(8), "A|1|1|0|- %");
     EXPECT_EQ(Row(9), "A.title|1|2|0|- %");
     EXPECT_EQ(Row(10), "IMG.title|1|1|0|- %");
@@ -160,7 +161,7 @@ TEST_F(Workspace, AWholeRunFromTypedInputsToTheDetailedView) {
     GridWidget* grid = Named<GridWidget>(window, "AdvResult");
     EXPECT_EQ(StyleOf(grid, 4, 1).background, QColor(204, 255, 0));  // 33%: index 3
     EXPECT_EQ(StyleOf(grid, 4, 1).fontColour, QColor(Qt::black));
-    EXPECT_EQ(StyleOf(grid, 4, 7).background, QColor(255, 102, 0));  // 12%: index 7
+    EXPECT_EQ(StyleOf(grid, 4, 7).background, QColor(255, 102, 0));  // 11%: index 7
     EXPECT_EQ(StyleOf(grid, 4, 7).fontColour, QColor(Qt::white));
     EXPECT_EQ(StyleOf(grid, 4, 3).background, QColor(Qt::white));
     EXPECT_FALSE(StyleOf(grid, 4, 1).bold);
@@ -184,16 +185,16 @@ TEST_F(Workspace, AWholeRunFromTypedInputsToTheDetailedView) {
     EXPECT_EQ(shares.points[0].label, "IMG.alt");
     EXPECT_EQ(shares.points[10].label, "TITLE");
     EXPECT_EQ(shares.points[10].value, 3);
-    EXPECT_EQ(shares.points[10].colour, QColor(255, 51, 0));  // 10 * 18 / 21 = 8
-    EXPECT_EQ(shares.points[4].colour, QColor(255, 153, 0));  // BODY 8 of 21: 6
+    EXPECT_EQ(shares.points[10].colour, QColor(255, 51, 0));  // 10 * 19 / 22 = 8
+    EXPECT_EQ(shares.points[4].colour, QColor(255, 204, 0));  // BODY 9 of 22: 5
     const ChartSeries& pie = Named<ChartWidget>(window, "ChartREPARTITIONSIGNIFICATIF")->Series(0);
     ASSERT_EQ(pie.points.size(), 2u);
-    EXPECT_EQ(pie.points[0].value, 21);
+    EXPECT_EQ(pie.points[0].value, 22);
     EXPECT_EQ(pie.points[0].label, "Mots clés significatifs.");
     EXPECT_EQ(pie.points[1].value, 4);
 
     // The four figures.
-    EXPECT_EQ(Named<Label>(window, "labelnbrsignificatif")->text(), "21");
+    EXPECT_EQ(Named<Label>(window, "labelnbrsignificatif")->text(), "22");
     EXPECT_EQ(Named<Label>(window, "Labelnbrignore")->text(), "4");
     EXPECT_EQ(Named<Label>(window, "labeltaille")->text(), QString::number(kDetailPage.size()) + " octets");
     EXPECT_EQ(Named<Label>(window, "LabelCodeRetour")->text(), "200");
@@ -227,6 +228,87 @@ TEST_F(Workspace, AnEmptySecondAddressAndAMissingPage) {
     // Unscanned pages: flat bars and shares of index 10.
     EXPECT_EQ(Named<ChartWidget>(window, "Chart1")->Series(0).points[0].colour, QColor(249, 0, 0));
     EXPECT_EQ(Named<ChartWidget>(window, "Chartsimpledensite")->ValueAxisMaximum(), 25.0);
+}
+
+TEST_F(Workspace, EachPageSaysWhyItWasNotHadWhole) {
+    // A refused connection, a file that is no text, a page cut at the analysed size.
+    QFile image(rig.folder.filePath("photo.png"));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+    image.close();
+    QFile big(rig.folder.filePath("grande.html"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    QByteArray text;
+    while (text.size() < 300000) text += "<P>hotel plage\r\n";
+    big.write(text.left(300000));
+    big.close();
+    struct WhyCase {
+        std::string address;
+        QString code;
+        QString size;
+        QString reason;
+    };
+    const WhyCase cases[] = {
+        {"http://127.0.0.1:1/", "0", "0 octets", "Connexion refusée par le serveur"},
+        {FromQString(image.fileName()), "200", "0 octets", "Pas une page HTML (fichier qui n'est pas du texte)"},
+        {FromQString(big.fileName()), "200", "138.00 Ko (coupée)",
+         "Page coupée : seuls ses 124000 premiers caractères sont analysés sur 293.00 Ko"},
+        {At("/missing"), "404", "0 octets", "Le serveur a répondu 404 Not Found"},
+        {At("/detail"), "200", QString::number(kDetailPage.size()) + " octets", ""},
+    };
+    for (const WhyCase& c : cases) {
+        Run(c.address, At("/other"), QStringLiteral("hotel"));
+        EXPECT_EQ(Named<Label>(window, "LabelCodeRetour")->text(), c.code) << c.address;
+        EXPECT_EQ(Named<Label>(window, "labeltaille")->text(), c.size) << c.address;
+        EXPECT_EQ(Named<QLabel>(window, "LabelRaison")->text(), c.reason) << c.address;
+        EXPECT_EQ(Named<QLabel>(window, "LabelRaison")->isVisible(), true);
+        OpenComparison();
+        EXPECT_EQ(Named<QLabel>(window, "LabelCodesRetour")->text(),
+                  "Code retour  : URL 1 : " + c.code + " ; URL 2 : 200" +
+                      (c.reason.isEmpty() ? QString() : "\nURL 1 : " + c.reason))
+            << c.address;
+    }
+    // No check speaks of the image as of a page without a title.
+    Run(FromQString(image.fileName()), At("/other"), QStringLiteral("hotel"));
+    EXPECT_TRUE(analysis->State().Store.Pages[0].Checks.empty());
+}
+
+TEST_F(Workspace, AnEmptyKeywordIsRefusedWithABox) {
+    std::vector<QString> said;
+    {
+        ModalScript script({[&](QWidget* modal) {
+            for (QLabel* label : modal->findChildren<QLabel*>()) said.push_back(label->text());
+            QTest::keyClick(modal, Qt::Key_Escape);
+        }});
+        Run(At("/counted"), At("/counted"), QStringLiteral("   "));
+        ASSERT_EQ(script.Done(), 1);
+    }
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const QString& text) {
+        return text.contains("Indiquez le mot clé à analyser");
+    }));
+    // Nothing was fetched; the input panel waits.
+    EXPECT_EQ(countedHits.load(), 0);
+    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1");
+    EXPECT_TRUE(Named<TransparentPanel>(window, "Panelanalyse1")->isVisible());
+}
+
+TEST(WorkspaceTimeout, APageWithoutAnswerInTimeSaysSo) {
+    TestServer server;
+    server.Stall("/silent");
+    server.Start();
+    MainWindowRig rig;
+    ProxySettings proxy;
+    TDatamoduleload quick(rig.engine, proxy, std::chrono::milliseconds(400));
+    TInterf* window = &rig.Open(&quick);
+    TypeInto(Named<QLineEdit>(window, "PAGE"), QString::fromStdString(server.Address("/silent")));
+    TypeInto(Named<QLineEdit>(window, "PAGE2"), QString());
+    TypeInto(Named<QLineEdit>(window, "MC"), QStringLiteral("hotel"));
+    QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
+    // The code of the Parts for an abandoned fetch, and what happened.
+    EXPECT_EQ(Named<Label>(window, "LabelCodeRetour")->text(), "404");
+    EXPECT_EQ(Named<QLabel>(window, "LabelRaison")->text(), "Délai dépassé : pas de réponse complète dans le temps imparti");
 }
 
 TEST_F(Workspace, AccentsRemovedOrKept) {
@@ -295,8 +377,7 @@ TEST_F(Workspace, PointerOnTheDetailedView) {
     PointAt(Named<Label>(window, "LabelCodeRetour"), QPoint(2, 2));
     EXPECT_EQ(Named<QPlainTextEdit>(window, "Memoaide")->toPlainText(),
               "Header renvoyé par la page.\n200: requête effectuée avec succès ");
-    EXPECT_EQ(Named<QLabel>(window, "LabelAidedetaille")->text(),
-              " Mots significatifs");  // the caption stays
+    EXPECT_EQ(Named<QLabel>(window, "LabelAidedetaille")->text(), " Code retour");  // its own heading
 }
 
 TEST_F(Workspace, ReturnCodeExplanations) {
@@ -460,6 +541,18 @@ TEST_F(Workspace, StopDuringARunSkipsWhatIsLeft) {
     EXPECT_TRUE(analysis->State().Store.Pages[1].Skipped);
     EXPECT_EQ(analysis->State().Store.Pages[1].Figures.Summary.StatusCode, 0);
     EXPECT_EQ(countedHits.load(), 0);
+    // Each page says why it has no figures: the code of the Parts, and which stop it was.
+    EXPECT_EQ(Named<Label>(window, "LabelCodeRetour")->text(), "404");
+    EXPECT_EQ(Named<QLabel>(window, "LabelRaison")->text(), "Chargement arrêté par « Arrêter »");
+    Named<QComboBox>(window, "CombolisteURL")->setFocus();
+    QTest::keyClick(Named<QComboBox>(window, "CombolisteURL"), Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(Named<Label>(window, "LabelCodeRetour")->text(), "0");
+    EXPECT_EQ(Named<QLabel>(window, "LabelRaison")->text(), "Non chargée : analyse arrêtée par « Arrêter »");
+    OpenComparison();
+    EXPECT_EQ(Named<QLabel>(window, "LabelCodesRetour")->text(),
+              "Code retour  : URL 1 : 404 ; URL 2 : 0\nURL 1 : Chargement arrêté par « Arrêter »\n"
+              "URL 2 : Non chargée : analyse arrêtée par « Arrêter »");
 
     // The next run starts afresh.
     Run(At("/counted"), At("/counted"), QStringLiteral("hotel"));
@@ -623,9 +716,9 @@ TEST_F(Workspace, TheChartsGiveTheirFigures) {
         {"Chartsimpledensite", QStringLiteral("Densité par balise"),
          QStringLiteral("TITLE : 33 %; H1 : 50 %; H2 : 0 %")},
         {"Chart1", QStringLiteral("Répartition par balise"),
-         QStringLiteral("IMG.alt : 2 (10 %); IMG.title : 1 (5 %)")},
+         QStringLiteral("IMG.alt : 2 (9 %); IMG.title : 1 (5 %)")},
         {"ChartREPARTITIONSIGNIFICATIF", QStringLiteral("Répartition des mots"),
-         QStringLiteral("Mots clés significatifs : 21 (84 %); Mots clés ignorés : 4 (16 %)")},
+         QStringLiteral("Mots clés significatifs : 22 (85 %); Mots clés ignorés : 4 (15 %)")},
     };
     for (const Case& c : detailed) {
         QAccessibleInterface* chart =
@@ -643,9 +736,9 @@ TEST_F(Workspace, TheChartsGiveTheirFigures) {
     EXPECT_TRUE(pages.startsWith("URL 1 : TITLE : 33 %; H1 : 50 %")) << pages.toStdString();
     EXPECT_TRUE(pages.contains(". URL 2 : TITLE : 0 %")) << pages.toStdString();
     EXPECT_TRUE(Description(Named<ChartWidget>(window, "Chartcomparatifsignificatif"))
-                    .startsWith("Significatifs URL 1 : 21; Ignorés URL 1 : 4; Significatifs URL 2 : "));
+                    .startsWith("Significatifs URL 1 : 22; Ignorés URL 1 : 4; Significatifs URL 2 : "));
     EXPECT_TRUE(
-        Description(Named<ChartWidget>(window, "ChartAdvcomparatif")).startsWith("URL 1 : IMG.alt : 9,5 %"));
+        Description(Named<ChartWidget>(window, "ChartAdvcomparatif")).startsWith("URL 1 : IMG.alt : 9,1 %"));
 }
 
 TEST_F(Workspace, KeysMoveThroughTheGridsAsThePointerDoes) {
