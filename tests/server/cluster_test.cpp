@@ -169,8 +169,10 @@ TEST(Cluster, NoAcknowledgedMessageIsLostOrDoubledWhileAnInstanceAndTheDatabaseR
     ASSERT_GT(instance, 0);
     const Clock::time_point killed = Clock::now();
     ASSERT_EQ(::kill(instance, SIGKILL), 0);
+    // The process takes a moment to end: a request sent to it meanwhile is under way on it too.
+    while (!Ended(instance)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const Clock::time_point gone = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    while (!Ended(instance)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(cluster.Command("restart " + cluster.Dir().string() + " server1", output)) << output;
 
     // PostgreSQL stopped (its fast shutdown) and started again.
@@ -200,7 +202,7 @@ TEST(Cluster, NoAcknowledgedMessageIsLostOrDoubledWhileAnInstanceAndTheDatabaseR
             if (outcome.kind == Outcome::Message) acknowledged[outcome.id]++;
             continue;
         }
-        const bool underWayAtTheKill = outcome.start <= killed && outcome.end >= killed;
+        const bool underWayAtTheKill = outcome.start <= gone && outcome.end >= killed;
         // Messages only: refused with a status while the database did not answer (and until the
         // instances had their connections again).
         const bool duringTheRestart = outcome.kind == Outcome::Message && outcome.status == 503 &&
