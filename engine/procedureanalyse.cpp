@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "engine/UnitTrelvoHTMLanalyse.h"
 #include "engine/bytescan.h"
+#include "engine/maincontent.h"
 #include "text/asciitext.h"
 #include "text/windows1252.h"
 
@@ -121,6 +123,7 @@ public:
     void Append(const char* text, size_t size) {
         if (!owned_) {
             if (size_ == 0) {
+                first_ = text;
                 data_ = text;
                 size_ = size;
                 return;
@@ -150,6 +153,8 @@ public:
         return owned_ ? std::string_view(buffer_) : std::string_view(data_, size_);
     }
     bool SpaceAfter() const { return spaceAfter_; }
+    // Where the text began in the page's lines.
+    const char* First() const { return first_; }
 
     void Clear() {
         if (owned_) buffer_.clear();
@@ -162,6 +167,7 @@ private:
     std::string& buffer_;
     bool owned_ = false;  // the text is in buffer_, else at data_
     const char* data_ = nullptr;
+    const char* first_ = nullptr;
     size_t size_ = 0;
     bool spaceAfter_ = false;
 };
@@ -171,11 +177,14 @@ private:
 // of the context it stands in. The buffers are the engine's, kept from page to page.
 class PageScanner {
 public:
-    PageScanner(AnalysisEngine& engine, std::string& pending, std::string& tag, std::string& converted)
-        : engine_(engine), pending_(pending), tag_(tag), converted_(converted) {}
+    PageScanner(AnalysisEngine& engine, std::string& pending, std::string& tag, std::string& converted,
+                const PageLineList& lines, const MainContent* within)
+        : engine_(engine), pending_(pending), tag_(tag), converted_(converted), lines_(lines) {
+        if (within != nullptr) within_.emplace(*within);
+    }
 
-    void Read(const PageLineList& lines) {
-        for (const std::string_view line : lines) ReadLine(line);
+    void Read() {
+        for (const std::string_view line : lines_) ReadLine(line);
         // Text after the last boundary, and a tag the page leaves open, are not recorded.
     }
 
@@ -206,6 +215,7 @@ private:
                 continue;
             }
             pending_.AddSpace();
+            tagStart_ = p;
             const char* close = FindByte(p, end, '>');
             if (close != end) {
                 // The whole tag on this line: read where it stands.
@@ -253,13 +263,14 @@ private:
 
     // An attribute's value, when there is one, is a block of its own, whatever the context.
     void AddAttribute(std::string_view name, std::string_view tag, int32_t kind) {
+        if (within_ && !within_->Contains(lines_.Offset(tagStart_))) return;
         const std::string_view value = AttributeValue(name, tag);
         if (!value.empty()) engine_.AddBlock(value, kind);
     }
 
     // The pending text becomes a block of the current kind, unless skipping; then it is emptied.
     void Flush() {
-        if (!pending_.Empty() && !skipping_) {
+        if (!pending_.Empty() && !skipping_ && (!within_ || within_->Contains(lines_.Offset(pending_.First())))) {
             std::string_view text = pending_.Text();
             // Text all ASCII reads the same in UTF-8; text that is not valid UTF-8 stays as it is.
             if (utf8_ && !IsAscii(text) && Utf8ToWindows1252(text, converted_) && !converted_.empty())
@@ -282,6 +293,9 @@ private:
     PendingText pending_;
     std::string& tag_;        // a tag that runs over the end of its line
     std::string& converted_;  // the pending text read as UTF-8
+    const PageLineList& lines_;
+    std::optional<MainContentCursor> within_;  // the main content, when only it counts
+    const char* tagStart_ = nullptr;           // the "<" of the tag being read, in the lines
     bool inTag_ = false;
 
     // The element context.
@@ -426,8 +440,8 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind, bool spaceAft
     MaxBlockWords = std::max(MaxBlockWords, block.WordCount);
 }
 
-void AnalysisEngine::AnalysePage(const PageLineList& lines) {
-    PageScanner(*this, pending_, tag_, converted_).Read(lines);
+void AnalysisEngine::AnalysePage(const PageLineList& lines, const MainContent* within) {
+    PageScanner(*this, pending_, tag_, converted_, lines, within).Read();
 }
 
 PageFigures AnalysisEngine::SummarisePage(std::string_view keyword, int32_t statusCode) {

@@ -7,7 +7,7 @@ QUENBY_PACKAGES=(
     libcurl4-openssl-dev libcpp-httplib-dev libzip-dev libsqlite3-dev nlohmann-json3-dev libsodium-dev libmicrohttpd-dev
     libgtest-dev libbenchmark-dev
     fonts-liberation fonts-dejavu-core
-    zip desktop-file-utils appstream libxml2-dev
+    zip desktop-file-utils appstream libxml2-dev zlib1g-dev
     xvfb xauth xdotool shellcheck
 )
 
