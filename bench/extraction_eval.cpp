@@ -307,6 +307,7 @@ int Evaluate(const std::filesystem::path& dir, bool perPage, bool cap, const std
     for (const auto& path : pages) {
         const std::string file = path.filename().string();
         const std::string name = file.substr(0, file.size() - 8);
+        if (!show.empty() && name != show) continue;
         const std::string expected = ReadFile(dir / (name + ".txt"));
         const PageLineList lines = LinesOf(ReadGzip(path), cap);
         const MainContent content = FindMainContent(lines);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <string_view>
 
@@ -195,40 +197,59 @@ int TagWeight(Tag tag) {
 // Words of class and id names that tell what a block holds. A word matches a piece of a name
 // that begins with it (pieces are cut at anything but a letter or a digit, and before a capital
 // after a small letter), or the whole piece when exact.
+enum NameSense : uint8_t {
+    kText = 1,       // the page's own text
+    kFurniture = 2,  // page furniture: weighs against the block
+    kOut = 4,        // furniture to leave out whole, unless a name says it may be text
+    kMaybe = 8,      // may be text after all
+};
+
 struct NameWord {
     std::string_view Word;
-    int Weight;  // > 0 the page's text; < 0 furniture; kUnlikely: furniture to leave out whole
+    uint8_t Sense;
     bool Exact;
 };
 
-constexpr int kUnlikely = -100;
-
-constexpr std::array<NameWord, 74> kNameWords = {{
-    {"ad", kUnlikely, true},          {"ads", kUnlikely, true},         {"advert", kUnlikely, false},
-    {"agegate", kUnlikely, false},    {"alert", -25, false},            {"also", -25, true},
-    {"article", 25, false},           {"author", -25, false},           {"banner", kUnlikely, false},
-    {"blog", 25, true},               {"body", 25, false},              {"breadcrumb", kUnlikely, false},
-    {"byline", -25, false},           {"caption", -25, false},          {"combx", kUnlikely, false},
-    {"comment", kUnlikely, false},    {"community", kUnlikely, false},  {"consent", kUnlikely, false},
-    {"content", 25, false},           {"contact", -25, false},          {"cookie", kUnlikely, false},
-    {"copyright", -25, false},        {"disqus", kUnlikely, false},     {"entry", 25, false},
-    {"footer", kUnlikely, false},     {"footnote", -25, false},         {"gdpr", kUnlikely, false},
-    {"header", kUnlikely, false},     {"hentry", 25, false},            {"hidden", kUnlikely, true},
-    {"legal", -25, false},            {"login", kUnlikely, false},      {"main", 25, true},
-    {"masthead", kUnlikely, false},   {"menu", kUnlikely, false},       {"meta", -25, true},
-    {"modal", kUnlikely, false},      {"more", -25, true},              {"nav", kUnlikely, false},
-    {"newsletter", kUnlikely, false}, {"outbrain", kUnlikely, false},   {"pager", kUnlikely, false},
-    {"pagination", kUnlikely, false}, {"popular", kUnlikely, false},    {"popup", kUnlikely, false},
-    {"post", 25, false},              {"print", -25, true},             {"promo", kUnlikely, false},
-    {"prose", 25, false},             {"rating", -25, false},           {"recommend", kUnlikely, false},
-    {"related", kUnlikely, false},    {"remark", kUnlikely, false},     {"rss", kUnlikely, true},
-    {"share", kUnlikely, false},      {"sharing", kUnlikely, false},    {"shopping", -25, false},
-    {"sidebar", kUnlikely, false},    {"signup", kUnlikely, false},     {"skip", kUnlikely, false},
-    {"social", kUnlikely, false},     {"sponsor", kUnlikely, false},    {"story", 25, false},
-    {"subscri", kUnlikely, false},    {"taboola", kUnlikely, false},    {"tags", -25, true},
-    {"text", 25, false},              {"toolbar", kUnlikely, false},    {"tools", kUnlikely, true},
-    {"trending", kUnlikely, false},   {"tweet", kUnlikely, false},      {"widget", kUnlikely, false},
-    {"wrapper", 0, false},            {"paywall", -25, false},
+constexpr std::array<NameWord, 77> kNameWords = {{
+    {"ad", kFurniture | kOut, true},      {"ads", kFurniture | kOut, true},
+    {"advert", kFurniture, false}, {"agegate", kOut, false},
+    {"alert", kFurniture, false},         {"article", kText | kMaybe, false},
+    {"author", kFurniture, false},        {"banner", kFurniture | kOut, false},
+    {"blog", kText, true},                {"body", kText | kMaybe, false},
+    {"breadcrumb", kFurniture | kOut, false}, {"byline", kFurniture, false},
+    {"caption", kFurniture, false},       {"column", kMaybe, false},
+    {"combx", kFurniture | kOut, false},  {"comment", kFurniture | kOut, false},
+    {"community", kOut, false},           {"consent", kFurniture | kOut, false},
+    {"contact", kFurniture, false},       {"content", kText | kMaybe, false},
+    {"cookie", kFurniture | kOut, false}, {"copyright", kFurniture, false},
+    {"disqus", kFurniture | kOut, false}, {"entry", kText | kMaybe, false},
+    {"footer", kFurniture | kOut, false}, {"footnote", kFurniture, false},
+    {"gdpr", kFurniture | kOut, false},   {"header", kOut, false},
+    {"hentry", kText | kMaybe, false},             {"hidden", kFurniture, true},
+    {"legal", kFurniture, false},         {"login", kFurniture | kOut, false},
+    {"main", kText | kMaybe, true},       {"masthead", kFurniture | kOut, false},
+    {"media", kFurniture, true},          {"menu", kFurniture | kOut, false},
+    {"meta", kFurniture, true},           {"modal", kFurniture | kOut, false},
+    {"nav", kFurniture | kOut, false},    {"newsletter", kFurniture | kOut, false},
+    {"outbrain", kFurniture | kOut, false}, {"pager", kFurniture | kOut, false},
+    {"pagination", kFurniture | kOut, false}, {"paywall", kFurniture, false},
+    {"popular", kFurniture | kOut, false}, {"popup", kFurniture | kOut, false},
+    {"post", kText, false},               {"print", kFurniture, true},
+    {"promo", kFurniture, false},         {"prose", kText, false},
+    {"rating", kFurniture, false},        {"recommend", kFurniture | kOut, false},
+    {"related", kFurniture | kOut, false}, {"remark", kOut, false},
+    {"replies", kOut, false},             {"rss", kOut, true},
+    {"scroll", kFurniture, false},        {"shadow", kMaybe, false},
+    {"share", kFurniture | kOut, false},  {"sharing", kFurniture | kOut, false},
+    {"shopping", kFurniture, false},      {"shoutbox", kFurniture | kOut, false},
+    {"sidebar", kFurniture | kOut, false}, {"signup", kFurniture | kOut, false},
+    {"skip", kOut, false},                {"skyscraper", kFurniture | kOut, false},
+    {"social", kFurniture | kOut, false}, {"sponsor", kFurniture | kOut, false},
+    {"story", kText, false},              {"subscri", kFurniture | kOut, false},
+    {"supplemental", kOut, false},        {"taboola", kFurniture | kOut, false},
+    {"tags", kFurniture, true},           {"text", kText, false},
+    {"toolbar", kFurniture, false},       {"trending", kFurniture | kOut, false},
+    {"widget", kFurniture, false},
 }};
 
 char Lower(char c) {
@@ -239,13 +260,17 @@ bool IsAlnum(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// The weight of class, id and the like: +25 for names of the page's text, -25 for furniture,
-// kUnlikely for furniture to leave out whole (a name of the page's text in the same value
-// keeps it).
-int NameWeight(std::string_view value) {
-    bool positive = false;
-    bool negative = false;
-    bool unlikely = false;
+bool EqualsNoCase(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (size_t k = 0; k < lower.size(); ++k) {
+        if (Lower(text[k]) != lower[k]) return false;
+    }
+    return true;
+}
+
+// What the words of a class or id value say, as NameSense bits.
+uint8_t NameSenses(std::string_view value) {
+    uint8_t senses = 0;
     size_t i = 0;
     while (i < value.size()) {
         while (i < value.size() && !IsAlnum(value[i])) ++i;
@@ -259,21 +284,25 @@ int NameWeight(std::string_view value) {
         }
         if (end == i) break;
         const std::string_view piece = value.substr(i, end - i);
+        // Names given after a subject, a category or a tag of the page ("category-menus",
+        // "tag-cookies") say nothing of the block.
+        if ((EqualsNoCase(piece, "category") || EqualsNoCase(piece, "tag")) && end < value.size() &&
+            (value[end] == '-' || value[end] == '_')) {
+            while (end < value.size() && static_cast<unsigned char>(value[end]) > 32) ++end;
+            i = end;
+            continue;
+        }
+        const char first = Lower(piece[0]);
         for (const NameWord& word : kNameWords) {
+            if (word.Word[0] != first) continue;
             if (piece.size() < word.Word.size() || (word.Exact && piece.size() != word.Word.size())) continue;
-            if (Lower(piece[0]) != word.Word[0]) continue;
             size_t k = 1;
             while (k < word.Word.size() && Lower(piece[k]) == word.Word[k]) ++k;
-            if (k != word.Word.size()) continue;
-            if (word.Weight > 0) positive = true;
-            if (word.Weight < 0) negative = true;
-            if (word.Weight == kUnlikely) unlikely = true;
+            if (k == word.Word.size()) senses |= word.Sense;
         }
         i = end;
     }
-    if (positive && !negative) return 25;
-    if (negative && !positive) return unlikely ? kUnlikely : -25;
-    return 0;
+    return senses;
 }
 
 // Whether the text holds the word, letters compared without their case.
@@ -290,6 +319,7 @@ bool HasWordNoCase(std::string_view text, std::string_view word) {
 struct Node {
     Tag Kind = Tag::Other;
     bool Furniture = false;  // left out whole, whatever its text
+    bool Text = false;       // an article, the main part of the page, or named its text (itemprop)
     int32_t Parent = -1;
     int32_t Owner = 0;       // the block its text counts for (itself, or its block for inline tags)
     int32_t Last = 0;        // its last descendant (nodes are in document order)
@@ -437,6 +467,7 @@ private:
         const Node& parent = nodes_[static_cast<size_t>(node.Parent)];
         node.Owner = kind == Tag::Inline || kind == Tag::A ? parent.Owner : index;
         node.Furniture = IsFurniture(kind);
+        node.Text = kind == Tag::Article || kind == Tag::Main;
         Attributes(tag, node);
         if (kind != Tag::Inline && kind != Tag::A) ++nodes_[static_cast<size_t>(node.Parent)].Children;
         if (kind == Tag::A) ++openLinks_;
@@ -484,19 +515,20 @@ private:
                 return true;
             };
             if (is("class") || is("id")) {
-                const int w = NameWeight(value);
-                if (w == kUnlikely) {
-                    unlikely = true;
-                } else {
-                    weight += w;
-                }
+                const uint8_t senses = NameSenses(value);
+                if (senses & kText) weight += 25;
+                if (senses & kFurniture) weight -= 25;
+                if ((senses & kOut) && !(senses & kMaybe)) unlikely = true;
                 if (is("class")) {
                     uint32_t hash = 2166136261u;
                     for (const char c : value) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
                     node.ClassHash = hash;
                 }
             } else if (is("itemprop")) {
-                if (HasWordNoCase(value, "articlebody") || HasWordNoCase(value, "text")) weight += 50;
+                if (HasWordNoCase(value, "articlebody") || HasWordNoCase(value, "text")) {
+                    weight += 50;
+                    node.Text = true;
+                }
             } else if (is("role")) {
                 if (HasWordNoCase(value, "navigation") || HasWordNoCase(value, "complementary") ||
                     HasWordNoCase(value, "contentinfo") || HasWordNoCase(value, "banner") ||
@@ -511,11 +543,10 @@ private:
                 if (HasWordNoCase(value, "display:none") || HasWordNoCase(value, "display: none")) unlikely = true;
             }
         }
-        // A positive name keeps a block some other name would leave out ("article-header").
-        if (unlikely && weight <= 0 && node.Kind != Tag::Body && node.Kind != Tag::Html &&
-            node.Kind != Tag::Article && node.Kind != Tag::Main)
+        if (unlikely && node.Kind != Tag::Body && node.Kind != Tag::Html && node.Kind != Tag::Article &&
+            node.Kind != Tag::Main)
             node.Furniture = true;
-        node.NameWeight = unlikely && weight <= 0 ? weight - 25 : weight;
+        node.NameWeight = weight;
     }
 
     // End tags HTML leaves out: a block ends an open paragraph, an item the item before it.
@@ -630,6 +661,7 @@ private:
             parent.Images += node.Images;
             parent.Inputs += node.Inputs;
             parent.ListItems += node.ListItems;
+            parent.Text = parent.Text || node.Text;
         }
     }
 
@@ -649,6 +681,7 @@ float LinkDensity(const Node& node) {
 class ContentChooser {
 public:
     explicit ContentChooser(std::vector<Node>& nodes) : nodes_(nodes), kept_(nodes.size(), 0) {}
+    std::string_view page_;
 
     // False when the page has no clear main content.
     bool Choose() {
@@ -658,6 +691,10 @@ public:
         if (top <= 0) return false;
         top = Widen(top);
         const Node& best = nodes_[static_cast<size_t>(top)];
+        if (std::getenv("MCDEBUG")) {
+            for (int32_t a = top; a > 0; a = At(a).Parent)
+                std::fprintf(stderr, "node %d kind %d score %.1f chars %d link %d w %d furn %d %.100s\n", a, int(At(a).Kind), At(a).Score, At(a).TreeChars, At(a).TreeLinkChars, At(a).NameWeight, int(At(a).Furniture), std::string(page_.substr(At(a).Begin, 100)).c_str());
+        }
         if (best.TreeChars - best.TreeLinkChars < kShortest || LinkDensity(best) > 0.5f) return false;
         KeepWithSiblings(top);
         LeaveOutBoilerplate(top);
@@ -672,9 +709,13 @@ private:
 
     Node& At(int32_t i) { return nodes_[static_cast<size_t>(i)]; }
 
-    // Furniture spreads to everything inside it.
+    // Furniture spreads to everything inside it. A block that holds the article, or the most of
+    // the page's text, is no furniture whatever its kind or names: a form around the whole page,
+    // a layout named after its sidebar.
     void MarkFurniture() {
+        const int64_t most = static_cast<int64_t>(nodes_[0].TreeChars) * 6 / 10;
         for (size_t i = 1; i < nodes_.size(); ++i) {
+            if (nodes_[i].Furniture && (nodes_[i].Text || nodes_[i].TreeChars > most)) nodes_[i].Furniture = false;
             const Node& parent = nodes_[static_cast<size_t>(nodes_[i].Parent)];
             if (parent.Furniture) nodes_[i].Furniture = true;
         }
@@ -808,10 +849,11 @@ private:
         for (size_t i = 1; i < nodes_.size(); ++i) {
             if (!kept_[i] || static_cast<int32_t>(i) == top) continue;
             Node& node = nodes_[i];
-            bool out = node.Furniture || node.NameWeight < 0;
+            bool out = node.Furniture;
             if (!out && IsHeading(node.Kind)) out = LinkDensity(node) > 0.33f;
             if (!out) out = Weak(node);
             if (!out) continue;
+            if (std::getenv("MCDEBUG")) std::fprintf(stderr, "out %zu kind %d chars %d furn %d w %d %.100s\n", i, int(node.Kind), node.TreeChars, int(node.Furniture), node.NameWeight, std::string(page_.substr(node.Begin, 100)).c_str());
             for (int32_t k = static_cast<int32_t>(i); k <= node.Last; ++k) kept_[static_cast<size_t>(k)] = 0;
             i = static_cast<size_t>(node.Last);
         }
@@ -883,6 +925,7 @@ MainContent FindMainContent(const PageLineList& lines) {
     std::vector<Node>& nodes = tree.Nodes();
     content.PageChars = nodes[0].TreeChars;
     ContentChooser chooser(nodes);
+    chooser.page_ = PageText(lines);
     if (!chooser.Choose()) return content;
     const std::vector<uint8_t>& kept = chooser.Kept();
 
