@@ -689,6 +689,7 @@ public:
         ScoreParagraphs();
         int32_t top = BestCandidate();
         if (top <= 0) return false;
+        best_ = top;
         top = Widen(top);
         const Node& best = nodes_[static_cast<size_t>(top)];
         if (std::getenv("MCDEBUG")) {
@@ -851,7 +852,8 @@ private:
             Node& node = nodes_[i];
             bool out = node.Furniture;
             if (!out && IsHeading(node.Kind)) out = LinkDensity(node) > 0.33f;
-            if (!out) out = Weak(node);
+            // The blocks around the best candidate are no boilerplate, whatever they weigh.
+            if (!out && !Inside(best_, static_cast<int32_t>(i)) && node.TreeChars * 2 <= At(top).TreeChars) out = Weak(node);
             if (!out) continue;
             if (std::getenv("MCDEBUG")) std::fprintf(stderr, "out %zu kind %d chars %d furn %d w %d %.100s\n", i, int(node.Kind), node.TreeChars, int(node.Furniture), node.NameWeight, std::string(page_.substr(node.Begin, 100)).c_str());
             for (int32_t k = static_cast<int32_t>(i); k <= node.Last; ++k) kept_[static_cast<size_t>(k)] = 0;
@@ -894,6 +896,7 @@ private:
 
     std::vector<Node>& nodes_;
     std::vector<uint8_t> kept_;
+    int32_t best_ = 0;  // the best candidate, before the choice widens to the blocks around it
 };
 
 std::string_view PageText(const PageLineList& lines) {
