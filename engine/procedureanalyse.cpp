@@ -270,7 +270,9 @@ private:
 
     // The pending text becomes a block of the current kind, unless skipping; then it is emptied.
     void Flush() {
-        if (!pending_.Empty() && !skipping_ && (!within_ || within_->Contains(lines_.Offset(pending_.First())))) {
+        // The page's title counts wherever the main content lies.
+        if (!pending_.Empty() && !skipping_ &&
+            (!within_ || Kind() == ekTitle || within_->Contains(lines_.Offset(pending_.First())))) {
             std::string_view text = pending_.Text();
             // Text all ASCII reads the same in UTF-8; text that is not valid UTF-8 stays as it is.
             if (utf8_ && !IsAscii(text) && Utf8ToWindows1252(text, converted_) && !converted_.empty())
