@@ -1,14 +1,17 @@
 #include "engine/maincontent.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 #include <string_view>
 
 #include "engine/bytescan.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -111,16 +114,65 @@ constexpr std::array<TagName, 14> kMoreTagNames = {{
     {"wbr", Tag::Void},     {"xmp", Tag::Raw},
 }};
 
-Tag TagOf(std::string_view name) {
-    const auto find = [&](const auto& table) -> const TagName* {
-        const auto it = std::lower_bound(table.begin(), table.end(), name,
-                                         [](const TagName& entry, std::string_view n) { return entry.Name < n; });
-        return it != table.end() && it->Name == name ? &*it : nullptr;
-    };
-    if (const TagName* entry = find(kTagNames)) return entry->Kind;
-    if (const TagName* entry = find(kMoreTagNames)) return entry->Kind;
+// A name of at most 8 letters as one number, its first letter in the highest byte; 0 for longer
+// names.
+constexpr uint64_t NameKey(std::string_view name) {
+    if (name.size() > 8) return 0;
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    return key;
+}
+
+// The names of kTagNames and kMoreTagNames by their keys, in a table of open addressing.
+class TagTable {
+public:
+    TagTable() {
+        for (const TagName& entry : kTagNames) Add(entry);
+        for (const TagName& entry : kMoreTagNames) Add(entry);
+    }
+
+    Tag Find(uint64_t key) const {
+        for (size_t slot = Slot(key);; slot = (slot + 1) % kSlots) {
+            if (keys_[slot] == key) return kinds_[slot];
+            if (keys_[slot] == 0) return Tag::Other;
+        }
+    }
+
+private:
+    static constexpr size_t kSlots = 512;
+    static size_t Slot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 55); }
+
+    void Add(const TagName& entry) {
+        const uint64_t key = NameKey(entry.Name);
+        if (key == 0) return;
+        size_t slot = Slot(key);
+        while (keys_[slot] != 0) slot = (slot + 1) % kSlots;
+        keys_[slot] = key;
+        kinds_[slot] = entry.Kind;
+    }
+
+    std::array<uint64_t, kSlots> keys_{};
+    std::array<Tag, kSlots> kinds_{};
+};
+
+// The kind of a tag by its name, lower-cased, and the name's key (NameKey).
+Tag TagOf(std::string_view name, uint64_t key) {
+    static const TagTable table;
+    if (key != 0) return table.Find(key);
+    if (name == "blockquote") return Tag::Blockquote;
+    if (name == "figcaption") return Tag::Figcaption;
     return Tag::Other;
 }
+
+// What a byte is in a tag's name: its lower case, or 0 when it ends the name.
+constexpr std::array<char, 256> kNameChars = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == ':') t[c] = static_cast<char>(c);
+        if (c >= 'A' && c <= 'Z') t[c] = static_cast<char>(c - 'A' + 'a');
+    }
+    return t;
+}();
 
 bool IsHeading(Tag tag) {
     return tag >= Tag::H1 && tag <= Tag::H6;
@@ -252,12 +304,26 @@ constexpr std::array<NameWord, 77> kNameWords = {{
     {"widget", kFurniture, false},
 }};
 
+constexpr bool ByFirstLetter() {
+    for (size_t w = 1; w < kNameWords.size(); ++w) {
+        if (kNameWords[w].Word[0] < kNameWords[w - 1].Word[0]) return false;
+    }
+    return true;
+}
+static_assert(ByFirstLetter(), "NameWordStarts needs the words in order of their first letters");
+
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+constexpr std::array<bool, 256> kAlnum = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return t;
+}();
+
 bool IsAlnum(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return kAlnum[static_cast<unsigned char>(c)];
 }
 
 bool EqualsNoCase(std::string_view text, std::string_view lower) {
@@ -266,6 +332,21 @@ bool EqualsNoCase(std::string_view text, std::string_view lower) {
         if (Lower(text[k]) != lower[k]) return false;
     }
     return true;
+}
+
+// Where the words of each first letter begin in kNameWords (in order of their letters).
+const std::array<uint8_t, 27>& NameWordStarts() {
+    static const std::array<uint8_t, 27> starts = [] {
+        std::array<uint8_t, 27> t{};
+        size_t w = 0;
+        for (size_t letter = 0; letter < 26; ++letter) {
+            t[letter] = static_cast<uint8_t>(w);
+            while (w < kNameWords.size() && kNameWords[w].Word[0] == static_cast<char>('a' + letter)) ++w;
+        }
+        t[26] = static_cast<uint8_t>(w);
+        return t;
+    }();
+    return starts;
 }
 
 // What the words of a class or id value say, as NameSense bits.
@@ -293,8 +374,13 @@ uint8_t NameSenses(std::string_view value) {
             continue;
         }
         const char first = Lower(piece[0]);
-        for (const NameWord& word : kNameWords) {
-            if (word.Word[0] != first) continue;
+        if (first < 'a' || first > 'z') {
+            i = end;
+            continue;
+        }
+        const std::array<uint8_t, 27>& starts = NameWordStarts();
+        for (size_t w = starts[static_cast<size_t>(first - 'a')]; w < starts[static_cast<size_t>(first - 'a' + 1)]; ++w) {
+            const NameWord& word = kNameWords[w];
             if (piece.size() < word.Word.size() || (word.Exact && piece.size() != word.Word.size())) continue;
             size_t k = 1;
             while (k < word.Word.size() && Lower(piece[k]) == word.Word[k]) ++k;
@@ -403,22 +489,27 @@ private:
         }
     }
 
-    // The name of a tag, lower-cased, from position from; empty when longer than any known name.
-    static std::string_view NameOf(std::string_view tag, size_t from, std::array<char, 16>& buffer) {
+    // The name of a tag, lower-cased, from position from, and its key (0 when longer than 8);
+    // empty when longer than any known name.
+    static std::string_view NameOf(std::string_view tag, size_t from, std::array<char, 16>& buffer, uint64_t& key) {
         size_t n = 0;
-        size_t i = from;
-        while (i < tag.size() && (IsAlnum(tag[i]) || tag[i] == '-' || tag[i] == ':')) {
-            if (n < buffer.size()) buffer[n] = Lower(tag[i]);
+        key = 0;
+        for (size_t i = from; i < tag.size(); ++i) {
+            const char c = kNameChars[static_cast<unsigned char>(tag[i])];
+            if (c == 0) break;
+            if (n < buffer.size()) buffer[n] = c;
+            if (n < 8) key = key << 8 | static_cast<unsigned char>(c);
             ++n;
-            ++i;
         }
+        key = n == 0 || n > 8 ? 0 : key << (8 * (8 - n));
         return n <= buffer.size() ? std::string_view(buffer.data(), n) : std::string_view();
     }
 
     // After a script, a style and the like: where its end tag ends (the page's end without one).
     size_t SkipRaw(std::string_view tag, size_t from) {
         std::array<char, 16> buffer{};
-        const std::string_view name = NameOf(tag, 1, buffer);
+        uint64_t key = 0;
+        const std::string_view name = NameOf(tag, 1, buffer, key);
         const char* const base = page_.data();
         const char* const end = base + page_.size();
         const char* p = base + from;
@@ -440,8 +531,9 @@ private:
 
     Tag StartTag(std::string_view tag, size_t at) {
         std::array<char, 16> buffer{};
-        const std::string_view name = NameOf(tag, 1, buffer);
-        const Tag kind = name.empty() ? Tag::Other : TagOf(name);
+        uint64_t key = 0;
+        const std::string_view name = NameOf(tag, 1, buffer, key);
+        const Tag kind = name.empty() ? Tag::Other : TagOf(name, key);
         if (kind == Tag::Raw) return kind;
         Node& owner = nodes_[static_cast<size_t>(nodes_[static_cast<size_t>(open_.back())].Owner)];
         if (kind == Tag::Img) {
@@ -468,7 +560,8 @@ private:
         node.Owner = kind == Tag::Inline || kind == Tag::A ? parent.Owner : index;
         node.Furniture = IsFurniture(kind);
         node.Text = kind == Tag::Article || kind == Tag::Main;
-        Attributes(tag, node);
+        // The names of inline elements weigh nothing: only blocks are chosen or left out.
+        if (kind != Tag::Inline && kind != Tag::A) Attributes(tag, node);
         if (kind != Tag::Inline && kind != Tag::A) ++nodes_[static_cast<size_t>(node.Parent)].Children;
         if (kind == Tag::A) ++openLinks_;
         nodes_.push_back(node);
@@ -601,9 +694,10 @@ private:
 
     void EndTag(std::string_view tag, size_t at, size_t after) {
         std::array<char, 16> buffer{};
-        const std::string_view name = NameOf(tag, 2, buffer);
+        uint64_t key = 0;
+        const std::string_view name = NameOf(tag, 2, buffer, key);
         if (name.empty()) return;
-        const Tag kind = TagOf(name);
+        const Tag kind = TagOf(name, key);
         if (kind == Tag::Void || kind == Tag::Img || kind == Tag::Input || kind == Tag::Raw) return;
         // Unknown names all share the kind Other: the nearest open one is taken for it.
         for (size_t k = open_.size(); k > 1 && open_.size() - k < kEndTagReach; --k) {
@@ -629,7 +723,23 @@ private:
         // Visible characters: blanks and the continuation bytes of UTF-8 not counted.
         int32_t chars = 0;
         int32_t commas = 0;
-        for (size_t i = begin; i < end; ++i) {
+        size_t i = begin;
+#if defined(__SSE2__)
+        // Sixteen bytes at once: as signed bytes, the visible ones are above 32 (ASCII) or
+        // from -64 to -1 (the first bytes of UTF-8 sequences, and Windows-1252 letters).
+        const __m128i space = _mm_set1_epi8(32);
+        const __m128i lowLead = _mm_set1_epi8(-65);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i comma = _mm_set1_epi8(',');
+        for (; i + 16 <= end; i += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(page_.data() + i));
+            const __m128i visible =
+                _mm_or_si128(_mm_cmpgt_epi8(b, space), _mm_and_si128(_mm_cmpgt_epi8(b, lowLead), _mm_cmplt_epi8(b, zero)));
+            chars += std::popcount(static_cast<unsigned>(_mm_movemask_epi8(visible)));
+            commas += std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, comma))));
+        }
+#endif
+        for (; i < end; ++i) {
             const auto c = static_cast<unsigned char>(page_[i]);
             if (c > 32 && (c & 0xC0) != 0x80) ++chars;
             if (c == ',') ++commas;
@@ -681,7 +791,6 @@ float LinkDensity(const Node& node) {
 class ContentChooser {
 public:
     explicit ContentChooser(std::vector<Node>& nodes) : nodes_(nodes), kept_(nodes.size(), 0) {}
-    std::string_view page_;
 
     // False when the page has no clear main content.
     bool Choose() {
@@ -692,10 +801,6 @@ public:
         best_ = top;
         top = Widen(top);
         const Node& best = nodes_[static_cast<size_t>(top)];
-        if (std::getenv("MCDEBUG")) {
-            for (int32_t a = top; a > 0; a = At(a).Parent)
-                std::fprintf(stderr, "node %d kind %d score %.1f chars %d link %d w %d furn %d %.100s\n", a, int(At(a).Kind), At(a).Score, At(a).TreeChars, At(a).TreeLinkChars, At(a).NameWeight, int(At(a).Furniture), std::string(page_.substr(At(a).Begin, 100)).c_str());
-        }
         if (best.TreeChars - best.TreeLinkChars < kShortest || LinkDensity(best) > 0.5f) return false;
         KeepWithSiblings(top);
         LeaveOutBoilerplate(top);
@@ -855,7 +960,6 @@ private:
             // The blocks around the best candidate are no boilerplate, whatever they weigh.
             if (!out && !Inside(best_, static_cast<int32_t>(i)) && node.TreeChars * 2 <= At(top).TreeChars) out = Weak(node);
             if (!out) continue;
-            if (std::getenv("MCDEBUG")) std::fprintf(stderr, "out %zu kind %d chars %d furn %d w %d %.100s\n", i, int(node.Kind), node.TreeChars, int(node.Furniture), node.NameWeight, std::string(page_.substr(node.Begin, 100)).c_str());
             for (int32_t k = static_cast<int32_t>(i); k <= node.Last; ++k) kept_[static_cast<size_t>(k)] = 0;
             i = static_cast<size_t>(node.Last);
         }
@@ -928,7 +1032,6 @@ MainContent FindMainContent(const PageLineList& lines) {
     std::vector<Node>& nodes = tree.Nodes();
     content.PageChars = nodes[0].TreeChars;
     ContentChooser chooser(nodes);
-    chooser.page_ = PageText(lines);
     if (!chooser.Choose()) return content;
     const std::vector<uint8_t>& kept = chooser.Kept();
 
