@@ -804,11 +804,17 @@ public:
         if (best.TreeChars - best.TreeLinkChars < kShortest || LinkDensity(best) > 0.5f) return false;
         KeepWithSiblings(top);
         LeaveOutBoilerplate(top);
+        headline_ = FindHeadline(top);
         return true;
     }
 
     // Whether each node, and so its text, belongs to the main content.
     const std::vector<uint8_t>& Kept() const { return kept_; }
+
+    // The heading of the text, when it is not part of it: the last H1 before the text in the
+    // block a few levels around it (an article's heading often stands in its header, beside the
+    // text rather than in it), or 0.
+    int32_t Headline() const { return headline_; }
 
 private:
     static constexpr int32_t kShortest = 140;
@@ -949,6 +955,17 @@ private:
         }
     }
 
+    int32_t FindHeadline(int32_t top) {
+        int32_t scope = top;
+        for (int level = 0; level < 4 && At(scope).Parent > 0 && Usable(At(At(scope).Parent)); ++level)
+            scope = At(scope).Parent;
+        int32_t headline = 0;
+        for (int32_t i = scope; i <= At(scope).Last && At(i).Begin < At(top).Begin; ++i) {
+            if (At(i).Kind == Tag::H1 && At(i).TreeChars > 0 && At(i).TreeLinkChars * 2 < At(i).TreeChars) headline = i;
+        }
+        return headline != 0 && !kept_[static_cast<size_t>(headline)] ? headline : 0;
+    }
+
     // Inside the kept blocks: furniture, blocks of links, and blocks that hold little text
     // beside their images, items or fields.
     void LeaveOutBoilerplate(int32_t top) {
@@ -1001,6 +1018,7 @@ private:
     std::vector<Node>& nodes_;
     std::vector<uint8_t> kept_;
     int32_t best_ = 0;  // the best candidate, before the choice widens to the blocks around it
+    int32_t headline_ = 0;
 };
 
 std::string_view PageText(const PageLineList& lines) {
@@ -1064,6 +1082,10 @@ MainContent FindMainContent(const PageLineList& lines) {
         if (kept[i] && nodes[i].Owner == static_cast<int32_t>(i)) content.KeptChars += nodes[i].Chars;
     }
     content.Found = !content.Ranges.empty();
+    if (content.Found && chooser.Headline() != 0) {
+        const Node& headline = nodes[static_cast<size_t>(chooser.Headline())];
+        content.Headline = {headline.Begin, headline.End};
+    }
     return content;
 }
 

@@ -31,6 +31,10 @@ struct MainContent {
     bool Found = false;
     // The stretches of the page that belong to the main content, in order, apart and not empty.
     std::vector<ContentRange> Ranges;
+    // The H1 heading of the main content when it stands outside it (in the header of an
+    // article, above the text), so that the figures may count it with the text; empty when
+    // there is none.
+    ContentRange Headline;
     // Characters of visible text (blanks not counted) of the whole page and of the main content.
     int64_t PageChars = 0;
     int64_t KeptChars = 0;
@@ -38,6 +42,8 @@ struct MainContent {
     // Whether the character at the offset belongs to the main content (always, when none was
     // found).
     bool Contains(size_t offset) const;
+    // Whether it belongs to the main content's heading.
+    bool InHeadline(size_t offset) const { return offset >= Headline.Begin && offset < Headline.End; }
 };
 
 // The main content of a page.

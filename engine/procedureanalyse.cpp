@@ -180,7 +180,10 @@ public:
     PageScanner(AnalysisEngine& engine, std::string& pending, std::string& tag, std::string& converted,
                 const PageLineList& lines, const MainContent* within)
         : engine_(engine), pending_(pending), tag_(tag), converted_(converted), lines_(lines) {
-        if (within != nullptr) within_.emplace(*within);
+        if (within != nullptr) {
+            within_.emplace(*within);
+            content_ = within;
+        }
     }
 
     void Read() {
@@ -263,7 +266,7 @@ private:
 
     // An attribute's value, when there is one, is a block of its own, whatever the context.
     void AddAttribute(std::string_view name, std::string_view tag, int32_t kind) {
-        if (within_ && !within_->Contains(lines_.Offset(tagStart_))) return;
+        if (within_ && !Counted(lines_.Offset(tagStart_))) return;
         const std::string_view value = AttributeValue(name, tag);
         if (!value.empty()) engine_.AddBlock(value, kind);
     }
@@ -272,7 +275,7 @@ private:
     void Flush() {
         // The page's title counts wherever the main content lies.
         if (!pending_.Empty() && !skipping_ &&
-            (!within_ || Kind() == ekTitle || within_->Contains(lines_.Offset(pending_.First())))) {
+            (!within_ || Kind() == ekTitle || Counted(lines_.Offset(pending_.First())))) {
             std::string_view text = pending_.Text();
             // Text all ASCII reads the same in UTF-8; text that is not valid UTF-8 stays as it is.
             if (utf8_ && !IsAscii(text) && Utf8ToWindows1252(text, converted_) && !converted_.empty())
@@ -281,6 +284,9 @@ private:
         }
         pending_.Clear();
     }
+
+    // Whether what begins at the offset counts: it lies in the main content or its heading.
+    bool Counted(size_t offset) { return within_->Contains(offset) || content_->InHeadline(offset); }
 
     int32_t Kind() const {
         if (inTitle_) return ekTitle;
@@ -297,6 +303,7 @@ private:
     std::string& converted_;  // the pending text read as UTF-8
     const PageLineList& lines_;
     std::optional<MainContentCursor> within_;  // the main content, when only it counts
+    const MainContent* content_ = nullptr;
     const char* tagStart_ = nullptr;           // the "<" of the tag being read, in the lines
     bool inTag_ = false;
 

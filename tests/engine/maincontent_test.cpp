@@ -249,3 +249,24 @@ TEST_F(MainContentTest, FiguresCountOnlyTheMainContentButTheTitle) {
         EXPECT_EQ(same.Rows[row].Words, whole.Rows[row].Words);
     }
 }
+
+TEST_F(MainContentTest, TheHeadingAboveTheTextCountsForH1ButIsNoPartOfTheText) {
+    const std::string page = "<html><head><title>Plage</title></head><body><nav><h1><a href=/>Le site</a></h1></nav>"
+                             "<article><header><h1>Séjour à la plage</h1><p class=byline>Par Marie</p></header>"
+                             "<div class=\"entry-content\">" + kArticle + "</div></article><br></body></html>";
+    const PageLineList lines = Lines(page);
+    const MainContent content = FindMainContent(lines);
+    ASSERT_TRUE(content.Found);
+    EXPECT_LT(content.Headline.Begin, content.Headline.End);
+    const std::string text = MainText(lines, content);
+    EXPECT_EQ(text.find("Séjour"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Marie"), std::string::npos) << text;
+    EXPECT_NE(text.find("transats"), std::string::npos) << text;
+
+    engine.ResetPageCounters();
+    engine.AnalysePage(lines, &content);
+    const PageFigures figures = engine.SummarisePage("plage", 200);
+    // Row 2 is H1: the article's heading, not the site's name in the navigation.
+    EXPECT_EQ(figures.Rows[2].Blocks, 1);
+    EXPECT_EQ(figures.Rows[2].Occurrences, 1);
+}
