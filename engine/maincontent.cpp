@@ -760,7 +760,11 @@ private:
             node.TreeChars += node.Chars;
             node.TreeLinkChars += node.LinkChars;
             node.TreeCommas += node.Commas;
-            if (node.Kind == Tag::P) ++node.Paragraphs;
+            // A paragraph: a P element, or a block holding a text of its own as one would.
+            if (node.Kind == Tag::P || (node.Chars >= 25 && (node.Kind == Tag::Div || node.Kind == Tag::Section ||
+                                                             node.Kind == Tag::Other || node.Kind == Tag::Pre ||
+                                                             node.Kind == Tag::Blockquote)))
+                ++node.Paragraphs;
             if (node.Kind == Tag::Li) ++node.ListItems;
             if (node.Parent < 0) continue;
             Node& parent = nodes_[static_cast<size_t>(node.Parent)];
@@ -1004,7 +1008,7 @@ private:
         const int32_t images = node.Images;
         const float density = LinkDensity(node);
         const int32_t chars = node.TreeChars;
-        if (images > 1 && static_cast<float>(paragraphs) / static_cast<float>(images) < 0.5f &&
+        if (images > 1 && chars < 200 && static_cast<float>(paragraphs) / static_cast<float>(images) < 0.5f &&
             node.Kind != Tag::Figure)
             return true;
         if (!list && node.ListItems - 100 > paragraphs) return true;
