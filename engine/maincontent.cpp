@@ -618,9 +618,11 @@ private:
                     node.ClassHash = hash;
                 }
             } else if (is("itemprop")) {
-                if (HasWordNoCase(value, "articlebody") || HasWordNoCase(value, "text")) {
+                if (HasWordNoCase(value, "articlebody")) {
                     weight += 50;
                     node.Text = true;
+                } else if (HasWordNoCase(value, "text")) {
+                    weight += 25;
                 }
             } else if (is("role")) {
                 if (HasWordNoCase(value, "navigation") || HasWordNoCase(value, "complementary") ||
@@ -636,9 +638,11 @@ private:
                 if (HasWordNoCase(value, "display:none") || HasWordNoCase(value, "display: none")) unlikely = true;
             }
         }
-        if (unlikely && node.Kind != Tag::Body && node.Kind != Tag::Html && node.Kind != Tag::Article &&
-            node.Kind != Tag::Main)
+        // An article named as furniture is one of a list (comments, teasers), not the page's.
+        if (unlikely && node.Kind != Tag::Body && node.Kind != Tag::Html && node.Kind != Tag::Main) {
             node.Furniture = true;
+            node.Text = false;
+        }
         node.NameWeight = weight;
     }
 
