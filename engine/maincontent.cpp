@@ -982,6 +982,8 @@ private:
             Node& node = nodes_[i];
             bool out = node.Furniture;
             if (!out && IsHeading(node.Kind)) out = LinkDensity(node) > 0.33f;
+            // A paragraph that is one link points to another page ("Read also").
+            if (!out && node.Kind == Tag::P) out = node.TreeChars > 0 && LinkDensity(node) > 0.9f;
             // The blocks around the best candidate are no boilerplate, whatever they weigh.
             if (!out && !Inside(best_, static_cast<int32_t>(i)) && node.TreeChars * 2 <= At(top).TreeChars) out = Weak(node);
             if (!out) continue;
