@@ -892,6 +892,11 @@ private:
     // The best candidate, or the block around it when that block gathers the text better.
     int32_t Widen(int32_t top) {
         const float topScore = At(top).Score;
+        // Within an article the choice stays in it: the articles beside it are others (teasers,
+        // related posts), not more of its text.
+        int32_t article = top;
+        while (article > 0 && At(article).Kind != Tag::Article) article = At(article).Parent;
+        const auto usable = [&](int32_t a) { return a > 0 && Usable(At(a)) && (article <= 0 || a >= article); };
         // Several good candidates in one block: that block.
         std::vector<int32_t> good;
         for (size_t i = 1; i < nodes_.size(); ++i) {
@@ -900,7 +905,7 @@ private:
                 good.push_back(static_cast<int32_t>(i));
         }
         if (good.size() >= 3) {
-            for (int32_t a = At(top).Parent; a > 0 && Usable(At(a)); a = At(a).Parent) {
+            for (int32_t a = At(top).Parent; usable(a); a = At(a).Parent) {
                 size_t count = 0;
                 for (const int32_t g : good) count += Inside(g, a) ? 1 : 0;
                 if (count >= 3) {
@@ -913,7 +918,7 @@ private:
         // A parent scoring more than the candidate, before the scores fall below a third.
         float last = At(top).Score;
         const float threshold = last / 3.0f;
-        for (int32_t a = At(top).Parent; a > 0 && Usable(At(a)); a = At(a).Parent) {
+        for (int32_t a = At(top).Parent; usable(a); a = At(a).Parent) {
             if (!At(a).Scored) continue;
             if (At(a).Score < threshold) break;
             if (At(a).Score > last) {
@@ -923,8 +928,7 @@ private:
             last = At(a).Score;
         }
         // A wrapper around the candidate alone.
-        while (At(top).Parent > 0 && Usable(At(At(top).Parent)) && At(At(top).Parent).Children == 1)
-            top = At(top).Parent;
+        while (usable(At(top).Parent) && At(At(top).Parent).Children == 1) top = At(top).Parent;
         return top;
     }
 

@@ -212,7 +212,8 @@ TEST_F(MainContentTest, FiguresCountOnlyTheMainContentButTheTitle) {
                              "<nav><a href=/ title=\"Retour accueil\">Accueil plage</a> <img src=logo.png alt=\"Logo plage\"></nav>"
                              "<h1>Autres plages</h1>",
                              "<footer><p>Plage privée, copyright, mentions légales et plan du site de la plage.</p></footer><br>",
-                             "<p><a href=/plan title=\"Plan d'accès\">Plan de la plage</a> <img src=a.jpg alt=\"Vue plage\"></p><br>",
+                             "<p>Voir le <a href=/plan title=\"Plan d'accès\">plan de la plage</a> pour venir à pied, en bus ou en "
+                             "voiture depuis la gare. <img src=a.jpg alt=\"Vue plage\"></p><br>",
                              ""};
     const PageLineList lines = Lines(PageOf(c));
     engine.ResetPageCounters();
