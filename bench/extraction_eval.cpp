@@ -94,22 +94,24 @@ void AppendUtf8(std::string& out, char32_t c) {
 const std::unordered_map<std::string_view, char32_t>& NamedEntities() {
     static const std::unordered_map<std::string_view, char32_t> table = [] {
         std::unordered_map<std::string_view, char32_t> t = {
-            {"amp", '&'},       {"lt", '<'},        {"gt", '>'},        {"quot", '"'},      {"apos", '\''},
-            {"nbsp", 0xA0},     {"rsquo", 0x2019},  {"lsquo", 0x2018},  {"rdquo", 0x201D},  {"ldquo", 0x201C},
-            {"laquo", 0xAB},    {"raquo", 0xBB},    {"ndash", 0x2013},  {"mdash", 0x2014},  {"hellip", 0x2026},
-            {"copy", 0xA9},     {"reg", 0xAE},      {"trade", 0x2122},  {"middot", 0xB7},   {"bull", 0x2022},
-            {"deg", 0xB0},      {"euro", 0x20AC},   {"pound", 0xA3},    {"times", 0xD7},    {"shy", 0xAD},
-            {"thinsp", 0x2009}, {"ensp", 0x2002},   {"emsp", 0x2003},   {"zwnj", 0x200C},   {"zwj", 0x200D},
-            {"oelig", 0x153},   {"OElig", 0x152},   {"sbquo", 0x201A},  {"bdquo", 0x201E},  {"prime", 0x2032},
-            {"frac12", 0xBD},   {"iexcl", 0xA1},    {"iquest", 0xBF},   {"sect", 0xA7},     {"para", 0xB6},
+            {"amp", '&'},       {"lt", '<'},       {"gt", '>'},       {"quot", '"'},     {"apos", '\''},
+            {"nbsp", 0xA0},     {"rsquo", 0x2019}, {"lsquo", 0x2018}, {"rdquo", 0x201D}, {"ldquo", 0x201C},
+            {"laquo", 0xAB},    {"raquo", 0xBB},   {"ndash", 0x2013}, {"mdash", 0x2014}, {"hellip", 0x2026},
+            {"copy", 0xA9},     {"reg", 0xAE},     {"trade", 0x2122}, {"middot", 0xB7},  {"bull", 0x2022},
+            {"deg", 0xB0},      {"euro", 0x20AC},  {"pound", 0xA3},   {"times", 0xD7},   {"shy", 0xAD},
+            {"thinsp", 0x2009}, {"ensp", 0x2002},  {"emsp", 0x2003},  {"zwnj", 0x200C},  {"zwj", 0x200D},
+            {"oelig", 0x153},   {"OElig", 0x152},  {"sbquo", 0x201A}, {"bdquo", 0x201E}, {"prime", 0x2032},
+            {"frac12", 0xBD},   {"iexcl", 0xA1},   {"iquest", 0xBF},  {"sect", 0xA7},    {"para", 0xB6},
         };
         static const char* const latin[64] = {
-            "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",
-            "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde",
-            "Ouml",   nullptr,  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",  "agrave",
-            "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",
-            "igrave", "iacute", "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",
-            nullptr,  "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+            "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig", "Ccedil",
+            "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc", "Iuml",
+            "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",  nullptr,
+            "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN", "szlig",
+            "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig", "ccedil",
+            "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc", "iuml",
+            "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",  nullptr,
+            "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn", "yuml"};
         for (char32_t c = 0; c < 64; ++c) {
             if (latin[c] != nullptr) t.emplace(latin[c], 0xC0 + c);
         }
@@ -159,7 +161,8 @@ std::string ToUtf8(std::string_view text) {
 // Whether a code point is part of a word: letters and digits of any script, as a regular
 // expression's \w takes them (punctuation, symbols and spaces of Unicode are not).
 bool IsWordCodePoint(char32_t c) {
-    if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (c < 0x80)
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
     if (c < 0xC0) return c == 0xAA || c == 0xB5 || c == 0xBA || c == 0xB2 || c == 0xB3 || c == 0xB9;
     if (c == 0xD7 || c == 0xF7) return false;
     if (c >= 0x2000 && c <= 0x2BFF) return false;  // punctuation, symbols, arrows, shapes
@@ -182,7 +185,8 @@ std::vector<std::string> Tokens(std::string_view text) {
         char32_t c = byte;
         size_t length = 1;
         if (byte >= 0xF0 && i + 3 < text.size()) {
-            c = (byte & 0x07u) << 18 | (text[i + 1] & 0x3Fu) << 12 | (text[i + 2] & 0x3Fu) << 6 | (text[i + 3] & 0x3Fu);
+            c = (byte & 0x07u) << 18 | (text[i + 1] & 0x3Fu) << 12 | (text[i + 2] & 0x3Fu) << 6 |
+                (text[i + 3] & 0x3Fu);
             length = 4;
         } else if (byte >= 0xE0 && i + 2 < text.size()) {
             c = (byte & 0x0Fu) << 12 | (text[i + 1] & 0x3Fu) << 6 | (text[i + 2] & 0x3Fu);
@@ -322,7 +326,9 @@ int Evaluate(const std::filesystem::path& dir, bool perPage, bool cap, const std
         }
         const std::string all = Joined(MainContentText(lines, MainContent{}));
         scores.push_back({name, Compare(expected, found), Compare(expected, all), content.Found,
-                          content.PageChars ? static_cast<double>(content.KeptChars) / static_cast<double>(content.PageChars) : 0});
+                          content.PageChars ? static_cast<double>(content.KeptChars) /
+                                                  static_cast<double>(content.PageChars)
+                                            : 0});
         main.push_back(scores.back().Main);
         whole.push_back(scores.back().Whole);
         if (!content.Found) ++notFound;
@@ -336,11 +342,13 @@ int Evaluate(const std::filesystem::path& dir, bool perPage, bool cap, const std
             const double p = PrecisionOf(m), r = RecallOf(m);
             return p + r > 0 ? 2 * p * r / (p + r) : 0.0;
         };
-        std::sort(scores.begin(), scores.end(), [&](const PageScore& a, const PageScore& b) { return f1(a.Main) < f1(b.Main); });
+        std::sort(scores.begin(), scores.end(),
+                  [&](const PageScore& a, const PageScore& b) { return f1(a.Main) < f1(b.Main); });
         std::printf("%-24s %6s %6s %6s %6s %5s %s\n", "page", "F1", "prec.", "recall", "whole", "kept", "");
         for (const PageScore& s : scores) {
-            std::printf("%-24s %6.3f %6.3f %6.3f %6.3f %4.0f%% %s\n", s.Name.c_str(), f1(s.Main), PrecisionOf(s.Main),
-                        RecallOf(s.Main), f1(s.Whole), 100 * s.Kept, s.Found ? "" : "(whole page)");
+            std::printf("%-24s %6.3f %6.3f %6.3f %6.3f %4.0f%% %s\n", s.Name.c_str(), f1(s.Main),
+                        PrecisionOf(s.Main), RecallOf(s.Main), f1(s.Whole), 100 * s.Kept,
+                        s.Found ? "" : "(whole page)");
         }
         std::printf("\n");
     }
@@ -348,8 +356,9 @@ int Evaluate(const std::filesystem::path& dir, bool perPage, bool cap, const std
     const Scores w = Average(whole);
     std::printf("%zu pages%s, 4-word shingles      F1  precision  recall\n", pages.size(),
                 cap ? " cut at the fetcher's cap" : "");
-    std::printf("main content                      %6.3f  %9.3f  %6.3f   (%zu pages without one: whole page)\n",
-                m.F1, m.Precision, m.Recall, notFound);
+    std::printf(
+        "main content                      %6.3f  %9.3f  %6.3f   (%zu pages without one: whole page)\n", m.F1,
+        m.Precision, m.Recall, notFound);
     std::printf("whole page (today's figures)      %6.3f  %9.3f  %6.3f\n", w.F1, w.Precision, w.Recall);
     return 0;
 }
@@ -400,8 +409,9 @@ int main(int argc, char** argv) {
     }
     if (analyse) return Analyse(rest, mainContent);
     if (rest.size() != 1) {
-        std::fprintf(stderr, "usage: extraction-eval [--pages] [--cap] [--text NAME] DIR\n"
-                             "       extraction-eval --analyse [--main-content] PAGE...\n");
+        std::fprintf(stderr,
+                     "usage: extraction-eval [--pages] [--cap] [--text NAME] DIR\n"
+                     "       extraction-eval --analyse [--main-content] PAGE...\n");
         return 2;
     }
     return Evaluate(rest[0], perPage, cap, show);

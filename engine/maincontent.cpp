@@ -1,8 +1,8 @@
 #include "engine/maincontent.h"
 
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
@@ -75,43 +75,101 @@ struct TagName {
     Tag Kind;
 };
 
-// Sorted by name.
-constexpr std::array<TagName, 79> kTagNames = {{
-    {"a", Tag::A},          {"abbr", Tag::Inline},     {"address", Tag::Address},
-    {"area", Tag::Void},    {"article", Tag::Article}, {"aside", Tag::Aside},
-    {"b", Tag::Inline},     {"base", Tag::Void},       {"bdi", Tag::Inline},
-    {"bdo", Tag::Inline},   {"big", Tag::Inline},      {"blockquote", Tag::Blockquote},
-    {"body", Tag::Body},    {"br", Tag::Void},         {"button", Tag::Button},
-    {"cite", Tag::Inline},  {"code", Tag::Inline},     {"col", Tag::Void},
-    {"data", Tag::Inline},  {"dd", Tag::Dd},           {"del", Tag::Inline},
-    {"dfn", Tag::Inline},   {"dialog", Tag::Dialog},   {"div", Tag::Div},
-    {"dl", Tag::Dl},        {"dt", Tag::Dt},           {"em", Tag::Inline},
-    {"embed", Tag::Void},   {"figcaption", Tag::Figcaption}, {"figure", Tag::Figure},
-    {"font", Tag::Inline},  {"footer", Tag::Footer},   {"form", Tag::Form},
-    {"h1", Tag::H1},        {"h2", Tag::H2},           {"h3", Tag::H3},
-    {"h4", Tag::H4},        {"h5", Tag::H5},           {"h6", Tag::H6},
-    {"header", Tag::Header}, {"hr", Tag::Void},        {"html", Tag::Html},
-    {"i", Tag::Inline},     {"iframe", Tag::Raw},      {"img", Tag::Img},
-    {"input", Tag::Input},  {"ins", Tag::Inline},      {"kbd", Tag::Inline},
-    {"label", Tag::Inline}, {"li", Tag::Li},           {"link", Tag::Void},
-    {"main", Tag::Main},    {"mark", Tag::Inline},     {"menu", Tag::Menu},
-    {"meta", Tag::Void},    {"nav", Tag::Nav},         {"nobr", Tag::Inline},
-    {"noscript", Tag::Raw}, {"ol", Tag::Ol},           {"p", Tag::P},
-    {"param", Tag::Void},   {"pre", Tag::Pre},         {"q", Tag::Inline},
-    {"s", Tag::Inline},     {"samp", Tag::Inline},     {"script", Tag::Raw},
-    {"section", Tag::Section}, {"select", Tag::Select}, {"small", Tag::Inline},
-    {"source", Tag::Void},  {"span", Tag::Inline},     {"strike", Tag::Inline},
-    {"strong", Tag::Inline}, {"style", Tag::Raw},      {"sub", Tag::Inline},
-    {"sup", Tag::Inline},   {"svg", Tag::Raw},         {"table", Tag::Table},
+// The names the tree knows; any other name is a block (Tag::Other).
+constexpr std::array<TagName, 93> kTagNames = {{
+    {"a", Tag::A},
+    {"abbr", Tag::Inline},
+    {"address", Tag::Address},
+    {"area", Tag::Void},
+    {"article", Tag::Article},
+    {"aside", Tag::Aside},
+    {"b", Tag::Inline},
+    {"base", Tag::Void},
+    {"bdi", Tag::Inline},
+    {"bdo", Tag::Inline},
+    {"big", Tag::Inline},
+    {"blockquote", Tag::Blockquote},
+    {"body", Tag::Body},
+    {"br", Tag::Void},
+    {"button", Tag::Button},
+    {"cite", Tag::Inline},
+    {"code", Tag::Inline},
+    {"col", Tag::Void},
+    {"data", Tag::Inline},
+    {"dd", Tag::Dd},
+    {"del", Tag::Inline},
+    {"dfn", Tag::Inline},
+    {"dialog", Tag::Dialog},
+    {"div", Tag::Div},
+    {"dl", Tag::Dl},
+    {"dt", Tag::Dt},
+    {"em", Tag::Inline},
+    {"embed", Tag::Void},
+    {"figcaption", Tag::Figcaption},
+    {"figure", Tag::Figure},
+    {"font", Tag::Inline},
+    {"footer", Tag::Footer},
+    {"form", Tag::Form},
+    {"h1", Tag::H1},
+    {"h2", Tag::H2},
+    {"h3", Tag::H3},
+    {"h4", Tag::H4},
+    {"h5", Tag::H5},
+    {"h6", Tag::H6},
+    {"header", Tag::Header},
+    {"hr", Tag::Void},
+    {"html", Tag::Html},
+    {"i", Tag::Inline},
+    {"iframe", Tag::Raw},
+    {"img", Tag::Img},
+    {"input", Tag::Input},
+    {"ins", Tag::Inline},
+    {"kbd", Tag::Inline},
+    {"label", Tag::Inline},
+    {"li", Tag::Li},
+    {"link", Tag::Void},
+    {"main", Tag::Main},
+    {"mark", Tag::Inline},
+    {"menu", Tag::Menu},
+    {"meta", Tag::Void},
+    {"nav", Tag::Nav},
+    {"nobr", Tag::Inline},
+    {"noscript", Tag::Raw},
+    {"ol", Tag::Ol},
+    {"p", Tag::P},
+    {"param", Tag::Void},
+    {"pre", Tag::Pre},
+    {"q", Tag::Inline},
+    {"s", Tag::Inline},
+    {"samp", Tag::Inline},
+    {"script", Tag::Raw},
+    {"section", Tag::Section},
+    {"select", Tag::Select},
+    {"small", Tag::Inline},
+    {"source", Tag::Void},
+    {"span", Tag::Inline},
+    {"strike", Tag::Inline},
+    {"strong", Tag::Inline},
+    {"style", Tag::Raw},
+    {"sub", Tag::Inline},
+    {"sup", Tag::Inline},
+    {"svg", Tag::Raw},
+    {"table", Tag::Table},
     {"td", Tag::Td},
-}};
-
-// The rest of the names, after "td" in order.
-constexpr std::array<TagName, 14> kMoreTagNames = {{
-    {"template", Tag::Raw}, {"textarea", Tag::Raw}, {"th", Tag::Th},      {"time", Tag::Inline},
-    {"title", Tag::Raw},    {"tr", Tag::Tr},        {"track", Tag::Void}, {"tt", Tag::Inline},
-    {"u", Tag::Inline},     {"ul", Tag::Ul},        {"var", Tag::Inline}, {"video", Tag::Other},
-    {"wbr", Tag::Void},     {"xmp", Tag::Raw},
+    {"template", Tag::Raw},
+    {"textarea", Tag::Raw},
+    {"th", Tag::Th},
+    {"time", Tag::Inline},
+    {"title", Tag::Raw},
+    {"tr", Tag::Tr},
+    {"track", Tag::Void},
+    {"tt", Tag::Inline},
+    {"u", Tag::Inline},
+    {"ul", Tag::Ul},
+    {"var", Tag::Inline},
+    {"video", Tag::Other},
+    {"wbr", Tag::Void},
+    {"xmp", Tag::Raw},
 }};
 
 // A name of at most 8 letters as one number, its first letter in the highest byte; 0 for longer
@@ -119,16 +177,16 @@ constexpr std::array<TagName, 14> kMoreTagNames = {{
 constexpr uint64_t NameKey(std::string_view name) {
     if (name.size() > 8) return 0;
     uint64_t key = 0;
-    for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    for (size_t i = 0; i < 8; ++i)
+        key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
     return key;
 }
 
-// The names of kTagNames and kMoreTagNames by their keys, in a table of open addressing.
+// The names of kTagNames by their keys, in a table of open addressing.
 class TagTable {
 public:
     TagTable() {
         for (const TagName& entry : kTagNames) Add(entry);
-        for (const TagName& entry : kMoreTagNames) Add(entry);
     }
 
     Tag Find(uint64_t key) const {
@@ -168,7 +226,8 @@ Tag TagOf(std::string_view name, uint64_t key) {
 constexpr std::array<char, 256> kNameChars = [] {
     std::array<char, 256> t{};
     for (int c = 0; c < 256; ++c) {
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == ':') t[c] = static_cast<char>(c);
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == ':')
+            t[c] = static_cast<char>(c);
         if (c >= 'A' && c <= 'Z') t[c] = static_cast<char>(c - 'A' + 'a');
     }
     return t;
@@ -263,44 +322,82 @@ struct NameWord {
 };
 
 constexpr std::array<NameWord, 77> kNameWords = {{
-    {"ad", kFurniture | kOut, true},      {"ads", kFurniture | kOut, true},
-    {"advert", kFurniture, false}, {"agegate", kOut, false},
-    {"alert", kFurniture, false},         {"article", kText | kMaybe, false},
-    {"author", kFurniture, false},        {"banner", kFurniture | kOut, false},
-    {"blog", kText, true},                {"body", kText | kMaybe, false},
-    {"breadcrumb", kFurniture | kOut, false}, {"byline", kFurniture, false},
-    {"caption", kFurniture, false},       {"column", kMaybe, false},
-    {"combx", kFurniture | kOut, false},  {"comment", kFurniture | kOut, false},
-    {"community", kOut, false},           {"consent", kFurniture | kOut, false},
-    {"contact", kFurniture, false},       {"content", kText | kMaybe, false},
-    {"cookie", kFurniture | kOut, false}, {"copyright", kFurniture, false},
-    {"disqus", kFurniture | kOut, false}, {"entry", kText | kMaybe, false},
-    {"footer", kFurniture | kOut, false}, {"footnote", kFurniture, false},
-    {"gdpr", kFurniture | kOut, false},   {"header", kOut, false},
-    {"hentry", kText | kMaybe, false},             {"hidden", kFurniture, true},
-    {"legal", kFurniture, false},         {"login", kFurniture | kOut, false},
-    {"main", kText | kMaybe, true},       {"masthead", kFurniture | kOut, false},
-    {"media", kFurniture, true},          {"menu", kFurniture | kOut, false},
-    {"meta", kFurniture, true},           {"modal", kFurniture | kOut, false},
-    {"nav", kFurniture | kOut, false},    {"newsletter", kFurniture | kOut, false},
-    {"outbrain", kFurniture | kOut, false}, {"pager", kFurniture | kOut, false},
-    {"pagination", kFurniture | kOut, false}, {"paywall", kFurniture, false},
-    {"popular", kFurniture | kOut, false}, {"popup", kFurniture | kOut, false},
-    {"post", kText, false},               {"print", kFurniture, true},
-    {"promo", kFurniture, false},         {"prose", kText, false},
-    {"rating", kFurniture, false},        {"recommend", kFurniture | kOut, false},
-    {"related", kFurniture | kOut, false}, {"remark", kOut, false},
-    {"replies", kOut, false},             {"rss", kOut, true},
-    {"scroll", kFurniture, false},        {"shadow", kMaybe, false},
-    {"share", kFurniture | kOut, false},  {"sharing", kFurniture | kOut, false},
-    {"shopping", kFurniture, false},      {"shoutbox", kFurniture | kOut, false},
-    {"sidebar", kFurniture | kOut, false}, {"signup", kFurniture | kOut, false},
-    {"skip", kOut, false},                {"skyscraper", kFurniture | kOut, false},
-    {"social", kFurniture | kOut, false}, {"sponsor", kFurniture | kOut, false},
-    {"story", kText, false},              {"subscri", kFurniture | kOut, false},
-    {"supplemental", kOut, false},        {"taboola", kFurniture | kOut, false},
-    {"tags", kFurniture, true},           {"text", kText, false},
-    {"toolbar", kFurniture, false},       {"trending", kFurniture | kOut, false},
+    {"ad", kFurniture | kOut, true},
+    {"ads", kFurniture | kOut, true},
+    {"advert", kFurniture, false},
+    {"agegate", kOut, false},
+    {"alert", kFurniture, false},
+    {"article", kText | kMaybe, false},
+    {"author", kFurniture, false},
+    {"banner", kFurniture | kOut, false},
+    {"blog", kText, true},
+    {"body", kText | kMaybe, false},
+    {"breadcrumb", kFurniture | kOut, false},
+    {"byline", kFurniture, false},
+    {"caption", kFurniture, false},
+    {"column", kMaybe, false},
+    {"combx", kFurniture | kOut, false},
+    {"comment", kFurniture | kOut, false},
+    {"community", kOut, false},
+    {"consent", kFurniture | kOut, false},
+    {"contact", kFurniture, false},
+    {"content", kText | kMaybe, false},
+    {"cookie", kFurniture | kOut, false},
+    {"copyright", kFurniture, false},
+    {"disqus", kFurniture | kOut, false},
+    {"entry", kText | kMaybe, false},
+    {"footer", kFurniture | kOut, false},
+    {"footnote", kFurniture, false},
+    {"gdpr", kFurniture | kOut, false},
+    {"header", kOut, false},
+    {"hentry", kText | kMaybe, false},
+    {"hidden", kFurniture, true},
+    {"legal", kFurniture, false},
+    {"login", kFurniture | kOut, false},
+    {"main", kText | kMaybe, true},
+    {"masthead", kFurniture | kOut, false},
+    {"media", kFurniture, true},
+    {"menu", kFurniture | kOut, false},
+    {"meta", kFurniture, true},
+    {"modal", kFurniture | kOut, false},
+    {"nav", kFurniture | kOut, false},
+    {"newsletter", kFurniture | kOut, false},
+    {"outbrain", kFurniture | kOut, false},
+    {"pager", kFurniture | kOut, false},
+    {"pagination", kFurniture | kOut, false},
+    {"paywall", kFurniture, false},
+    {"popular", kFurniture | kOut, false},
+    {"popup", kFurniture | kOut, false},
+    {"post", kText, false},
+    {"print", kFurniture, true},
+    {"promo", kFurniture, false},
+    {"prose", kText, false},
+    {"rating", kFurniture, false},
+    {"recommend", kFurniture | kOut, false},
+    {"related", kFurniture | kOut, false},
+    {"remark", kOut, false},
+    {"replies", kOut, false},
+    {"rss", kOut, true},
+    {"scroll", kFurniture, false},
+    {"shadow", kMaybe, false},
+    {"share", kFurniture | kOut, false},
+    {"sharing", kFurniture | kOut, false},
+    {"shopping", kFurniture, false},
+    {"shoutbox", kFurniture | kOut, false},
+    {"sidebar", kFurniture | kOut, false},
+    {"signup", kFurniture | kOut, false},
+    {"skip", kOut, false},
+    {"skyscraper", kFurniture | kOut, false},
+    {"social", kFurniture | kOut, false},
+    {"sponsor", kFurniture | kOut, false},
+    {"story", kText, false},
+    {"subscri", kFurniture | kOut, false},
+    {"supplemental", kOut, false},
+    {"taboola", kFurniture | kOut, false},
+    {"tags", kFurniture, true},
+    {"text", kText, false},
+    {"toolbar", kFurniture, false},
+    {"trending", kFurniture | kOut, false},
     {"widget", kFurniture, false},
 }};
 
@@ -318,7 +415,8 @@ char Lower(char c) {
 
 constexpr std::array<bool, 256> kAlnum = [] {
     std::array<bool, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    for (int c = 0; c < 256; ++c)
+        t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     return t;
 }();
 
@@ -379,7 +477,8 @@ uint8_t NameSenses(std::string_view value) {
             continue;
         }
         const std::array<uint8_t, 27>& starts = NameWordStarts();
-        for (size_t w = starts[static_cast<size_t>(first - 'a')]; w < starts[static_cast<size_t>(first - 'a' + 1)]; ++w) {
+        for (size_t w = starts[static_cast<size_t>(first - 'a')];
+             w < starts[static_cast<size_t>(first - 'a' + 1)]; ++w) {
             const NameWord& word = kNameWords[w];
             if (piece.size() < word.Word.size() || (word.Exact && piece.size() != word.Word.size())) continue;
             size_t k = 1;
@@ -407,8 +506,8 @@ struct Node {
     bool Furniture = false;  // left out whole, whatever its text
     bool Text = false;       // an article, the main part of the page, or named its text (itemprop)
     int32_t Parent = -1;
-    int32_t Owner = 0;       // the block its text counts for (itself, or its block for inline tags)
-    int32_t Last = 0;        // its last descendant (nodes are in document order)
+    int32_t Owner = 0;  // the block its text counts for (itself, or its block for inline tags)
+    int32_t Last = 0;   // its last descendant (nodes are in document order)
     size_t Begin = 0;
     size_t End = 0;
     int32_t NameWeight = 0;
@@ -424,7 +523,7 @@ struct Node {
     int32_t Images = 0;
     int32_t Inputs = 0;
     int32_t ListItems = 0;
-    int32_t Children = 0;    // child elements that are blocks
+    int32_t Children = 0;  // child elements that are blocks
     float Score = 0;
     bool Scored = false;
 };
@@ -491,7 +590,8 @@ private:
 
     // The name of a tag, lower-cased, from position from, and its key (0 when longer than 8);
     // empty when longer than any known name.
-    static std::string_view NameOf(std::string_view tag, size_t from, std::array<char, 16>& buffer, uint64_t& key) {
+    static std::string_view NameOf(std::string_view tag, size_t from, std::array<char, 16>& buffer,
+                                   uint64_t& key) {
         size_t n = 0;
         key = 0;
         for (size_t i = from; i < tag.size(); ++i) {
@@ -579,7 +679,9 @@ private:
         while (i < tag.size()) {
             while (i < tag.size() && (static_cast<unsigned char>(tag[i]) <= 32 || tag[i] == '/')) ++i;
             const size_t nameBegin = i;
-            while (i < tag.size() && tag[i] != '=' && tag[i] != '>' && static_cast<unsigned char>(tag[i]) > 32) ++i;
+            while (i < tag.size() && tag[i] != '=' && tag[i] != '>' &&
+                   static_cast<unsigned char>(tag[i]) > 32)
+                ++i;
             const std::string_view name = tag.substr(nameBegin, i - nameBegin);
             if (name.empty()) {
                 ++i;
@@ -635,7 +737,8 @@ private:
             } else if (is("aria-hidden")) {
                 if (HasWordNoCase(value, "true")) unlikely = true;
             } else if (is("style")) {
-                if (HasWordNoCase(value, "display:none") || HasWordNoCase(value, "display: none")) unlikely = true;
+                if (HasWordNoCase(value, "display:none") || HasWordNoCase(value, "display: none"))
+                    unlikely = true;
             }
         }
         // An article named as furniture is one of a list (comments, teasers), not the page's.
@@ -737,8 +840,8 @@ private:
         const __m128i comma = _mm_set1_epi8(',');
         for (; i + 16 <= end; i += 16) {
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(page_.data() + i));
-            const __m128i visible =
-                _mm_or_si128(_mm_cmpgt_epi8(b, space), _mm_and_si128(_mm_cmpgt_epi8(b, lowLead), _mm_cmplt_epi8(b, zero)));
+            const __m128i visible = _mm_or_si128(
+                _mm_cmpgt_epi8(b, space), _mm_and_si128(_mm_cmpgt_epi8(b, lowLead), _mm_cmplt_epi8(b, zero)));
             chars += std::popcount(static_cast<unsigned>(_mm_movemask_epi8(visible)));
             commas += std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, comma))));
         }
@@ -765,9 +868,10 @@ private:
             node.TreeLinkChars += node.LinkChars;
             node.TreeCommas += node.Commas;
             // A paragraph: a P element, or a block holding a text of its own as one would.
-            if (node.Kind == Tag::P || (node.Chars >= 25 && (node.Kind == Tag::Div || node.Kind == Tag::Section ||
-                                                             node.Kind == Tag::Other || node.Kind == Tag::Pre ||
-                                                             node.Kind == Tag::Blockquote)))
+            if (node.Kind == Tag::P ||
+                (node.Chars >= 25 &&
+                 (node.Kind == Tag::Div || node.Kind == Tag::Section || node.Kind == Tag::Other ||
+                  node.Kind == Tag::Pre || node.Kind == Tag::Blockquote)))
                 ++node.Paragraphs;
             if (node.Kind == Tag::Li) ++node.ListItems;
             if (node.Parent < 0) continue;
@@ -792,7 +896,8 @@ private:
 };
 
 float LinkDensity(const Node& node) {
-    return node.TreeChars == 0 ? 0.0f : static_cast<float>(node.TreeLinkChars) / static_cast<float>(node.TreeChars);
+    return node.TreeChars == 0 ? 0.0f
+                               : static_cast<float>(node.TreeLinkChars) / static_cast<float>(node.TreeChars);
 }
 
 // The main content of a tree: which nodes it keeps.
@@ -835,7 +940,8 @@ private:
     void MarkFurniture() {
         const int64_t most = static_cast<int64_t>(nodes_[0].TreeChars) * 6 / 10;
         for (size_t i = 1; i < nodes_.size(); ++i) {
-            if (nodes_[i].Furniture && (nodes_[i].Text || nodes_[i].TreeChars > most)) nodes_[i].Furniture = false;
+            if (nodes_[i].Furniture && (nodes_[i].Text || nodes_[i].TreeChars > most))
+                nodes_[i].Furniture = false;
             const Node& parent = nodes_[static_cast<size_t>(nodes_[i].Parent)];
             if (parent.Furniture) nodes_[i].Furniture = true;
         }
@@ -853,7 +959,8 @@ private:
         for (size_t i = 1; i < nodes_.size(); ++i) {
             const Node& node = nodes_[i];
             if (node.Furniture || node.Owner != static_cast<int32_t>(i) || node.Chars < 25) continue;
-            const float score = 1.0f + static_cast<float>(node.Commas) + std::min(static_cast<float>(node.Chars) / 100.0f, 3.0f);
+            const float score = 1.0f + static_cast<float>(node.Commas) +
+                                std::min(static_cast<float>(node.Chars) / 100.0f, 3.0f);
             // A paragraph element scores its parent; text right in a block makes a paragraph of
             // that block.
             int32_t target = IsParagraph(node.Kind) ? node.Parent : static_cast<int32_t>(i);
@@ -861,7 +968,9 @@ private:
                 Node& candidate = At(target);
                 if (candidate.Kind == Tag::Body || candidate.Kind == Tag::Html) break;
                 Touch(candidate);
-                const float divider = level == 0 ? 1.0f : level == 1 ? 2.0f : static_cast<float>(level) * 3.0f;
+                const float divider = level == 0   ? 1.0f
+                                      : level == 1 ? 2.0f
+                                                   : static_cast<float>(level) * 3.0f;
                 candidate.Score += score / divider;
                 target = candidate.Parent;
             }
@@ -881,9 +990,7 @@ private:
         return best;
     }
 
-    bool Inside(int32_t node, int32_t ancestor) {
-        return node >= ancestor && node <= At(ancestor).Last;
-    }
+    bool Inside(int32_t node, int32_t ancestor) { return node >= ancestor && node <= At(ancestor).Last; }
 
     bool Usable(const Node& node) const {
         return node.Kind != Tag::Body && node.Kind != Tag::Html && node.Kind != Tag::Root && !node.Furniture;
@@ -896,12 +1003,15 @@ private:
         // related posts), not more of its text.
         int32_t article = top;
         while (article > 0 && At(article).Kind != Tag::Article) article = At(article).Parent;
-        const auto usable = [&](int32_t a) { return a > 0 && Usable(At(a)) && (article <= 0 || a >= article); };
+        const auto usable = [&](int32_t a) {
+            return a > 0 && Usable(At(a)) && (article <= 0 || a >= article);
+        };
         // Several good candidates in one block: that block.
         std::vector<int32_t> good;
         for (size_t i = 1; i < nodes_.size(); ++i) {
             const Node& node = nodes_[i];
-            if (node.Scored && !node.Furniture && static_cast<int32_t>(i) != top && node.Score >= 0.75f * topScore)
+            if (node.Scored && !node.Furniture && static_cast<int32_t>(i) != top &&
+                node.Score >= 0.75f * topScore)
                 good.push_back(static_cast<int32_t>(i));
         }
         if (good.size() >= 3) {
@@ -973,7 +1083,8 @@ private:
             scope = At(scope).Parent;
         int32_t headline = 0;
         for (int32_t i = scope; i <= At(scope).Last && At(i).Begin < At(top).Begin; ++i) {
-            if (At(i).Kind == Tag::H1 && At(i).TreeChars > 0 && At(i).TreeLinkChars * 2 < At(i).TreeChars) headline = i;
+            if (At(i).Kind == Tag::H1 && At(i).TreeChars > 0 && At(i).TreeLinkChars * 2 < At(i).TreeChars)
+                headline = i;
         }
         return headline != 0 && !kept_[static_cast<size_t>(headline)] ? headline : 0;
     }
@@ -989,7 +1100,8 @@ private:
             // A paragraph that is one link points to another page ("Read also").
             if (!out && node.Kind == Tag::P) out = node.TreeChars > 0 && LinkDensity(node) > 0.9f;
             // The blocks around the best candidate are no boilerplate, whatever they weigh.
-            if (!out && !Inside(best_, static_cast<int32_t>(i)) && node.TreeChars * 2 <= At(top).TreeChars) out = Weak(node);
+            if (!out && !Inside(best_, static_cast<int32_t>(i)) && node.TreeChars * 2 <= At(top).TreeChars)
+                out = Weak(node);
             if (!out) continue;
             for (int32_t k = static_cast<int32_t>(i); k <= node.Last; ++k) kept_[static_cast<size_t>(k)] = 0;
             i = static_cast<size_t>(node.Last);

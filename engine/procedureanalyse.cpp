@@ -304,7 +304,7 @@ private:
     const PageLineList& lines_;
     std::optional<MainContentCursor> within_;  // the main content, when only it counts
     const MainContent* content_ = nullptr;
-    const char* tagStart_ = nullptr;           // the "<" of the tag being read, in the lines
+    const char* tagStart_ = nullptr;  // the "<" of the tag being read, in the lines
     bool inTag_ = false;
 
     // The element context.

@@ -24,7 +24,8 @@ const std::string kArticle =
     "gratuit, se réserve à l'avance par téléphone ou par courriel.</p>\n";
 
 // Words that stand only in the article, one per paragraph, and one of its heading.
-const std::vector<std::string> kArticleWords = {"merveilleuse", "boulangeries", "transats", "courriel", "semaine"};
+const std::vector<std::string> kArticleWords = {"merveilleuse", "boulangeries", "transats", "courriel",
+                                                "semaine"};
 
 struct FurnitureCase {
     const char* what;
@@ -51,7 +52,8 @@ protected:
     // The main text of the page, blocks joined by new lines, as UTF-8.
     static std::string MainText(const PageLineList& lines, const MainContent& content) {
         std::string text;
-        for (const std::string& block : MainContentText(lines, content)) text += Windows1252ToUtf8(block) + "\n";
+        for (const std::string& block : MainContentText(lines, content))
+            text += Windows1252ToUtf8(block) + "\n";
         return text;
     }
 
@@ -76,36 +78,49 @@ protected:
 
 TEST_F(MainContentTest, EachKindOfFurnitureIsLeftOut) {
     std::string links;
-    for (int i = 1; i <= 8; ++i) links += "<li><a href=\"/a" + std::to_string(i) + "\">Lire aussi numéro " + std::to_string(i) + "</a></li>";
+    for (int i = 1; i <= 8; ++i)
+        links += "<li><a href=\"/a" + std::to_string(i) + "\">Lire aussi numéro " + std::to_string(i) +
+                 "</a></li>";
     const FurnitureCase cases[] = {
         {"navigation",
-         "<nav><ul><li><a href=/>Accueil</a></li><li><a href=/chambres>Chambres</a></li><li><a href=/tarifs>Tarifs</a></li></ul></nav>",
+         "<nav><ul><li><a href=/>Accueil</a></li><li><a href=/chambres>Chambres</a></li><li><a "
+         "href=/tarifs>Tarifs</a></li></ul></nav>",
          "", "", "Tarifs"},
         {"menu named by its class",
-         "<div class=\"main-menu\"><a href=/>Accueil</a> <a href=/spa>Espace bien-être</a></div>", "", "", "bien-être"},
-        {"page header", "<header><div class=logo>Hôtel de la Plage</div><p>Réservez au meilleur prix garanti, sans frais, dès maintenant.</p></header>",
+         "<div class=\"main-menu\"><a href=/>Accueil</a> <a href=/spa>Espace bien-être</a></div>", "", "",
+         "bien-être"},
+        {"page header",
+         "<header><div class=logo>Hôtel de la Plage</div><p>Réservez au meilleur prix garanti, sans frais, "
+         "dès maintenant.</p></header>",
          "", "", "garanti"},
         {"page footer", "",
-         "<footer><p>Mentions légales, conditions générales de vente, plan du site, copyright 2024, tous droits réservés.</p></footer>",
+         "<footer><p>Mentions légales, conditions générales de vente, plan du site, copyright 2024, tous "
+         "droits réservés.</p></footer>",
          "", "légales"},
         {"aside with prose", "",
-         "<aside><h3>Nos autres adresses</h3><p>Découvrez aussi notre hôtel de montagne, ses chalets, son spa, sa cuisine du terroir et ses randonnées guidées.</p></aside>",
+         "<aside><h3>Nos autres adresses</h3><p>Découvrez aussi notre hôtel de montagne, ses chalets, son "
+         "spa, sa cuisine du terroir et ses randonnées guidées.</p></aside>",
          "", "chalets"},
         {"comments", "",
-         "<div id=\"comments\" class=\"comments-area\"><h3>3 commentaires</h3><p>Superbe séjour, merci pour tout, nous reviendrons l'an prochain avec les enfants, sans hésiter.</p></div>",
+         "<div id=\"comments\" class=\"comments-area\"><h3>3 commentaires</h3><p>Superbe séjour, merci pour "
+         "tout, nous reviendrons l'an prochain avec les enfants, sans hésiter.</p></div>",
          "", "hésiter"},
         {"share buttons inside the article", "", "",
-         "<div class=\"share-buttons\"><a href=\"https://facebook.com/share\">Partager sur Facebook</a> <a href=\"https://x.com/share\">Twitter</a></div>",
+         "<div class=\"share-buttons\"><a href=\"https://facebook.com/share\">Partager sur Facebook</a> <a "
+         "href=\"https://x.com/share\">Twitter</a></div>",
          "Facebook"},
         {"cookie banner",
-         "<div class=\"cookie-banner\"><p>Nous utilisons des cookies, pour mesurer l'audience, personnaliser les annonces et vous offrir le meilleur service.</p><button>Accepter</button></div>",
+         "<div class=\"cookie-banner\"><p>Nous utilisons des cookies, pour mesurer l'audience, personnaliser "
+         "les annonces et vous offrir le meilleur service.</p><button>Accepter</button></div>",
          "", "", "audience"},
         {"newsletter form", "",
-         "<form action=/newsletter><label>Votre adresse électronique, pour recevoir nos offres</label><input type=text name=mail><button>S'inscrire</button></form>",
+         "<form action=/newsletter><label>Votre adresse électronique, pour recevoir nos offres</label><input "
+         "type=text name=mail><button>S'inscrire</button></form>",
          "", "électronique"},
         {"list of links inside the article", "", "", "<div><ul>" + links + "</ul></div>", "numéro"},
         {"related articles", "",
-         "<div class=\"related-posts\"><h3>À lire aussi</h3><p><a href=/x>Les dix plus belles plages du Finistère, de Crozon à Carnac</a></p></div>",
+         "<div class=\"related-posts\"><h3>À lire aussi</h3><p><a href=/x>Les dix plus belles plages du "
+         "Finistère, de Crozon à Carnac</a></p></div>",
          "", "Finistère"},
     };
     for (const FurnitureCase& c : cases) {
@@ -115,7 +130,8 @@ TEST_F(MainContentTest, EachKindOfFurnitureIsLeftOut) {
         CheckRanges(lines, content);
         EXPECT_TRUE(content.Found);
         const std::string text = MainText(lines, content);
-        for (const std::string& word : kArticleWords) EXPECT_NE(text.find(word), std::string::npos) << word << " in\n" << text;
+        for (const std::string& word : kArticleWords)
+            EXPECT_NE(text.find(word), std::string::npos) << word << " in\n" << text;
         EXPECT_EQ(text.find(c.word), std::string::npos) << text;
         // The whole page still holds the furniture.
         EXPECT_NE(MainText(lines, MainContent{}).find(c.word), std::string::npos);
@@ -125,7 +141,9 @@ TEST_F(MainContentTest, EachKindOfFurnitureIsLeftOut) {
 
 TEST_F(MainContentTest, PagesWithoutClearMainContentFallBackToTheWholePage) {
     std::string home = "<html><body><h1>Hôtel de la Plage</h1><ul>";
-    for (int i = 1; i <= 30; ++i) home += "<li><a href=\"/p" + std::to_string(i) + "\">Chambre vue mer " + std::to_string(i) + "</a></li>";
+    for (int i = 1; i <= 30; ++i)
+        home +=
+            "<li><a href=\"/p" + std::to_string(i) + "\">Chambre vue mer " + std::to_string(i) + "</a></li>";
     home += "</ul></body></html>";
     const std::string cases[] = {
         home,
@@ -150,8 +168,10 @@ TEST_F(MainContentTest, PagesWithoutClearMainContentFallBackToTheWholePage) {
 TEST_F(MainContentTest, AnArticleNamedSoWinsOverLongerFurniture) {
     std::string comments = "<div class=\"comment-list\">";
     for (int i = 0; i < 6; ++i)
-        comments += "<p>Un avis de lecteur, long, argumenté, avec des virgules, des exemples, et des souvenirs de vacances, numéro " +
-                    std::to_string(i) + ".</p>";
+        comments +=
+            "<p>Un avis de lecteur, long, argumenté, avec des virgules, des exemples, et des souvenirs de "
+            "vacances, numéro " +
+            std::to_string(i) + ".</p>";
     comments += "</div>";
     const std::string page = "<html><body><article>" + kArticle + "</article>" + comments + "</body></html>";
     const PageLineList lines = Lines(page);
@@ -188,19 +208,22 @@ TEST_F(MainContentTest, BrokenAndHostileMarkupStaysBounded) {
         EXPECT_LE(blocks.size(), all.size());
     }
     // Text inside a comment or a script is no text of the page.
-    const PageLineList lines = Lines("<div class=article>" + kArticle + "<!-- caché --><script>secret()</script></div><p>");
+    const PageLineList lines =
+        Lines("<div class=article>" + kArticle + "<!-- caché --><script>secret()</script></div><p>");
     const std::string all = MainText(lines, MainContent{});
     EXPECT_EQ(all.find("caché"), std::string::npos);
     EXPECT_EQ(all.find("secret"), std::string::npos);
 }
 
 TEST_F(MainContentTest, CursorAnswersAsContains) {
-    const FurnitureCase c = {"", "<nav><a href=/>Accueil</a></nav>", "<footer>Pied de page, copyright</footer>", "", ""};
+    const FurnitureCase c = {"", "<nav><a href=/>Accueil</a></nav>",
+                             "<footer>Pied de page, copyright</footer>", "", ""};
     const PageLineList lines = Lines(PageOf(c));
     const MainContent content = FindMainContent(lines);
     ASSERT_TRUE(content.Found);
     MainContentCursor cursor(content);
-    for (size_t offset = 0; offset < lines.TextSize(); ++offset) ASSERT_EQ(cursor.Contains(offset), content.Contains(offset));
+    for (size_t offset = 0; offset < lines.TextSize(); ++offset)
+        ASSERT_EQ(cursor.Contains(offset), content.Contains(offset));
     // Back and forth.
     MainContentCursor jumping(content);
     for (const size_t offset : {size_t{400}, size_t{10}, lines.TextSize() - 1, size_t{0}, size_t{600}})
@@ -208,13 +231,16 @@ TEST_F(MainContentTest, CursorAnswersAsContains) {
 }
 
 TEST_F(MainContentTest, FiguresCountOnlyTheMainContentButTheTitle) {
-    const FurnitureCase c = {"",
-                             "<nav><a href=/ title=\"Retour accueil\">Accueil plage</a> <img src=logo.png alt=\"Logo plage\"></nav>"
-                             "<h1>Autres plages</h1>",
-                             "<footer><p>Plage privée, copyright, mentions légales et plan du site de la plage.</p></footer><br>",
-                             "<p>Voir le <a href=/plan title=\"Plan d'accès\">plan de la plage</a> pour venir à pied, en bus ou en "
-                             "voiture depuis la gare. <img src=a.jpg alt=\"Vue plage\"></p><br>",
-                             ""};
+    const FurnitureCase c = {
+        "",
+        "<nav><a href=/ title=\"Retour accueil\">Accueil plage</a> <img src=logo.png alt=\"Logo "
+        "plage\"></nav>"
+        "<h1>Autres plages</h1>",
+        "<footer><p>Plage privée, copyright, mentions légales et plan du site de la plage.</p></footer><br>",
+        "<p>Voir le <a href=/plan title=\"Plan d'accès\">plan de la plage</a> pour venir à pied, en bus ou "
+        "en "
+        "voiture depuis la gare. <img src=a.jpg alt=\"Vue plage\"></p><br>",
+        ""};
     const PageLineList lines = Lines(PageOf(c));
     engine.ResetPageCounters();
     engine.AnalysePage(lines);
@@ -252,9 +278,11 @@ TEST_F(MainContentTest, FiguresCountOnlyTheMainContentButTheTitle) {
 }
 
 TEST_F(MainContentTest, TheHeadingAboveTheTextCountsForH1ButIsNoPartOfTheText) {
-    const std::string page = "<html><head><title>Plage</title></head><body><nav><h1><a href=/>Le site</a></h1></nav>"
-                             "<article><header><h1>Séjour à la plage</h1><p class=byline>Par Marie</p></header>"
-                             "<div class=\"entry-content\">" + kArticle + "</div></article><br></body></html>";
+    const std::string page =
+        "<html><head><title>Plage</title></head><body><nav><h1><a href=/>Le site</a></h1></nav>"
+        "<article><header><h1>Séjour à la plage</h1><p class=byline>Par Marie</p></header>"
+        "<div class=\"entry-content\">" +
+        kArticle + "</div></article><br></body></html>";
     const PageLineList lines = Lines(page);
     const MainContent content = FindMainContent(lines);
     ASSERT_TRUE(content.Found);
