@@ -657,12 +657,20 @@ private:
         node.End = page_.size();
         const auto index = static_cast<int32_t>(nodes_.size());
         const Node& parent = nodes_[static_cast<size_t>(node.Parent)];
-        node.Owner = kind == Tag::Inline || kind == Tag::A ? parent.Owner : index;
+        // An unknown element inside a paragraph or an inline element is part of its text, as
+        // HTML reads it (custom elements around a link, a term).
+        const Tag ownerKind = nodes_[static_cast<size_t>(parent.Owner)].Kind;
+        const bool inText = parent.Kind == Tag::Inline || parent.Kind == Tag::A || ownerKind == Tag::P ||
+                            IsHeading(ownerKind);
+        const bool inlineElement = kind == Tag::Inline || kind == Tag::A || (kind == Tag::Other && inText);
+        node.Owner = inlineElement ? parent.Owner : index;
         node.Furniture = IsFurniture(kind);
         node.Text = kind == Tag::Article || kind == Tag::Main;
         // The names of inline elements weigh nothing: only blocks are chosen or left out.
-        if (kind != Tag::Inline && kind != Tag::A) Attributes(tag, node);
-        if (kind != Tag::Inline && kind != Tag::A) ++nodes_[static_cast<size_t>(node.Parent)].Children;
+        if (!inlineElement) {
+            Attributes(tag, node);
+            ++nodes_[static_cast<size_t>(node.Parent)].Children;
+        }
         if (kind == Tag::A) ++openLinks_;
         nodes_.push_back(node);
         open_.push_back(index);
@@ -814,7 +822,6 @@ private:
                 return;
             }
         }
-        (void)at;
     }
 
     void Close(size_t at) {
@@ -851,8 +858,12 @@ private:
             if (c > 32 && (c & 0xC0) != 0x80) ++chars;
             if (c == ',') ++commas;
         }
-        if (chars == 0) return;
         const int32_t ownerIndex = nodes_[static_cast<size_t>(open_.back())].Owner;
+        // Blanks alone separate the words around them in the text, and count for nothing.
+        if (chars == 0) {
+            if (keepRuns_) runs_.push_back({begin, end, ownerIndex});
+            return;
+        }
         Node& owner = nodes_[static_cast<size_t>(ownerIndex)];
         owner.Chars += chars;
         owner.Commas += commas;
@@ -1101,14 +1112,15 @@ private:
             if (!out && node.Kind == Tag::P) out = node.TreeChars > 0 && LinkDensity(node) > 0.9f;
             // The blocks around the best candidate are no boilerplate, whatever they weigh.
             if (!out && !Inside(best_, static_cast<int32_t>(i)) && node.TreeChars * 2 <= At(top).TreeChars)
-                out = Weak(node);
+                out = Weak(node, static_cast<int32_t>(i));
             if (!out) continue;
             for (int32_t k = static_cast<int32_t>(i); k <= node.Last; ++k) kept_[static_cast<size_t>(k)] = 0;
             i = static_cast<size_t>(node.Last);
         }
     }
 
-    bool Weak(const Node& node) {
+    bool Weak(const Node& node, int32_t index) {
+        if (node.Owner != index) return false;  // an inline element is part of its block's text
         switch (node.Kind) {
             case Tag::Div:
             case Tag::Section:

@@ -299,3 +299,18 @@ TEST_F(MainContentTest, TheHeadingAboveTheTextCountsForH1ButIsNoPartOfTheText) {
     EXPECT_EQ(figures.Rows[2].Blocks, 1);
     EXPECT_EQ(figures.Rows[2].Occurrences, 1);
 }
+
+TEST_F(MainContentTest, TheTextKeepsTheWordsOfInlineAndUnknownElements) {
+    const std::string page =
+        "<html><body><div class=article>" + kArticle +
+        "<p>Une mer <b>très</b> <i>calme</i>, des prix bas (<x-source><a href=/s>34</a></x-source>), "
+        "et une plage <custom-term>surveillée</custom-term> tout l'été, même le dimanche.</p>"
+        "</div><br></body></html>";
+    const PageLineList lines = Lines(page);
+    const MainContent content = FindMainContent(lines);
+    ASSERT_TRUE(content.Found);
+    const std::string text = MainText(lines, content);
+    EXPECT_NE(text.find("Une mer très calme, des prix bas (34), et une plage surveillée tout l'été"),
+              std::string::npos)
+        << text;
+}
