@@ -72,6 +72,13 @@ public:
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, ends_.size()}; }
 
+    // The lines stand end to end, in order, from here: TextSize() characters.
+    const char* Data() const { return text_.data(); }
+    // Where a character of a line stands in the lines set end to end.
+    size_t Offset(const char* character) const { return static_cast<size_t>(character - text_.data()); }
+    // Where line i begins in the lines set end to end.
+    size_t LineBegin(size_t i) const { return i == 0 ? 0 : ends_[i - 1]; }
+
     // Adds a whole line (a line begun and not ended is dropped first).
     void push_back(std::string_view line) {
         DropOpenLine();

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "engine/UnitTrelvoHTMLanalyse.h"
 #include "engine/bytescan.h"
+#include "engine/maincontent.h"
 #include "text/asciitext.h"
 #include "text/windows1252.h"
 
@@ -152,6 +154,7 @@ public:
     void Append(const char* text, size_t size) {
         if (!owned_) {
             if (size_ == 0) {
+                first_ = text;
                 data_ = text;
                 size_ = size;
                 return;
@@ -181,6 +184,8 @@ public:
         return owned_ ? std::string_view(buffer_) : std::string_view(data_, size_);
     }
     bool SpaceAfter() const { return spaceAfter_; }
+    // Where the text began in the page's lines.
+    const char* First() const { return first_; }
 
     void Clear() {
         if (owned_) buffer_.clear();
@@ -193,6 +198,7 @@ private:
     std::string& buffer_;
     bool owned_ = false;  // the text is in buffer_, else at data_
     const char* data_ = nullptr;
+    const char* first_ = nullptr;
     size_t size_ = 0;
     bool spaceAfter_ = false;
 };
@@ -202,19 +208,25 @@ private:
 // of the context it stands in. The buffers are the engine's, kept from page to page.
 class PageScanner {
 public:
-    PageScanner(AnalysisEngine& engine, std::string& pending, std::string& tag, std::string& converted)
-        : engine_(engine), pending_(pending), tag_(tag), converted_(converted) {}
+    PageScanner(AnalysisEngine& engine, std::string& pending, std::string& tag, std::string& converted,
+                const PageLineList& lines, const MainContent* within)
+        : engine_(engine), pending_(pending), tag_(tag), converted_(converted), lines_(lines) {
+        if (within != nullptr) {
+            within_.emplace(*within);
+            content_ = within;
+        }
+    }
 
-    void Read(const PageLineList& lines, bool answerSaysUtf8) {
-        if (lines.empty()) return;
-        std::string_view first = lines[0];
+    void Read(bool answerSaysUtf8) {
+        if (lines_.empty()) return;
+        std::string_view first = lines_[0];
         // A byte-order mark is no text; it says UTF-8, as the answer's header may. A page that
         // says nothing of its character set is read as UTF-8 when it plainly is.
         const bool bom = first.substr(0, kByteOrderMark.size()) == kByteOrderMark;
         if (bom) first.remove_prefix(kByteOrderMark.size());
-        utf8_ = bom || answerSaysUtf8 || UndeclaredUtf8(lines);
+        utf8_ = bom || answerSaysUtf8 || UndeclaredUtf8(lines_);
         bool firstLine = true;
-        for (const std::string_view line : lines) {
+        for (const std::string_view line : lines_) {
             ReadLine(firstLine ? first : line);
             firstLine = false;
         }
@@ -250,6 +262,7 @@ private:
                 continue;
             }
             pending_.AddSpace();
+            tagStart_ = p;
             const char* close = FindByte(p, end, '>');
             if (close != end) {
                 // The whole tag on this line: read where it stands.
@@ -297,6 +310,7 @@ private:
 
     // An attribute's value, when there is one, is a block of its own, whatever the context.
     void AddAttribute(std::string_view name, std::string_view tag, int32_t kind) {
+        if (within_ && !Counted(lines_.Offset(tagStart_))) return;
         std::string_view value = AttributeValue(name, tag);
         if (value.empty()) return;
         // Read as the pending text is at a flush.
@@ -307,7 +321,9 @@ private:
 
     // The pending text becomes a block of the current kind, unless skipping; then it is emptied.
     void Flush() {
-        if (!pending_.Empty() && !skipping_) {
+        // The page's title counts wherever the main content lies.
+        if (!pending_.Empty() && !skipping_ &&
+            (!within_ || Kind() == ekTitle || Counted(lines_.Offset(pending_.First())))) {
             std::string_view text = pending_.Text();
             // Text all ASCII reads the same in UTF-8; text that is not valid UTF-8 stays as it is.
             if (utf8_ && !IsAscii(text) && Utf8ToWindows1252(text, converted_) && !converted_.empty())
@@ -316,6 +332,9 @@ private:
         }
         pending_.Clear();
     }
+
+    // Whether what begins at the offset counts: it lies in the main content or its heading.
+    bool Counted(size_t offset) { return within_->Contains(offset) || content_->InHeadline(offset); }
 
     int32_t Kind() const {
         if (inTitle_) return ekTitle;
@@ -330,6 +349,10 @@ private:
     PendingText pending_;
     std::string& tag_;        // a tag that runs over the end of its line
     std::string& converted_;  // the pending text read as UTF-8
+    const PageLineList& lines_;
+    std::optional<MainContentCursor> within_;  // the main content, when only it counts
+    const MainContent* content_ = nullptr;
+    const char* tagStart_ = nullptr;  // the "<" of the tag being read, in the lines
     bool inTag_ = false;
 
     // The element context.
@@ -474,8 +497,8 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind, bool spaceAft
     MaxBlockWords = std::max(MaxBlockWords, block.WordCount);
 }
 
-void AnalysisEngine::AnalysePage(const PageLineList& lines) {
-    PageScanner(*this, pending_, tag_, converted_).Read(lines, AnswerSaysUtf8);
+void AnalysisEngine::AnalysePage(const PageLineList& lines, const MainContent* within) {
+    PageScanner(*this, pending_, tag_, converted_, lines, within).Read(AnswerSaysUtf8);
 }
 
 PageFigures AnalysisEngine::SummarisePage(std::string_view keyword, int32_t statusCode) {

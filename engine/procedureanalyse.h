@@ -15,6 +15,8 @@
 #include "engine/pagelines.h"
 #include "engine/wordindex.h"
 
+struct MainContent;
+
 // Element kind codes carried by every block.
 enum ElementKind : int32_t {
     ekTitle = 1,
@@ -91,8 +93,10 @@ public:
     // Counters and blocks of the page about to be fetched back to zero.
     void ResetPageCounters();
 
-    // Cuts the page lines into blocks (see the scanner rules in the source).
-    void AnalysePage(const PageLineList& lines);
+    // Cuts the page lines into blocks (see the scanner rules in the source). Given the page's
+    // main content (found in the same lines), only the blocks that begin inside it are recorded,
+    // and only the attributes of its tags.
+    void AnalysePage(const PageLineList& lines, const MainContent* within = nullptr);
 
     // Normalises a text and records at most one block of the given kind. With spaceAfter, the
     // text is read as if a space followed it.

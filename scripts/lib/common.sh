@@ -8,7 +8,7 @@ QUENBY_PACKAGES=(
     libpq-dev postgresql haproxy
     libgtest-dev libbenchmark-dev
     fonts-liberation fonts-dejavu-core
-    zip desktop-file-utils appstream libxml2-dev
+    zip desktop-file-utils appstream libxml2-dev zlib1g-dev
     xvfb xauth xdotool shellcheck
     libreoffice-calc-nogui
 )
