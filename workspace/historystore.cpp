@@ -45,6 +45,14 @@ constexpr const char* kMigrations[] = {
     " page INTEGER NOT NULL, rank INTEGER NOT NULL, name TEXT NOT NULL, severity TEXT NOT NULL,"
     " count INTEGER NOT NULL, PRIMARY KEY(run, page, rank)) WITHOUT ROWID;"
     "CREATE TABLE settings(name TEXT PRIMARY KEY, value TEXT NOT NULL);",
+    // Version 2: why a page failed, the whole size of a cut page, the densities of the gap and
+    // whether a missing keyword is only glued to typographic punctuation.
+    "ALTER TABLE pages ADD COLUMN failure TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE pages ADD COLUMN reason TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE pages ADD COLUMN full_size INTEGER NOT NULL DEFAULT -1;"
+    "ALTER TABLE gap ADD COLUMN density1 INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE gap ADD COLUMN density2 INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE checks ADD COLUMN behind_typography INTEGER NOT NULL DEFAULT 0;",
 };
 static_assert(std::size(kMigrations) == HistoryStore::SchemaVersion);
 
@@ -379,11 +387,17 @@ int64_t HistoryStore::Save(const HistoryRun& run) {
             .Run();
         const int64_t number = sqlite3_last_insert_rowid(db_);
         Statement page(db_,
-                       "INSERT INTO pages VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                       "INSERT INTO pages(run, page, address, status_code, error, truncated, skipped, analysed,"
+                       " text_length, significant_words, ignored_words, failure, reason, full_size)"
+                       " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         Statement row(db_, "INSERT INTO page_rows VALUES(?, ?, ?, ?, ?, ?, ?)");
         Statement term(db_, "INSERT INTO terms VALUES(?, ?, ?, ?, ?, ?, ?)");
-        Statement gap(db_, "INSERT INTO gap VALUES(?, ?, ?, ?, ?, ?)");
-        Statement check(db_, "INSERT INTO checks VALUES(?, ?, ?, ?, ?, ?)");
+        Statement gap(db_,
+                      "INSERT INTO gap(run, page, rank, text, count1, count2, density1, density2)"
+                      " VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+        Statement check(db_,
+                        "INSERT INTO checks(run, page, rank, name, severity, count, behind_typography)"
+                        " VALUES(?, ?, ?, ?, ?, ?, ?)");
         for (size_t p = 0; p < store.Pages.size() && p < store.RunUrls.size(); ++p) {
             const PageResult& result = store.Pages[p];
             const PageSummary& summary = result.Figures.Summary;
@@ -399,6 +413,9 @@ int64_t HistoryStore::Save(const HistoryRun& run) {
                 .Bind(9, summary.TextLength)
                 .Bind(10, summary.SignificantWords)
                 .Bind(11, summary.IgnoredWords)
+                .Bind(12, FailureName(result.Failure))
+                .Bind(13, Utf8(result.Reason))
+                .Bind(14, result.FullSize)
                 .Run();
             for (int r = 1; r <= DisplayRowCount; ++r) {
                 const ElementStats& s = result.Figures.Rows[r];
@@ -429,6 +446,8 @@ int64_t HistoryStore::Save(const HistoryRun& run) {
                     .Bind(4, Utf8(result.Gap[t].Text))
                     .Bind(5, result.Gap[t].Count[0])
                     .Bind(6, result.Gap[t].Count[1])
+                    .Bind(7, result.Gap[t].DensityTenths[0])
+                    .Bind(8, result.Gap[t].DensityTenths[1])
                     .Run();
             }
             for (size_t c = 0; c < result.Checks.size(); ++c) {
@@ -439,6 +458,7 @@ int64_t HistoryStore::Save(const HistoryRun& run) {
                     .Bind(4, std::string(CheckName(kept.Id)))
                     .Bind(5, std::string(SeverityName(kept.Severity)))
                     .Bind(6, kept.Count)
+                    .Bind(7, kept.BehindTypography)
                     .Run();
             }
         }
@@ -490,7 +510,8 @@ std::optional<HistoryRun> HistoryStore::Load(int64_t number) const {
     {
         Statement read(db_,
                        "SELECT address, status_code, error, truncated, skipped, analysed, text_length,"
-                       " significant_words, ignored_words FROM pages WHERE run = ? ORDER BY page");
+                       " significant_words, ignored_words, failure, reason, full_size FROM pages"
+                       " WHERE run = ? ORDER BY page");
         read.Bind(1, number);
         while (read.Step()) {
             store.RunUrls.push_back(FromUtf8(read.Text(0)));
@@ -503,6 +524,9 @@ std::optional<HistoryRun> HistoryStore::Load(int64_t number) const {
             page.Figures.Summary.TextLength = static_cast<int32_t>(read.Int(6));
             page.Figures.Summary.SignificantWords = static_cast<int32_t>(read.Int(7));
             page.Figures.Summary.IgnoredWords = static_cast<int32_t>(read.Int(8));
+            page.Failure = FailureNamed(read.Text(9));
+            page.Reason = FromUtf8(read.Text(10));
+            page.FullSize = std::max<int64_t>(-1, read.Int(11));
         }
     }
     const auto pageOf = [&store](int64_t index) -> PageResult* {
@@ -536,23 +560,30 @@ std::optional<HistoryRun> HistoryStore::Load(int64_t number) const {
         }
     }
     {
-        Statement read(db_, "SELECT page, text, count1, count2 FROM gap WHERE run = ? ORDER BY page, rank");
+        Statement read(db_,
+                       "SELECT page, text, count1, count2, density1, density2 FROM gap WHERE run = ?"
+                       " ORDER BY page, rank");
         read.Bind(1, number);
         while (read.Step()) {
             PageResult* page = pageOf(read.Int(0));
             if (page == nullptr) continue;
             page->Gap.push_back(
-                {FromUtf8(read.Text(1)), {static_cast<int32_t>(read.Int(2)), static_cast<int32_t>(read.Int(3))}});
+                {FromUtf8(read.Text(1)),
+                 {static_cast<int32_t>(read.Int(2)), static_cast<int32_t>(read.Int(3))},
+                 {static_cast<int32_t>(read.Int(4)), static_cast<int32_t>(read.Int(5))}});
         }
     }
     {
-        Statement read(db_, "SELECT page, name, severity, count FROM checks WHERE run = ? ORDER BY page, rank");
+        Statement read(db_,
+                       "SELECT page, name, severity, count, behind_typography FROM checks WHERE run = ?"
+                       " ORDER BY page, rank");
         read.Bind(1, number);
         while (read.Step()) {
             PageResult* page = pageOf(read.Int(0));
             const std::optional<CheckId> id = CheckIdNamed(read.Text(1));
             if (page == nullptr || !id) continue;
-            page->Checks.push_back({*id, SeverityNamed(read.Text(2)), static_cast<int32_t>(read.Int(3))});
+            page->Checks.push_back(
+                {*id, SeverityNamed(read.Text(2)), static_cast<int32_t>(read.Int(3)), read.Int(4) != 0});
         }
     }
     return run;

@@ -52,7 +52,7 @@ struct sqlite3;
 class HistoryStore {
 public:
     // The version of the tables this build writes; a file of an older version is brought up to it.
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
     // How long runs are kept when nothing else was chosen.
     static constexpr int DefaultKeepDays = 365;
 

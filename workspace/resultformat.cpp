@@ -156,6 +156,15 @@ std::string FailureName(FetchFailure failure) {
     return {};
 }
 
+FetchFailure FailureNamed(const std::string& name) {
+    for (const FetchFailure failure :
+         {FetchFailure::Refused, FetchFailure::NameNotFound, FetchFailure::TimedOut, FetchFailure::Stopped,
+          FetchFailure::HttpStatus, FetchFailure::NotHtml, FetchFailure::Unreadable, FetchFailure::Other}) {
+        if (FailureName(failure) == name) return failure;
+    }
+    return FetchFailure::None;
+}
+
 std::string TenthsText(int32_t tenths) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }

@@ -83,6 +83,8 @@ std::string PageNoteText(const PageResult& page);
 
 // The failure's name in the reports ("refused", "timeout", ...), empty for none.
 std::string FailureName(FetchFailure failure);
+// The failure of that name; None for an empty or unknown name.
+FetchFailure FailureNamed(const std::string& name);
 
 // A density given in tenths with one decimal: "2.5", "0.0", "100.0".
 std::string TenthsText(int32_t tenths);

@@ -12,6 +12,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/historyruns.h"
+#include "workspace/resultformat.h"
 
 extern char** environ;
 
@@ -83,6 +84,9 @@ void ExpectSameRun(const HistoryRun& kept, const HistoryRun& read) {
         EXPECT_EQ(b.Analysed, a.Analysed);
         EXPECT_EQ(b.Truncated, a.Truncated);
         EXPECT_EQ(b.Skipped, a.Skipped);
+        EXPECT_EQ(b.Failure, a.Failure);
+        EXPECT_EQ(b.Reason, a.Reason);
+        EXPECT_EQ(b.FullSize, a.FullSize);
         ASSERT_EQ(b.Terms.size(), a.Terms.size());
         for (size_t t = 0; t < a.Terms.size(); ++t) {
             EXPECT_EQ(b.Terms[t].Text, a.Terms[t].Text);
@@ -94,12 +98,14 @@ void ExpectSameRun(const HistoryRun& kept, const HistoryRun& read) {
         for (size_t t = 0; t < a.Gap.size(); ++t) {
             EXPECT_EQ(b.Gap[t].Text, a.Gap[t].Text);
             EXPECT_EQ(b.Gap[t].Count, a.Gap[t].Count);
+            EXPECT_EQ(b.Gap[t].DensityTenths, a.Gap[t].DensityTenths);
         }
         ASSERT_EQ(b.Checks.size(), a.Checks.size());
         for (size_t c = 0; c < a.Checks.size(); ++c) {
             EXPECT_EQ(b.Checks[c].Id, a.Checks[c].Id);
             EXPECT_EQ(b.Checks[c].Severity, a.Checks[c].Severity);
             EXPECT_EQ(b.Checks[c].Count, a.Checks[c].Count);
+            EXPECT_EQ(b.Checks[c].BehindTypography, a.Checks[c].BehindTypography);
         }
     }
 }
@@ -131,6 +137,13 @@ TEST_F(History, KeepsEachRunWholeAndReadsItBack) {
     HistoryRun first = SampleRun(3, kNow - 100);
     first.Store.Pages[1].Error = "Connexion refus\xE9" "e";
     first.Store.Pages[1].Analysed = false;
+    first.Store.Pages[1].Failure = FetchFailure::Refused;
+    first.Store.Pages[0].Truncated = true;
+    first.Store.Pages[0].FullSize = 3'000'000'000;  // beyond 32 bits
+    first.Store.Pages[0].Reason = "Non trouv\xE9";
+    first.Store.Pages[0].Failure = FetchFailure::HttpStatus;
+    first.Store.Pages[0].Gap[1].DensityTenths = {25, 1000};
+    first.Store.Pages[0].Checks.push_back({CheckId::KeywordMissingTitle, CheckSeverity::Warning, 0, true});
     first.RemoveAccents = false;
     first.SplitTypographic = true;
     const HistoryRun second = SampleRun(4, kNow - 50, "file:///site/index.html", "", "plage");
@@ -250,6 +263,47 @@ TEST_F(History, AFileOfTheFirstVersionIsBroughtUpToDate) {
     EXPECT_TRUE(history.Notice().empty()) << history.Notice();
     EXPECT_EQ(history.Save(SampleRun(1, kNow)), 1);
     EXPECT_EQ(SqlValue(path, "PRAGMA user_version"), std::to_string(HistoryStore::SchemaVersion));
+}
+
+TEST_F(History, AFileOfVersionOneKeepsItsRunsAndGetsTheNewFieldsAtTheirDefaults) {
+    // A file as version 1 wrote it: the same tables without the columns added since.
+    HistoryRun kept = SampleRun(1, kNow);
+    kept.Store.Pages[0].Failure = FetchFailure::TimedOut;
+    kept.Store.Pages[0].Reason = "OK";
+    kept.Store.Pages[0].FullSize = 700000;
+    kept.Store.Pages[0].Gap[0].DensityTenths = {0, 15};
+    kept.Store.Pages[0].Checks[0].BehindTypography = true;
+    {
+        HistoryStore history(path, kNow);
+        history.Save(kept);
+    }
+    for (const char* sql : {"ALTER TABLE pages DROP COLUMN failure", "ALTER TABLE pages DROP COLUMN reason",
+                            "ALTER TABLE pages DROP COLUMN full_size", "ALTER TABLE gap DROP COLUMN density1",
+                            "ALTER TABLE gap DROP COLUMN density2",
+                            "ALTER TABLE checks DROP COLUMN behind_typography", "PRAGMA user_version = 1"}) {
+        SqlValue(path, sql);
+    }
+    ASSERT_EQ(SqlValue(path, "PRAGMA user_version"), "1");
+    ASSERT_NE(SqlValue(path, "SELECT failure FROM pages"), "");  // the column is gone
+
+    HistoryStore history(path, kNow);
+    EXPECT_TRUE(history.Notice().empty()) << history.Notice();
+    EXPECT_EQ(SqlValue(path, "PRAGMA user_version"), std::to_string(HistoryStore::SchemaVersion));
+    ASSERT_EQ(history.List().size(), 1u);
+    const std::optional<HistoryRun> read = history.Load(1);
+    ASSERT_TRUE(read.has_value());
+    for (PageResult& page : kept.Store.Pages) {
+        page.Failure = FetchFailure::None;
+        page.Reason.clear();
+        page.FullSize = -1;
+        for (GapTerm& term : page.Gap) term.DensityTenths = {0, 0};
+        for (PageCheck& check : page.Checks) check.BehindTypography = false;
+    }
+    ExpectSameRun(kept, *read);
+    // New runs keep the new fields.
+    HistoryRun next = SampleRun(2, kNow);
+    next.Store.Pages[0].FullSize = 12345;
+    ExpectSameRun(next, *history.Load(history.Save(next)));
 }
 
 TEST_F(History, AMissingFolderIsMade) {
@@ -414,4 +468,14 @@ TEST(HistoryChanges, MeasureByMeasureRowByRow) {
     EXPECT_FALSE(RunsShareAnAddress(from, elsewhere));
     EXPECT_TRUE(RunChanges(from, elsewhere).empty());
     EXPECT_NE(ChangesText(from, elsewhere, {}).find("aucune adresse en commun"), std::string::npos);
+}
+
+TEST(HistoryFailureNames, EachFailureIsReadBackFromItsNameAndAnUnknownNameIsNone) {
+    for (const FetchFailure failure :
+         {FetchFailure::None, FetchFailure::Refused, FetchFailure::NameNotFound, FetchFailure::TimedOut,
+          FetchFailure::Stopped, FetchFailure::HttpStatus, FetchFailure::NotHtml, FetchFailure::Unreadable,
+          FetchFailure::Other}) {
+        EXPECT_EQ(FailureNamed(FailureName(failure)), failure) << FailureName(failure);
+    }
+    EXPECT_EQ(FailureNamed("panne"), FetchFailure::None);
 }
