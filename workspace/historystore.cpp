@@ -661,6 +661,44 @@ void AddChange(std::vector<HistoryChange>& changes, const HistoryChange& base, c
     changes.push_back(std::move(change));
 }
 
+// The failure of a page's fetch, its name kept in the texts of the change.
+void FailureChange(std::vector<HistoryChange>& changes, const HistoryChange& base, FetchFailure from,
+                   FetchFailure to) {
+    if (from == to) return;
+    HistoryChange change = base;
+    change.Measure = "failure";
+    change.From = static_cast<int64_t>(from);
+    change.To = static_cast<int64_t>(to);
+    change.FromText = FailureName(from);
+    change.ToText = FailureName(to);
+    changes.push_back(std::move(change));
+}
+
+// The failure of a fetch as the list of changes shows it.
+std::string FailureCaption(const std::string& name) {
+    switch (FailureNamed(name)) {
+        case FetchFailure::None:
+            return "aucun";
+        case FetchFailure::Refused:
+            return "connexion refusée";
+        case FetchFailure::NameNotFound:
+            return "nom de serveur introuvable";
+        case FetchFailure::TimedOut:
+            return "délai dépassé";
+        case FetchFailure::Stopped:
+            return "arrêté";
+        case FetchFailure::HttpStatus:
+            return "code retour autre que 200";
+        case FetchFailure::NotHtml:
+            return "pas une page HTML";
+        case FetchFailure::Unreadable:
+            return "fichier illisible";
+        case FetchFailure::Other:
+            return "autre échec";
+    }
+    return name;
+}
+
 void TermChanges(std::vector<HistoryChange>& changes, const HistoryChange& base, const PageResult& from,
                  const PageResult& to) {
     std::map<std::string, int32_t> before;
@@ -736,6 +774,8 @@ std::vector<HistoryChange> RunChanges(const HistoryRun& from, const HistoryRun& 
         const PageSummary& a = was.Figures.Summary;
         const PageSummary& b = is.Figures.Summary;
         AddChange(changes, base, "status_code", {}, a.StatusCode, b.StatusCode);
+        FailureChange(changes, base, was.Failure, is.Failure);
+        AddChange(changes, base, "truncated", {}, was.Truncated, is.Truncated);
         AddChange(changes, base, "text_length", {}, a.TextLength, b.TextLength);
         AddChange(changes, base, "significant_words", {}, a.SignificantWords, b.SignificantWords);
         AddChange(changes, base, "ignored_words", {}, a.IgnoredWords, b.IgnoredWords);
@@ -773,6 +813,8 @@ std::optional<int> HistoryCellColourIndex(const HistoryChange& change, bool to) 
 
 std::string HistoryMeasureCaption(const std::string& measure) {
     if (measure == "status_code") return "Code retour";
+    if (measure == "failure") return "Échec du chargement";
+    if (measure == "truncated") return "Page coupée";
     if (measure == "text_length") return "Taille du fichier";
     if (measure == "significant_words") return "Mots significatifs";
     if (measure == "ignored_words") return "Mots ignorés";
@@ -796,6 +838,8 @@ std::string HistoryValueText(const HistoryChange& change, bool to) {
         return text;
     }
     if (!value) return "-";
+    if (change.Measure == "failure") return FailureCaption(to ? change.ToText : change.FromText);
+    if (change.Measure == "truncated") return *value != 0 ? "oui" : "non";
     if (change.Measure == "density") return DensityText(static_cast<int32_t>(*value));
     if (change.Measure == "text_length") return SizeText(static_cast<int32_t>(*value));
     return std::to_string(*value);
@@ -846,6 +890,8 @@ std::string JsonText(const std::string& utf8) {
 std::string JsonValue(const HistoryChange& change, bool to) {
     const std::optional<int64_t>& value = to ? change.To : change.From;
     if (!value) return "null";
+    if (change.Measure == "failure") return JsonText(to ? change.ToText : change.FromText);
+    if (change.Measure == "truncated") return *value != 0 ? "true" : "false";
     if (change.Measure == "check") {
         return "{\"severity\": " + JsonText(to ? change.ToText : change.FromText) +
                ", \"count\": " + std::to_string(*value) + "}";

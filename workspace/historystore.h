@@ -112,15 +112,16 @@ std::string HistoryDateText(int64_t time);
 struct HistoryChange {
     size_t Page = 0;      // 1-based, in the second run
     std::string Address;  // Windows-1252
-    // "status_code", "text_length", "significant_words", "ignored_words"; "blocks", "words",
-    // "occurrences", "density" of a display row; "term" (Row is the term, values its count);
-    // "check" (Row is its name, values its severity).
+    // "status_code", "text_length", "significant_words", "ignored_words"; "failure" (values the
+    // FetchFailure, texts its name in the reports, empty for none); "truncated" (0 or 1);
+    // "blocks", "words", "occurrences", "density" of a display row; "term" (Row is the term,
+    // values its count); "check" (Row is its name, values its severity).
     std::string Measure;
     std::string Row;  // a display row label, a term (Windows-1252) or a check name; empty for a page figure
     // Values; nothing when absent from that run (a term or a check that appeared or went).
     std::optional<int64_t> From;
     std::optional<int64_t> To;
-    // For the checks: "error", "warning", "info", empty when absent.
+    // For the checks: "error", "warning", "info", empty when absent; for a failure, its name.
     std::string FromText;
     std::string ToText;
     // For the measures of a display row: that row's density in each run (-1 without the keyword),

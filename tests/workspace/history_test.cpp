@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -226,6 +227,7 @@ TEST_F(History, ADamagedFileIsSetAsideAndANewOneStarted) {
         std::string bytes = ReadBytes(path);
         bytes.replace(0, std::min(bytes.size(), damage.size()), damage);
         Write(path, bytes);
+        const std::vector<fs::path> asideBefore = FilesHolding(folder.path, ".mis-de-cote-");
         HistoryStore history(path, kNow);
         EXPECT_NE(history.Notice().find("endommag"), std::string::npos) << history.Notice();
         EXPECT_NE(history.Notice().find("mis de côté"), std::string::npos) << history.Notice();
@@ -233,8 +235,14 @@ TEST_F(History, ADamagedFileIsSetAsideAndANewOneStarted) {
         EXPECT_TRUE(history.List().empty());
         EXPECT_EQ(history.Save(SampleRun(2, kNow)), 1);
         const std::vector<fs::path> aside = FilesHolding(folder.path, ".mis-de-cote-");
-        ASSERT_FALSE(aside.empty());
-        EXPECT_NE(history.Notice().find(aside.back().filename().string()), std::string::npos);
+        ASSERT_EQ(aside.size(), asideBefore.size() + 1);
+        // The notice names the file just set aside (the folder lists its files in no set order).
+        for (const fs::path& file : aside) {
+            const bool isNew = std::find(asideBefore.begin(), asideBefore.end(), file) == asideBefore.end();
+            if (isNew) {
+                EXPECT_NE(history.Notice().find(file.filename().string()), std::string::npos);
+            }
+        }
     }
     // Both damaged files kept, under names of their own.
     EXPECT_EQ(FilesHolding(folder.path, ".mis-de-cote-").size() >= 2, true);
@@ -468,6 +476,44 @@ TEST(HistoryChanges, MeasureByMeasureRowByRow) {
     EXPECT_FALSE(RunsShareAnAddress(from, elsewhere));
     EXPECT_TRUE(RunChanges(from, elsewhere).empty());
     EXPECT_NE(ChangesText(from, elsewhere, {}).find("aucune adresse en commun"), std::string::npos);
+}
+
+TEST(HistoryChanges, ACutAndAFailureOfTheFetchAreChanges) {
+    HistoryRun from = SampleRun(0, kNow - 10, "https://a.fr/", "https://b.fr/", "plage", 3);
+    from.Number = 1;
+    from.Store.Pages[1].Failure = FetchFailure::TimedOut;
+    HistoryRun to = from;
+    to.Number = 2;
+    to.Store.Pages[0].Truncated = true;
+    to.Store.Pages[0].Failure = FetchFailure::HttpStatus;
+    to.Store.Pages[1].Failure = FetchFailure::None;
+
+    const std::vector<HistoryChange> changes = RunChanges(from, to);
+    struct Expected {
+        size_t page;
+        const char* measure;
+        const char* fromText;  // as the views show it
+        const char* toText;
+        const char* json;
+    };
+    const Expected expected[] = {
+        {1, "failure", "aucun", "code retour autre que 200", "\"from\": \"\", \"to\": \"http-status\""},
+        {1, "truncated", "non", "oui", "\"from\": false, \"to\": true"},
+        {2, "failure", "délai dépassé", "aucun", "\"from\": \"timeout\", \"to\": \"\""},
+    };
+    ASSERT_EQ(changes.size(), std::size(expected));
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const HistoryChange& c = changes[i];
+        SCOPED_TRACE(c.Measure);
+        EXPECT_EQ(c.Page, expected[i].page);
+        EXPECT_EQ(c.Measure, expected[i].measure);
+        EXPECT_EQ(HistoryValueText(c, false), expected[i].fromText);
+        EXPECT_EQ(HistoryValueText(c, true), expected[i].toText);
+        EXPECT_NE(ChangesJson(from, to, {c}).find(expected[i].json), std::string::npos) << ChangesJson(from, to, {c});
+    }
+    EXPECT_EQ(HistoryMeasureCaption("failure"), "Échec du chargement");
+    EXPECT_EQ(HistoryMeasureCaption("truncated"), "Page coupée");
+    EXPECT_NE(ChangesText(from, to, changes).find("  Page coupée : non → oui\n"), std::string::npos);
 }
 
 TEST(HistoryFailureNames, EachFailureIsReadBackFromItsNameAndAnUnknownNameIsNone) {
