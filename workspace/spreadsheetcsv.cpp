@@ -99,6 +99,21 @@ std::string FrenchCsvExport(const RunStore& store, const ExportContext& context)
         }
     }
 
+    // Why a page was not had whole: its failure, or its cut at the analysed size.
+    bool anyNote = false;
+    for (int p = 0; p < store.UrlCount() && !anyNote; ++p) anyNote = !PageNoteText(store.Pages[p]).empty();
+    if (anyNote) {
+        out += kLineEnd;
+        out += Line({"Adresse", "Code retour", "Raison"}, kSemicolon);
+        for (int p = 0; p < store.UrlCount(); ++p) {
+            const std::string note = PageNoteText(store.Pages[p]);
+            if (note.empty()) continue;
+            out += Line({Windows1252ToUtf8(store.RunUrls[p]), std::to_string(store.Pages[p].Figures.Summary.StatusCode),
+                         note},
+                        kSemicolon);
+        }
+    }
+
     if (store.TermLimit > 0) {
         out += kLineEnd;
         std::string header = "Adresse;Mot;Nombre;Densité (%)";
@@ -115,9 +130,12 @@ std::string FrenchCsvExport(const RunStore& store, const ExportContext& context)
         }
         if (store.UrlCount() >= 2) {
             out += kLineEnd;
-            out += Line({"Mot employé plus par la page 2", "Nombre page 1", "Nombre page 2"}, kSemicolon);
+            out += Line({"Mot employé plus par la page 2", "Nombre page 1", "Nombre page 2", "Densité page 1 (%)",
+                         "Densité page 2 (%)"},
+                        kSemicolon);
             for (const GapTerm& term : store.Pages[0].Gap) {
-                out += Line({Windows1252ToUtf8(term.Text), std::to_string(term.Count[0]), std::to_string(term.Count[1])},
+                out += Line({Windows1252ToUtf8(term.Text), std::to_string(term.Count[0]), std::to_string(term.Count[1]),
+                             FrenchTenths(term.DensityTenths[0]), FrenchTenths(term.DensityTenths[1])},
                             kSemicolon);
             }
         }

@@ -30,5 +30,7 @@ std::string PlainCsvExport(const RunStore& store, const ExportContext& context);
 
 // For French spreadsheets: a byte-order mark, the run's description ("Mot clé", "Date",
 // "Supprimer accent", "Couper aux apostrophes, guillemets et tirets typographiques", "URL 1"…),
-// then the tables with French headers, ";" between fields and decimal commas. CR LF.
+// then the tables with French headers, ";" between fields and decimal commas: the figures of each
+// row, why a page was not had whole ("Adresse;Code retour;Raison", when a page was not), the
+// frequent terms, the gap with both pages' densities, the checks. CR LF.
 std::string FrenchCsvExport(const RunStore& store, const ExportContext& context);

@@ -18,6 +18,8 @@ ExportContext Context() {
 
 RunStore SampleStore() {
     HistoryRun run = SampleRun(1, kTime, "https://www.hotel.fr/?a=1;b=2", "https://pins.fr/", "h\xF4tel", 3);
+    run.Store.Pages[0].Gap[0].DensityTenths = {0, 25};
+    run.Store.Pages[0].Gap[1].DensityTenths = {5, 10};
     return run.Store;
 }
 
@@ -104,6 +106,36 @@ TEST(SpreadsheetCsv, FrenchFormHasItsMarkSemicolonsCommasAndFrenchHeaders) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Adresse;Contrôle;Gravité;Texte"), lines.end());
 }
 
+TEST(SpreadsheetCsv, FrenchFormSaysWhyAPageWasNotHadWholeAndGivesTheGapsDensities) {
+    RunStore store = SampleStore();
+    const auto table = [](const std::vector<std::string>& lines, const std::string& header) {
+        std::vector<std::string> rows;
+        auto at = std::find(lines.begin(), lines.end(), header);
+        if (at == lines.end()) return rows;
+        for (++at; at != lines.end() && !at->empty(); ++at) rows.push_back(*at);
+        return rows;
+    };
+    const std::string reasons = "Adresse;Code retour;Raison";
+    // Both pages whole: no such table.
+    EXPECT_EQ(FrenchCsvExport(store, Context()).find(reasons), std::string::npos);
+
+    store.Pages[0].Truncated = true;
+    store.Pages[0].FullSize = 5 * 1024 * 1024;
+    store.Pages[1].Figures.Summary.StatusCode = 404;
+    store.Pages[1].Failure = FetchFailure::HttpStatus;
+    store.Pages[1].Reason = "Not Found";
+    const std::vector<std::string> lines = Lines(FrenchCsvExport(store, Context()).substr(3));
+    const std::vector<std::string> notes = table(lines, reasons);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].rfind("\"https://www.hotel.fr/?a=1;b=2\";200;Page coupée : seuls ses ", 0), 0u) << notes[0];
+    EXPECT_NE(notes[0].find("sur 5.00 Mo"), std::string::npos) << notes[0];
+    EXPECT_EQ(notes[1], "https://pins.fr/;404;Le serveur a répondu 404 Not Found");
+
+    EXPECT_EQ(table(lines, "Mot employé plus par la page 2;Nombre page 1;Nombre page 2;Densité page 1 (%);"
+                           "Densité page 2 (%)"),
+              (std::vector<std::string>{"pins;0;3;0,0;2,5", "parc;1;2;0,5;1,0"}));
+}
+
 TEST(SpreadsheetCsv, PlainFormIsTheAnalysersCsvUnderTheRun) {
     const RunStore store = SampleStore();
     const std::string csv = PlainCsvExport(store, Context());
@@ -157,6 +189,16 @@ TEST(SpreadsheetCsv, FrenchFormOpensAsColumnsInLibreOfficeCalc) {
         if (row.size() > 3 && row[1].text == "plage 2") {
             found = true;
             EXPECT_EQ(row[3].value, "0.1");
+        }
+    }
+    EXPECT_TRUE(found);
+    // The gap's densities, decimal commas too: numbers.
+    found = false;
+    for (const std::vector<Cell>& row : rows) {
+        if (row.size() >= 5 && row[0].text == "pins") {
+            found = true;
+            EXPECT_EQ(row[2].value, "3");
+            EXPECT_EQ(row[4].value, "2.5");
         }
     }
     EXPECT_TRUE(found);
