@@ -186,8 +186,15 @@ ComparisonView::ComparisonView(QWidget* panel, QWidget* left, QWidget* right, An
 }
 
 void ComparisonView::DockUrlList() {
-    constexpr int kTop = 152;
-    const QRect place(220, kTop, std::max(120, left_->width() - 228), std::min(TFormURL::ClientHeight, std::max(40, left_->height() - kTop - 4)));
+    // Below the return codes as their text really stands (one line, or more with the reasons of
+    // the pages not had whole), the list in the room left.
+    const int width = std::max(120, left_->width() - 228);
+    const int codesHeight = std::max(16, LabelCodesRetour->heightForWidth(LabelCodesRetour->width()));
+    LabelCodesRetour->setGeometry(220, 132, LabelCodesRetour->width(), codesHeight);
+    const int captionTop = LabelCodesRetour->geometry().bottom() + 3;
+    LabelListeURL->move(220, captionTop);
+    const int top = captionTop + LabelListeURL->height() + 2;
+    const QRect place(220, top, width, std::min(TFormURL::ClientHeight, std::max(40, left_->height() - top - 4)));
     formURL_.DockInto(left_, place);
     LabelListeURL->show();
 }
@@ -195,6 +202,8 @@ void ComparisonView::DockUrlList() {
 void ComparisonView::UndockUrlList() {
     formURL_.Undock();
     LabelListeURL->hide();
+    // The return codes have the room below them again.
+    LabelCodesRetour->setGeometry(220, 132, left_->width() - 228, std::max(16, left_->height() - 136));
 }
 
 void ComparisonView::Layout() {
@@ -243,6 +252,7 @@ void ComparisonView::BuildComparison() {
         if (!note.empty()) notes += QStringLiteral("\nURL %1 : ").arg(page + 1) + QString::fromStdString(note);
     }
     LabelCodesRetour->setText(codes + notes);
+    if (formURL_.Docked() && formURL_.parentWidget() == left_) DockUrlList();
     for (int page = 0; page < ChartCompare2page->SeriesCount(); ++page)
         ChartCompare2page->Series(page).Clear();
     for (int row = 1; row <= DisplayRowCount; ++row) {

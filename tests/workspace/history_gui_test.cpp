@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -316,8 +317,8 @@ TEST(UrlListPlace, BesideTheMainWindowWhereTheAreaHasRoomElseDocked) {
     }
 }
 
-// On the screens of tests/CMakeLists.txt: the URL list covers neither the measures nor the
-// charts of the comparison, as a window beside the main one or docked in the view.
+// On the screens of tests/CMakeLists.txt: the URL list covers neither the measures, the return
+// codes nor the charts of the comparison, as a window beside the main one or docked in the view.
 TEST(FrameOnScreen, TheUrlListCoversNeitherTheMeasuresNorTheCharts) {
     if (std::getenv("QUENBY_TEST_SCREEN") == nullptr)
         GTEST_SKIP() << "only on the screens of tests/CMakeLists.txt";
@@ -339,8 +340,17 @@ TEST(FrameOnScreen, TheUrlListCoversNeitherTheMeasuresNorTheCharts) {
     ASSERT_TRUE(urls.isVisible()) << urls.Docked();
     const auto onScreen = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
     const QRect list = urls.Docked() ? onScreen(&urls) : urls.frameGeometry();
-    for (const char* name : {"Listcomparatif", "ChartCompare2page", "Chartcomparatifsignificatif", "AdvComparatif"}) {
+    for (const char* name : {"Listcomparatif", "ChartCompare2page", "Chartcomparatifsignificatif", "AdvComparatif",
+                             "LabelCodesRetour"}) {
         EXPECT_FALSE(list.intersects(onScreen(Named<QWidget>(&window, name)))) << name;
+    }
+    if (urls.Docked()) {
+        // The codes label as high as its text, the caption of the list below it.
+        const QLabel* codes = Named<QLabel>(&window, "LabelCodesRetour");
+        EXPECT_GE(codes->height(), codes->heightForWidth(codes->width()));
+        const QRect caption = onScreen(Named<QLabel>(&window, "LabelListeURL"));
+        EXPECT_FALSE(caption.intersects(onScreen(codes)));
+        EXPECT_FALSE(caption.intersects(list));
     }
     const QRect area = window.screen()->availableGeometry();
     if (urls.Docked()) {
