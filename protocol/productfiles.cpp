@@ -12,10 +12,6 @@ std::string Normalised(std::string_view path) {
     return LowerCaseAscii(out);
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 }  // namespace
 
 std::optional<UsersFile> UsersFileAt(std::string_view relative, const std::vector<std::string>& extra) {
@@ -33,7 +29,7 @@ std::optional<UsersFile> UsersFileAt(std::string_view relative, const std::vecto
     for (const auto& file : kFiles) {
         if (path == LowerCaseAscii(file.name)) return UsersFile{std::string(relative), file.what};
     }
-    if (path.find('/') == std::string::npos && EndsWith(path, PartFileSuffix))
+    if (path.find('/') == std::string::npos && path.ends_with(PartFileSuffix))
         return UsersFile{std::string(relative), "une mise à jour en cours de téléchargement"};
     for (const std::string& other : extra) {
         if (path == Normalised(other)) return UsersFile{std::string(relative), "ses réglages"};

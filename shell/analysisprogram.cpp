@@ -3,6 +3,7 @@
 #include <QStandardPaths>
 
 #include "platform/qtextconvert.h"
+#include "protocol/productfiles.h"
 #include "protocol/serveraddress.h"
 #include "shell/settingsstore.h"
 
@@ -32,8 +33,8 @@ TInterf& AnalysisProgram::CreateMainWindow(PageFetcher* fetcher) {
 std::string AnalysisProgram::HistoryPath() {
     const QByteArray chosen = qgetenv("QUENBY_HISTORY");
     if (!chosen.isEmpty()) return chosen.toStdString();
-    return (QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/historique.sqlite"))
-        .toStdString();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return (folder + QLatin1Char('/') + QString::fromUtf8(HistoryDatabaseName)).toStdString();
 }
 
 void AnalysisProgram::RestoreInputs() {

@@ -295,7 +295,7 @@ void AnalysisWorkspace::OpenPastRun(const HistoryRun& run) {
     frame_.RunEnded();
     frame_.ShowNotice(QStringLiteral("Analyse %1 du %2 ouverte depuis l'historique")
                           .arg(run.Number)
-                          .arg(QString::fromStdString(HistoryDateText(run.Time))));
+                          .arg(QString::fromStdString(FrenchDateText(run.Time))));
 }
 
 void AnalysisWorkspace::KeepRun() {

@@ -9,10 +9,6 @@
 
 namespace {
 
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 const char* ExtensionOf(ExportFormat format) {
     switch (format) {
         case ExportFormat::Csv:
@@ -32,7 +28,7 @@ ExportFormat ExportFormatOf(const std::string& path, const std::string& filter) 
     const std::string lower = LowerCaseAscii(path);
     const bool french = filter == ExportFilters[3];
     for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Json, ExportFormat::Png}) {
-        if (EndsWith(lower, ExtensionOf(format)))
+        if (lower.ends_with(ExtensionOf(format)))
             return format == ExportFormat::Csv && french ? ExportFormat::FrenchCsv : format;
     }
     if (french) return ExportFormat::FrenchCsv;
@@ -42,7 +38,7 @@ ExportFormat ExportFormatOf(const std::string& path, const std::string& filter) 
 }
 
 std::string ExportPath(const std::string& path, ExportFormat format) {
-    return EndsWith(LowerCaseAscii(path), ExtensionOf(format)) ? path : path + ExtensionOf(format);
+    return LowerCaseAscii(path).ends_with(ExtensionOf(format)) ? path : path + ExtensionOf(format);
 }
 
 std::string ExportDocument(const RunStore& store, const std::string& keyword, bool removeAccents,

@@ -623,10 +623,6 @@ void HistoryStore::Clear() {
     }
 }
 
-std::string HistoryDateText(int64_t time) {
-    return FrenchDateText(time);
-}
-
 HistoryRun HistoryRunOf(const RunStore& store, const std::string& keyword, bool removeAccents,
                         bool splitTypographic, int64_t time) {
     HistoryRun run;
@@ -846,8 +842,8 @@ std::string HistoryValueText(const HistoryChange& change, bool to) {
 }
 
 std::string ChangesText(const HistoryRun& from, const HistoryRun& to, const std::vector<HistoryChange>& changes) {
-    std::string out = "Changements de l'analyse " + std::to_string(from.Number) + " (" + HistoryDateText(from.Time) +
-                      ") à l'analyse " + std::to_string(to.Number) + " (" + HistoryDateText(to.Time) + ")\n";
+    std::string out = "Changements de l'analyse " + std::to_string(from.Number) + " (" + FrenchDateText(from.Time) +
+                      ") à l'analyse " + std::to_string(to.Number) + " (" + FrenchDateText(to.Time) + ")\n";
     if (!RunsShareAnAddress(from, to)) return out + "Les deux analyses n'ont aucune adresse en commun.\n";
     if (changes.empty()) return out + "Aucun changement.\n";
     size_t page = 0;

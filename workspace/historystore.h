@@ -104,9 +104,6 @@ private:
     bool inMemory_ = false;
 };
 
-// The date of a run as the program shows it: "13/12/2026 14:05" (local time).
-std::string HistoryDateText(int64_t time);
-
 // What changed from one run to another, page by page, for the pages of the second run whose
 // address the first run also analysed.
 struct HistoryChange {

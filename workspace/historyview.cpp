@@ -9,6 +9,7 @@
 #include "platform/application.h"
 #include "platform/guarded.h"
 #include "text/windows1252.h"
+#include "workspace/spreadsheetcsv.h"
 #include "workspace/viewstyle.h"
 
 namespace {
@@ -84,7 +85,7 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
         case 0:
             return QString::number(entry.Number);
         case 1:
-            return FromUtf8(HistoryDateText(entry.Time));
+            return FromUtf8(FrenchDateText(entry.Time));
         case 2:
             return FromUtf8(entry.Keyword);
         default: {
@@ -334,9 +335,9 @@ void HistoryView::CompareSelected() {
     std::vector<HistoryChange> changes = RunChanges(*from, *to);
     QString caption = QStringLiteral("De l'analyse %1 (%2) à l'analyse %3 (%4) : ")
                           .arg(from->Number)
-                          .arg(FromUtf8(HistoryDateText(from->Time)))
+                          .arg(FromUtf8(FrenchDateText(from->Time)))
                           .arg(to->Number)
-                          .arg(FromUtf8(HistoryDateText(to->Time)));
+                          .arg(FromUtf8(FrenchDateText(to->Time)));
     if (!RunsShareAnAddress(*from, *to)) {
         caption += QStringLiteral("aucune adresse en commun.");
     } else if (changes.empty()) {

@@ -29,9 +29,10 @@ std::string JsonString(const std::string& windows1252) {
     return JsonUtf8String(Windows1252ToUtf8(windows1252));
 }
 
-// A CSV field: quoted when it holds a separator, a quote or a line break.
-std::string CsvField(const std::string& utf8) {
-    if (utf8.find_first_of(",\"\r\n") == std::string::npos) return utf8;
+}  // namespace
+
+std::string CsvField(const std::string& utf8, char separator) {
+    if (utf8.find_first_of(std::string(1, separator) + "\"\r\n") == std::string::npos) return utf8;
     std::string out = "\"";
     for (const char c : utf8) {
         if (c == '"') out += '"';
@@ -39,6 +40,8 @@ std::string CsvField(const std::string& utf8) {
     }
     return out + "\"";
 }
+
+namespace {
 
 // Spaces that pad UTF-8 text to a width counted in characters.
 std::string Padding(std::string_view text, size_t width) {

@@ -19,3 +19,6 @@ std::string JsonReport(const RunStore& store, const std::string& keyword, bool r
 // the count per display row), then one of the gap (term, count1, count2); when it has checks,
 // an empty line and the table of checks (address, id, severity, text).
 std::string CsvReport(const RunStore& store);
+
+// A CSV field, quoted (its quotes doubled) when it holds the separator, a quote or a line break.
+std::string CsvField(const std::string& utf8, char separator = ',');

@@ -11,17 +11,6 @@ namespace {
 constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
-// A field quoted when it holds the separator, a quote or a line break.
-std::string Field(const std::string& utf8, char separator) {
-    if (utf8.find_first_of(std::string(1, separator) + "\"\r\n") == std::string::npos) return utf8;
-    std::string out = "\"";
-    for (const char c : utf8) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 // A number with one decimal written with a comma: "2,5".
 std::string FrenchTenths(int32_t tenths) {
     std::string text = TenthsText(tenths);
@@ -36,7 +25,7 @@ std::string Line(std::initializer_list<std::string> fields, char separator) {
     for (const std::string& field : fields) {
         if (!first) out += separator;
         first = false;
-        out += Field(field, separator);
+        out += CsvField(field, separator);
     }
     return out + kLineEnd;
 }
@@ -79,8 +68,7 @@ std::string FrenchCsvExport(const RunStore& store, const ExportContext& context)
     out += Line({"Mot clé", Windows1252ToUtf8(context.Keyword)}, kSemicolon);
     out += Line({"Date", FrenchDateText(context.Time)}, kSemicolon);
     out += Line({"Supprimer accent", yesNo(context.RemoveAccents)}, kSemicolon);
-    out += Line({"Couper aux apostrophes, guillemets et tirets typographiques", yesNo(context.SplitTypographic)},
-                kSemicolon);
+    out += Line({std::string(SplitOptionCaption), yesNo(context.SplitTypographic)}, kSemicolon);
     for (int p = 0; p < store.UrlCount(); ++p)
         out += Line({"URL " + std::to_string(p + 1), Windows1252ToUtf8(store.RunUrls[p])}, kSemicolon);
 
@@ -120,9 +108,9 @@ std::string FrenchCsvExport(const RunStore& store, const ExportContext& context)
         for (int row = 1; row <= DisplayRowCount; ++row) header += std::string(";") + ElementRows[row].Label;
         out += header + kLineEnd;
         for (int p = 0; p < store.UrlCount(); ++p) {
-            const std::string address = Field(Windows1252ToUtf8(store.RunUrls[p]), kSemicolon);
+            const std::string address = CsvField(Windows1252ToUtf8(store.RunUrls[p]), kSemicolon);
             for (const Term& term : store.Pages[p].Terms) {
-                out += address + ";" + Field(Windows1252ToUtf8(term.Text), kSemicolon) + ";" +
+                out += address + ";" + CsvField(Windows1252ToUtf8(term.Text), kSemicolon) + ";" +
                        std::to_string(term.Count) + ";" + FrenchTenths(term.DensityTenths);
                 for (int row = 1; row <= DisplayRowCount; ++row) out += ";" + std::to_string(term.Rows[row]);
                 out += kLineEnd;
