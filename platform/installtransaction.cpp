@@ -397,7 +397,9 @@ std::optional<StagedFile> DigestOf(const fs::path& file) {
 }
 
 unsigned InstalledMode(unsigned mode) {
-    return (mode & 0755) | 0400;
+    // The owner may always read and write it: a file installed read-only would otherwise stand
+    // in the way of every later update that replaces it.
+    return (mode & 0755) | 0600;
 }
 
 fs::path StagedPathOf(const fs::path& target) {
@@ -521,17 +523,20 @@ RecoveryOutcome RecoverInstallation(const fs::path& folder, bool sync) {
     if (!in.read(text.data(), static_cast<std::streamsize>(size))) return RecoveryOutcome::Failed;
     const std::optional<Journal> journal = ParseJournal(text);
     if (!journal) return RecoveryOutcome::Failed;
+    // A journal that stays (it could not be removed) is an installation not yet ended: the next
+    // start must find it again, and nothing may take it for done meanwhile.
+    const auto ended = [&](RecoveryOutcome outcome) { return Exists(path) ? RecoveryOutcome::Failed : outcome; };
     try {
         if (journal->committing && EveryFileIsThere(folder, *journal)) {
             try {
                 CommitForward(folder, *journal, sync, [](std::string_view) {});
-                return RecoveryOutcome::Completed;
+                return ended(RecoveryOutcome::Completed);
             } catch (const TransactionError&) {
                 // Undone below.
             }
         }
         RollBack(folder, *journal, sync);
-        return RecoveryOutcome::RolledBack;
+        return ended(RecoveryOutcome::RolledBack);
     } catch (const TransactionError&) {
         return RecoveryOutcome::Failed;
     }

@@ -37,7 +37,7 @@ inline constexpr const char* InstallJournalTemporaryName = ".quenby-installation
 
 // The permissions an installed file or folder gets, whatever its package says: never writable
 // by group or others, never setuid, setgid or sticky; read and execute bits kept, and the owner
-// may always read it.
+// may always read and write it.
 unsigned InstalledMode(unsigned mode);
 
 // The staged and backup names of a target, beside it.

@@ -125,9 +125,9 @@ std::vector<ArchiveEntry> CheckArchive(const fs::path& path, uint64_t maxTotalBy
             const unsigned mode = attributes >> 16;
             if ((mode & kTypeMask) == kLinkType)
                 throw ArchiveRefused(ArchiveProblem::Unsafe, "symbolic link in the archive: " + name);
-            // Never writable by group or others; the owner can always read what is extracted
-            // (and enter its folders).
-            if ((mode & 0777) != 0) entry.permissions = (mode & 0755) | (entry.directory ? 0700u : 0400u);
+            // Never writable by group or others; the owner can always read and write what is
+            // extracted (and enter its folders).
+            if ((mode & 0777) != 0) entry.permissions = (mode & 0755) | (entry.directory ? 0700u : 0600u);
         }
         if (!entry.directory) {
             uint64_t read = 0;

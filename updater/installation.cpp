@@ -9,6 +9,7 @@
 #include "platform/installtransaction.h"
 #include "platform/ziparchive.h"
 #include "protocol/productfiles.h"
+#include "text/asciitext.h"
 #include "updater/ScruteFichiers.h"
 
 namespace fs = std::filesystem;
@@ -31,14 +32,18 @@ fs::path NearestExisting(fs::path path) {
 void RefuseUsersFiles(const std::vector<ArchiveEntry>& entries, const std::vector<std::string>& extra) {
     for (const ArchiveEntry& entry : entries) {
         auto part = entry.path.begin();
-        if (part == entry.path.end() || *part != "PROGRAM") continue;
+        // On a file system that ignores case, "program" is the PROGRAM folder.
+        if (part == entry.path.end() || LowerCaseAscii(part->string()) != "program") continue;
+        // The entry and each folder above it: a folder named as one of the user's files would
+        // stand where that file must go.
         fs::path relative;
-        for (++part; part != entry.path.end(); ++part) relative /= *part;
-        if (relative.empty()) continue;
-        if (const std::optional<UsersFile> file = UsersFileAt(relative.generic_string(), extra))
-            throw ExtractionError(PackageProblem::UsersFile,
-                                  "the package holds " + entry.path.generic_string() + ", " + file->what,
-                                  relative.generic_string(), file->what);
+        for (++part; part != entry.path.end(); ++part) {
+            relative /= *part;
+            if (const std::optional<UsersFile> file = UsersFileAt(relative.generic_string(), extra))
+                throw ExtractionError(PackageProblem::UsersFile,
+                                      "the package holds " + entry.path.generic_string() + ", " + file->what,
+                                      relative.generic_string(), file->what);
+        }
     }
 }
 

@@ -587,6 +587,8 @@ void UpdateSession::HttpClimAJHeaderEnd() {
     const std::vector<std::string>& lines = HttpClimAJ.RcvdHeader();
     view_.SetLog(lines);
     if (state_ != UpdateState::Downloading) return;
+    // Each answer's head says its own length: a redirection's is not the package's.
+    announced_.reset();
     if (const std::optional<uint64_t> length = ContentLengthOf(lines)) {
         if (*length > kLargestPackage || *length > FreeSpaceOf(programFolder_)) {
             refusal_ = *length > kLargestPackage ? kTooLarge : kNoRoom;

@@ -317,7 +317,8 @@ TEST(InstallTransaction, InstalledModesAreNeverWritableByOthersNorSpecial) {
         unsigned installed;
     } cases[] = {
         {0777, 0755}, {04755, 0755}, {02755, 0755}, {01777, 0755}, {0666, 0644},
-        {0700, 0700}, {0750, 0750},  {0000, 0400},  {0644, 0644},  {0775, 0755},
+        {0700, 0700}, {0750, 0750},  {0000, 0600},  {0644, 0644},  {0775, 0755},
+        {0444, 0644}, {0555, 0755},  {0400, 0600},
     };
     TemporaryFolder folder("quenby-transaction");
     std::vector<InstallItem> items;

@@ -456,6 +456,10 @@ TEST_F(Session, APackageHoldingTheUsersFilesIsRefusedBeforeAnythingIsWritten) {
         {"PROGRAM/41.zip.part", "41.zip.part", "une mise à jour en cours de téléchargement"},
         {"PROGRAM/registry.ini", "registry.ini", "ses réglages"},
         {"PROGRAM/réglages/registre.ini", "réglages/registre.ini", "ses réglages"},
+        // A folder where one of them must go, and the top folder in another letter case.
+        {"PROGRAM/morvaneupdater.lock/x", "morvaneupdater.lock", "le verrou de la mise à jour"},
+        {"PROGRAM/ProxyUPD.prm/x/y", "ProxyUPD.prm", "ses réglages de proxy"},
+        {"program/ProxyUPD.prm", "ProxyUPD.prm", "ses réglages de proxy"},
     };
     setenv("QUENBY_REGISTRY", (app / "réglages" / "registre.ini").c_str(), 1);
     for (const auto& c : cases) {
@@ -490,7 +494,8 @@ TEST_F(Session, InstalledFilesAreNeverWritableByOthersNorSpecial) {
              {"PROGRAM/outil", "#!/bin/sh\n", 0104755},
              {"PROGRAM/partage/", "", 041777},
              {"PROGRAM/partage/notes.txt", "n", 0100666},
-             {"PROGRAM/groupe.txt", "g", 0102664}});
+             {"PROGRAM/groupe.txt", "g", 0102664},
+             {"PROGRAM/lecture.txt", "l", 0100444}});
     RunningServer server(data.path);
     EXPECT_FALSE(Start(server.Root()));
     EXPECT_TRUE(messages.empty()) << messages.front();
@@ -501,7 +506,8 @@ TEST_F(Session, InstalledFilesAreNeverWritableByOthersNorSpecial) {
                      {"outil", 0755},
                      {"partage", 0755},
                      {"partage/notes.txt", 0644},
-                     {"groupe.txt", 0644}};
+                     {"groupe.txt", 0644},
+                     {"lecture.txt", 0644}};  // read-only, it would stand in the way of the next update
     for (const auto& file : installed) {
         struct stat info;
         ASSERT_EQ(::stat((app / file.file).c_str(), &info), 0) << file.file;
