@@ -13,6 +13,7 @@
 
 #include "text/windows1252.h"
 #include "workspace/resultformat.h"
+#include "workspace/runreport.h"
 #include "workspace/spreadsheetcsv.h"
 
 namespace fs = std::filesystem;
@@ -865,31 +866,13 @@ std::string ChangesText(const HistoryRun& from, const HistoryRun& to, const std:
 
 namespace {
 
-std::string JsonText(const std::string& utf8) {
-    std::string out = "\"";
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", u);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 std::string JsonValue(const HistoryChange& change, bool to) {
     const std::optional<int64_t>& value = to ? change.To : change.From;
     if (!value) return "null";
-    if (change.Measure == "failure") return JsonText(to ? change.ToText : change.FromText);
+    if (change.Measure == "failure") return JsonUtf8String(to ? change.ToText : change.FromText);
     if (change.Measure == "truncated") return *value != 0 ? "true" : "false";
     if (change.Measure == "check") {
-        return "{\"severity\": " + JsonText(to ? change.ToText : change.FromText) +
+        return "{\"severity\": " + JsonUtf8String(to ? change.ToText : change.FromText) +
                ", \"count\": " + std::to_string(*value) + "}";
     }
     return std::to_string(*value);
@@ -905,8 +888,8 @@ std::string ChangesJson(const HistoryRun& from, const HistoryRun& to, const std:
         const HistoryChange& change = changes[i];
         if (i > 0) out += ", ";
         out += "{\"page\": " + std::to_string(change.Page) + ", \"address\": " +
-               JsonText(Windows1252ToUtf8(change.Address)) + ", \"measure\": " + JsonText(change.Measure) +
-               ", \"row\": " + (change.Row.empty() ? std::string("null") : JsonText(Windows1252ToUtf8(change.Row))) +
+               JsonUtf8String(Windows1252ToUtf8(change.Address)) + ", \"measure\": " + JsonUtf8String(change.Measure) +
+               ", \"row\": " + (change.Row.empty() ? std::string("null") : JsonUtf8String(Windows1252ToUtf8(change.Row))) +
                ", \"from\": " + JsonValue(change, false) + ", \"to\": " + JsonValue(change, true) + "}";
     }
     return out + "]}\n";

@@ -5,8 +5,6 @@
 #include "text/windows1252.h"
 #include "workspace/resultformat.h"
 
-namespace {
-
 std::string JsonUtf8String(const std::string& utf8) {
     std::string out = "\"";
     for (const char c : utf8) {
@@ -24,6 +22,8 @@ std::string JsonUtf8String(const std::string& utf8) {
     }
     return out + "\"";
 }
+
+namespace {
 
 std::string JsonString(const std::string& windows1252) {
     return JsonUtf8String(Windows1252ToUtf8(windows1252));

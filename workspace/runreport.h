@@ -22,3 +22,6 @@ std::string CsvReport(const RunStore& store);
 
 // A CSV field, quoted (its quotes doubled) when it holds the separator, a quote or a line break.
 std::string CsvField(const std::string& utf8, char separator = ',');
+
+// A UTF-8 text as a JSON string: quotes, backslashes and control characters escaped.
+std::string JsonUtf8String(const std::string& utf8);
