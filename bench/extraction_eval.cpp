@@ -367,17 +367,18 @@ int Analyse(const std::vector<std::string>& files, bool mainContent) {
     const TdataM dataM;
     AnalysisEngine engine(dataM);
     int64_t words = 0;
+    PageLineList lines;
     for (const std::string& file : files) {
         const std::string bytes = ReadFile(file);
         engine.ResetPageCounters();
-        engine.DocumentLines.clear();
+        lines.clear();
         int32_t fetched = 0;
-        LoadMemoFromMemoryStream(engine.DocumentLines, bytes, fetched);
+        LoadMemoFromMemoryStream(lines, bytes, fetched);
         if (mainContent) {
-            const MainContent content = FindMainContent(engine.DocumentLines);
-            engine.AnalysePage(engine.DocumentLines, &content);
+            const MainContent content = FindMainContent(lines);
+            engine.AnalysePage(lines, &content);
         } else {
-            engine.AnalysePage(engine.DocumentLines);
+            engine.AnalysePage(lines);
         }
         words += engine.SummarisePage("hotel", 200).Summary.SignificantWords;
     }

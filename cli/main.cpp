@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "cli/analyseroptions.h"
-#include "cli/pagebatch.h"
-#include "engine/HTTPload.h"
 #include "engine/datamodule.h"
 #include "engine/procedureanalyse.h"
+#include "fetch/pagesources.h"
 #include "platform/systemproxy.h"
 #include "text/windows1252.h"
 #include "workspace/analysisrun.h"
 #include "workspace/historystore.h"
-#include "workspace/localpages.h"
-#include "workspace/pagerouter.h"
 #include "workspace/runreport.h"
 
 namespace {
@@ -46,12 +43,12 @@ int PrintChanges(const AnalyserOptions& options) {
 }
 
 // Keeps the run in the history; its number, or nothing with the reason on standard error.
-std::optional<int64_t> KeepRun(const AnalyserOptions& options, const RunStore& store, const std::string& keyword,
-                               const AnalysisEngine& engine) {
+std::optional<int64_t> KeepRun(const AnalyserOptions& options, const RunStore& store,
+                               const AnalysisSettings& settings) {
     HistoryStore history(options.history);
     if (!history.Notice().empty()) std::fprintf(stderr, "quenby-analyse: %s\n", history.Notice().c_str());
     try {
-        return history.Save(HistoryRunOf(store, keyword, engine.RemoveAccents, engine.SplitTypographic));
+        return history.Save(HistoryRunOf(store, settings.Keyword, settings.RemoveAccents, settings.SplitTypographic));
     } catch (const HistoryError& failure) {
         std::fprintf(stderr, "quenby-analyse: %s\n", failure.what());
         return std::nullopt;
@@ -74,39 +71,37 @@ int main(int argc, char** argv) {
 
     const TdataM dataM;
     AnalysisEngine engine(dataM);
-    engine.RemoveAccents = !options->keepAccents;
-    engine.SplitTypographic = options->splitTypographic;
+    AnalysisSettings settings;
+    settings.RemoveAccents = !options->keepAccents;
+    settings.SplitTypographic = options->splitTypographic;
+    settings.Keyword = RunKeyword(settings.RemoveAccents, options->keyword);
 
     const Registry registry;
     const ProxySettings proxy = DetectProxy(registry);
-    TDatamoduleload web(engine, proxy);
-    LocalPages files(engine);
-    PageRouter pages(web, files);
+    PageSources pages(proxy);
     RunStore store;
     store.TermLimit = options->terms;
     store.WithChecks = options->checks;
     for (const std::string& page : options->pages) {
         const std::string address = Utf8ToWindows1252Lossy(page);
-        if (!PageRouter::IsWebAddress(address) && !files.Load(address, page)) {
+        if (!PageSources::IsWebAddress(address) && !pages.Files().Load(address, page)) {
             return Fail("cannot read the page file " + page);
         }
         store.RunUrls.push_back(address);
     }
 
-    const std::string keyword = RunKeyword(engine, options->keyword);
-    if (options->jobs > 1) {
-        PageBatch batch(engine, files, proxy, store.RunUrls, options->jobs);
-        RunAnalysisPages(engine, batch, store, keyword);
-    } else {
-        RunAnalysisPages(engine, pages, store, keyword);
-    }
+    AnalysisRun run(engine, pages);
+    QObject::connect(&run, &AnalysisRun::runFinished, &application, &QCoreApplication::quit, Qt::QueuedConnection);
+    run.Start(store, settings, options->jobs);
+    application.exec();
 
-    std::string report = options->json  ? JsonReport(store, keyword, engine.RemoveAccents)
+    const std::string& keyword = settings.Keyword;
+    std::string report = options->json  ? JsonReport(store, keyword, settings.RemoveAccents)
                          : options->csv ? CsvReport(store)
                                         : TextReport(store, keyword);
     bool kept = true;
     if (!options->history.empty()) {
-        const std::optional<int64_t> run = KeepRun(*options, store, keyword, engine);
+        const std::optional<int64_t> run = KeepRun(*options, store, settings);
         kept = run.has_value();
         // The run's number opens the report (the CSV stays the table programs read).
         if (run && options->json) report = "{\"run\": " + std::to_string(*run) + ", " + report.substr(1);

@@ -376,11 +376,14 @@ AnalysisEngine::AnalysisEngine(const TdataM& dataM) : dataM_(dataM) {
 }
 
 void AnalysisEngine::InitAnalysis() {
-    PageTruncated = false;
-    RemoveAccents = true;
-    MinWordLength = 3;
+    Use(AnalysisSettings{});
     ResetPageCounters();
-    DocumentLines.clear();
+}
+
+void AnalysisEngine::Use(const AnalysisSettings& settings) {
+    minWordLength_ = settings.MinWordLength;
+    removeAccents_ = settings.RemoveAccents;
+    splitTypographic_ = settings.SplitTypographic;
 }
 
 void AnalysisEngine::ResetPageCounters() {
@@ -394,6 +397,7 @@ void AnalysisEngine::ResetPageCounters() {
     }
     Blocks.clear();
     MaxBlockWords = 0;
+    textLength_ = 0;
 }
 
 int32_t AnalysisEngine::WordId(std::string_view word) const {
@@ -415,7 +419,7 @@ int32_t AnalysisEngine::KnownWord(std::string_view word, uint64_t hash) const {
         piece = TrimControls(piece);
         if (piece.empty()) return;
     }
-    if (static_cast<int64_t>(piece.size()) < MinWordLength) {
+    if (static_cast<int64_t>(piece.size()) < minWordLength_) {
         ++IgnoredWordCount;
         return;
     }
@@ -446,11 +450,11 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind, bool spaceAft
     // Lower case, punctuation to spaces and, when asked, accents folded, in one pass: each step
     // turns one character into at most one. The words are taken as the pass meets the spaces,
     // each written from the start of normal_.
-    if (table_ == nullptr || tableRemovesAccents_ != RemoveAccents ||
-        tableSplitsTypographic_ != SplitTypographic) {
-        table_ = &TableFor(RemoveAccents, SplitTypographic);
-        tableRemovesAccents_ = RemoveAccents;
-        tableSplitsTypographic_ = SplitTypographic;
+    if (table_ == nullptr || tableRemovesAccents_ != removeAccents_ ||
+        tableSplitsTypographic_ != splitTypographic_) {
+        table_ = &TableFor(removeAccents_, splitTypographic_);
+        tableRemovesAccents_ = removeAccents_;
+        tableSplitsTypographic_ = splitTypographic_;
     }
     const NormalTable& table = *table_;
     normal_.resize(source.size());
@@ -497,13 +501,14 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind, bool spaceAft
     MaxBlockWords = std::max(MaxBlockWords, block.WordCount);
 }
 
-void AnalysisEngine::AnalysePage(const PageLineList& lines, const MainContent* within) {
-    PageScanner(*this, pending_, tag_, converted_, lines, within).Read(AnswerSaysUtf8);
+void AnalysisEngine::AnalysePage(const PageLineList& lines, const MainContent* within, bool declaresUtf8) {
+    textLength_ = TextLengthOf(lines);
+    PageScanner(*this, pending_, tag_, converted_, lines, within).Read(declaresUtf8);
 }
 
 PageFigures AnalysisEngine::SummarisePage(std::string_view keyword, int32_t statusCode) {
     PageFigures figures;
-    figures.Summary = {SignificantWordCount, IgnoredWordCount, statusCode, TextLengthOf(DocumentLines)};
+    figures.Summary = {SignificantWordCount, IgnoredWordCount, statusCode, textLength_};
 
     KeywordIds.clear();
     ForEachPiece(LowerCaseWindows1252(keyword), [&](std::string_view piece) {

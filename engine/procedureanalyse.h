@@ -17,6 +17,26 @@
 
 struct MainContent;
 
+// How a run reads its pages: the keyword, the rules that cut text into words, and what it adds
+// to the figures.
+struct AnalysisSettings {
+    std::string Keyword;  // as the run measures it (folded when accents are removed), Windows-1252
+    int32_t MinWordLength = 3;
+    bool RemoveAccents = true;
+    // Also split words at the typographic apostrophes and quotes, dashes and ellipsis.
+    bool SplitTypographic = false;
+    size_t TermLimit = 0;     // frequent terms (and gap terms) kept per page, 0 for none
+    bool WithChecks = false;  // the page checks
+};
+
+// Settings with only the word rules given.
+inline AnalysisSettings WordRules(bool removeAccents, bool splitTypographic = false) {
+    AnalysisSettings settings;
+    settings.RemoveAccents = removeAccents;
+    settings.SplitTypographic = splitTypographic;
+    return settings;
+}
+
 // Element kind codes carried by every block.
 enum ElementKind : int32_t {
     ekTitle = 1,
@@ -87,22 +107,28 @@ class AnalysisEngine {
 public:
     explicit AnalysisEngine(const TdataM& dataM);
 
-    // Start-up values of the settings and counters; empty page text.
+    // Start-up values of the word rules and counters.
     void InitAnalysis();
+
+    // The word rules of the settings, for the pages from now on.
+    void Use(const AnalysisSettings& settings);
+    bool RemovesAccents() const { return removeAccents_; }
+    bool SplitsTypographic() const { return splitTypographic_; }
 
     // Counters and blocks of the page about to be fetched back to zero.
     void ResetPageCounters();
 
     // Cuts the page lines into blocks (see the scanner rules in the source). Given the page's
     // main content (found in the same lines), only the blocks that begin inside it are recorded,
-    // and only the attributes of its tags.
-    void AnalysePage(const PageLineList& lines, const MainContent* within = nullptr);
+    // and only the attributes of its tags. declaresUtf8: the answer named the UTF-8 character set.
+    void AnalysePage(const PageLineList& lines, const MainContent* within = nullptr, bool declaresUtf8 = false);
 
     // Normalises a text and records at most one block of the given kind. With spaceAfter, the
     // text is read as if a space followed it.
     void AddBlock(std::string_view text, int32_t kind, bool spaceAfter = false);
 
-    // Figures of the page now held in the state, for the keyword text of the run.
+    // Figures of the page last analysed (its text length included), for the keyword text of
+    // the run.
     PageFigures SummarisePage(std::string_view keyword, int32_t statusCode);
 
     bool IsStopWord(std::string_view word) const { return dataM_.Contains(word); }
@@ -115,18 +141,6 @@ public:
 
     // 1-based id of a word, or 0 when the vocabulary does not hold it.
     int32_t WordId(std::string_view word) const;
-
-    // Settings.
-    int32_t MinWordLength = 3;
-    bool RemoveAccents = true;
-    bool PageTruncated = false;
-    // The HTTP answer of the page named the UTF-8 character set in its Content-Type.
-    bool AnswerSaysUtf8 = false;
-    // Also split words at the typographic apostrophes and quotes, dashes and ellipsis.
-    bool SplitTypographic = false;
-
-    // Page text, one entry per non-empty line, as the fetcher received it.
-    PageLineList DocumentLines;
 
     // Distinct significant words; the id of Vocabulary[i] is i + 1. Never cleared.
     std::vector<std::string> Vocabulary;
@@ -154,6 +168,10 @@ private:
     void AddPiece(std::string_view piece);
 
     const TdataM& dataM_;
+    int32_t minWordLength_ = 3;
+    bool removeAccents_ = true;
+    bool splitTypographic_ = false;
+    int32_t textLength_ = 0;  // of the page last analysed
     // The table of the settings AddBlock last met.
     const NormalTable* table_ = nullptr;
     bool tableRemovesAccents_ = false;

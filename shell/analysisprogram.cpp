@@ -10,22 +10,21 @@
 AnalysisProgram::AnalysisProgram(ProgramTimings timings)
     : requests(proxy, timings.requestGuard),
       FormLaucher(*this),
-      Datamoduleload(engine, proxy, timings.fetchWatchdog) {}
+      pageSources(proxy, timings.fetchWatchdog) {}
 
 TMessForm& AnalysisProgram::MessageForm() {
     if (!MessForm) MessForm = std::make_unique<TMessForm>();
     return *MessForm;
 }
 
-TInterf& AnalysisProgram::CreateMainWindow(PageFetcher* fetcher) {
+TInterf& AnalysisProgram::CreateMainWindow(PageSource* source) {
     Interf.reset();
     const StoreInput store = [this](const std::string& name, const std::string& value) {
         WriteSetting(registry, name, value);
     };
     const ReadInput read = [this](const std::string& name) { return ReadSetting(registry, name); };
     if (!history) history = std::make_unique<HistoryStore>(HistoryPath());
-    pages = std::make_unique<PageRouter>(fetcher != nullptr ? *fetcher : Datamoduleload, localPages);
-    Interf = std::make_unique<TInterf>(AnalysisParts{engine, *pages, FormURL, texts, store, SiteRoot(), history.get(), read},
+    Interf = std::make_unique<TInterf>(AnalysisParts{engine, source != nullptr ? *source : pageSources, FormURL, texts, store, SiteRoot(), history.get(), read},
                                        ShellParts{requests, registry}, MessForm.get());
     return *Interf;
 }

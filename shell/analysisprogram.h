@@ -6,9 +6,9 @@
 #include <chrono>
 #include <memory>
 
-#include "engine/HTTPload.h"
 #include "engine/datamodule.h"
 #include "engine/procedureanalyse.h"
+#include "fetch/pagesources.h"
 #include "platform/registry.h"
 #include "shell/Uinterf.h"
 #include "shell/Ulancement.h"
@@ -17,12 +17,10 @@
 #include "workspace/UlisteURL.h"
 #include "workspace/VariableText.h"
 #include "workspace/historystore.h"
-#include "workspace/localpages.h"
-#include "workspace/pagerouter.h"
 
 // The waits of the program; tests shorten them.
 struct ProgramTimings {
-    std::chrono::milliseconds fetchWatchdog = TDatamoduleload::DefaultWatchdog;
+    std::chrono::milliseconds fetchWatchdog = HttpPageSource::DefaultWatchdog;
     std::chrono::milliseconds requestGuard = ServerRequests::DefaultGuard;
 };
 
@@ -33,9 +31,9 @@ public:
     // The message form, created the first time.
     TMessForm& MessageForm();
 
-    // Creates the main window on the program's parts (with another page fetcher when one is
+    // Creates the main window on the program's parts (with another source of pages when one is
     // given); it replaces a window created before.
-    TInterf& CreateMainWindow(PageFetcher* fetcher = nullptr);
+    TInterf& CreateMainWindow(PageSource* source = nullptr);
 
     // Fills the three inputs of the analysis panel from the settings; a missing value empties
     // its field.
@@ -52,12 +50,10 @@ public:
     TFormLaucher FormLaucher;
     TdataM dataM;
     AnalysisEngine engine{dataM};
-    TDatamoduleload Datamoduleload;
     TFormURL FormURL;
-    // Local files typed or dropped in URL 1 and URL 2, beside the fetcher of web pages.
-    LocalPages localPages{engine};
+    // The pages of the web, and the local files typed or dropped in URL 1 and URL 2.
+    PageSources pageSources;
     std::unique_ptr<HistoryStore> history;  // opened with the main window
-    std::unique_ptr<PageRouter> pages;
     std::unique_ptr<TMessForm> MessForm;
     std::unique_ptr<TInterf> Interf;
 };

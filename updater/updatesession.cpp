@@ -530,7 +530,7 @@ bool UpdateSession::VerifyPackage(const std::string& address) {
         fetched = false;
         // An answer that refuses (no signature there) is told as unsigned; a transfer that did
         // not come through, as the download's failure.
-        connectionLost = stalled_ || e.Status() < 400 || e.what() == std::string(HttpClient::AbortReason);
+        connectionLost = stalled_ || e.Status() < 400 || e.Kind() == HttpFailure::Aborted;
     }
     TimerStall.stop();
     HttpClimAJ.SetReceiveSink(nullptr);

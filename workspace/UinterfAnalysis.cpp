@@ -92,7 +92,11 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     : window_(window),
       fileDrops_(new FileDrops(window)),
       frame_(frame),
-      parts_(parts) {
+      parts_(parts),
+      run_(std::make_unique<AnalysisRun>(parts.engine, parts.pages)) {
+    QObject::connect(run_.get(), &AnalysisRun::progressed, window,
+                     [this](size_t done, size_t count) { ShowProgress(done, count); });
+    QObject::connect(run_.get(), &AnalysisRun::runFinished, window, [this] { RunFinished(); });
     AskExportFile = [this](QWidget* parent, const QString& title, const QString& filters, QString* chosen) {
         return SaveFileDialog(parent, title, filters, chosen, ExportFolder());
     };
@@ -299,7 +303,7 @@ void AnalysisWorkspace::OpenPastRun(const HistoryRun& run) {
 }
 
 void AnalysisWorkspace::KeepRun() {
-    if (parts_.history == nullptr || stopRequested_) return;
+    if (parts_.history == nullptr || run_->WasStopped()) return;
     try {
         parts_.history->Save(HistoryRunOf(state_.Store, runContext_.Keyword, runContext_.RemoveAccents,
                                           runContext_.SplitTypographic, runContext_.Time));
@@ -357,8 +361,7 @@ void AnalysisWorkspace::Export() {
 }
 
 void AnalysisWorkspace::StopRun() {
-    stopRequested_ = true;
-    parts_.fetcher.Abort();
+    run_->Stop();
 }
 
 void AnalysisWorkspace::ButtonLancerClick() {
@@ -371,10 +374,9 @@ void AnalysisWorkspace::ButtonLancerClick() {
         MC->setFocus(Qt::OtherFocusReason);
         return;
     }
+    if (run_->Running()) return;
     state_.Store.RunUrls = {FromQString(PAGE->text()), FromQString(PAGE2->text())};
     Detail->SetUrls({PAGE->text(), PAGE2->text()});
-    parts_.engine.RemoveAccents = CheckAccent->isChecked();
-    parts_.engine.SplitTypographic = CheckTypo->isChecked();
     state_.Store.TermLimit = WindowTermLimit;
     state_.Store.WithChecks = true;
 
@@ -385,25 +387,26 @@ void AnalysisWorkspace::ButtonLancerClick() {
         parts_.storeInput("MC", FromQString(MC->text()));
     }
 
-    RunAnalysis();
+    StartRun();
+}
 
+void AnalysisWorkspace::StartRun() {
+    AnalysisSettings settings;
+    settings.RemoveAccents = CheckAccent->isChecked();
+    settings.SplitTypographic = CheckTypo->isChecked();
+    if (settings.RemoveAccents) MC->setText(ToQString(RunKeyword(true, FromQString(MC->text()))));
+    Detail->ShowKeyword(MC->text());
+    Comparison->ShowKeyword(MC->text());
+    runKeyword_ = FromQString(MC->text());
+    settings.Keyword = runKeyword_;
+    runContext_ = {runKeyword_, settings.RemoveAccents, settings.SplitTypographic, HistoryStore::CurrentTime()};
+    run_->Start(state_.Store, settings);
+}
+
+void AnalysisWorkspace::RunFinished() {
     frame_.RunEnded();
     // Told after the results show, so that nothing covers it.
     KeepRun();
-}
-
-void AnalysisWorkspace::RunAnalysis() {
-    if (parts_.engine.RemoveAccents)
-        MC->setText(ToQString(RunKeyword(parts_.engine, FromQString(MC->text()))));
-    Detail->ShowKeyword(MC->text());
-    Comparison->ShowKeyword(MC->text());
-    stopRequested_ = false;
-    runKeyword_ = FromQString(MC->text());
-    runContext_ = {runKeyword_, parts_.engine.RemoveAccents, parts_.engine.SplitTypographic,
-                   HistoryStore::CurrentTime()};
-    RunAnalysisPages(
-        parts_.engine, parts_.fetcher, state_.Store, runKeyword_, [this] { return stopRequested_; },
-        [this](size_t done, size_t count) { ShowProgress(done, count); });
 }
 
 void AnalysisWorkspace::ShowProgress(size_t done, size_t count) {

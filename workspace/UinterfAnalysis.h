@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/pagefetcher.h"
+#include "fetch/pagesource.h"
 #include "platform/imageview.h"
 #include "platform/panels.h"
 #include "platform/shapedbutton.h"
 #include "workspace/VariableText.h"
+#include "workspace/analysisrun.h"
 #include "workspace/analysisstate.h"
 #include "workspace/comparisonview.h"
 #include "workspace/detailview.h"
@@ -49,7 +50,7 @@ using StoreInput = std::function<void(const std::string& name, const std::string
 // The objects of the program the analysis side works with.
 struct AnalysisParts {
     AnalysisEngine& engine;
-    PageFetcher& fetcher;
+    PageSource& pages;
     TFormURL& formURL;
     const VariableText& texts;
     StoreInput storeInput;
@@ -109,7 +110,9 @@ public:
     // "Arrêter" during a run: the pending fetch is abandoned and the pages not yet fetched
     // are skipped.
     void StopRun();
-    bool StopRequested() const { return stopRequested_; }
+    bool StopRequested() const { return run_->WasStopped(); }
+    // The run of the analysis; it tells its start, progress and end by its signals.
+    const AnalysisRun& Run() const { return *run_; }
 
     // The inputs kept from the last start.
     void RestoreInputs(const QString& url1, const QString& url2, const QString& keyword);
@@ -120,9 +123,11 @@ public:
     const AnalysisState& State() const { return state_; }
 
 private:
-    // The start button: runs a whole analysis of the two addresses.
+    // The start button: starts an analysis of the two addresses and returns; the results show
+    // when the run has finished.
     void ButtonLancerClick();
-    void RunAnalysis();
+    void StartRun();
+    void RunFinished();
     // The content panel on show after a run.
     QWidget* CurrentView() const;
     // Keeps the run that just ended in the history; a failure is told on the help line.
@@ -169,5 +174,5 @@ private:
     ExportContext runContext_;  // what the run on show was, for the top of the exports
     FrameHost& frame_;
     AnalysisParts parts_;
-    bool stopRequested_ = false;
+    std::unique_ptr<AnalysisRun> run_;
 };

@@ -1,73 +1,152 @@
 #include "workspace/analysisrun.h"
 
-#include <exception>
+#include <QMetaObject>
+#include <algorithm>
+#include <utility>
 
 #include "engine/UnitTrelvoHTMLanalyse.h"
 
-std::string RunKeyword(const AnalysisEngine& engine, const std::string& typed) {
-    return engine.RemoveAccents ? FoldAccents(typed) : typed;
+namespace {
+
+// How a fetch abandoned by the stop or the watchdog is shown: the status code and the words of
+// a request aborted.
+constexpr int32_t kAbandonedStatus = 404;
+constexpr const char* kAbandonedText = "Connection aborted on request";
+
+bool Abandoned(const FetchedPage& page) {
+    return (page.Failure == FetchFailure::Stopped || page.Failure == FetchFailure::TimedOut) &&
+           page.Origin == PageOrigin::Web && page.Detail.empty();
 }
 
-void RunAnalysisPages(AnalysisEngine& engine, PageFetcher& fetcher, RunStore& store,
-                      const std::string& keyword, const std::function<bool()>& stopRequested,
-                      const RunProgress& progress) {
+// The words shown for the failure of a fetch.
+std::string FailureWords(const FetchedPage& page) {
+    if (Abandoned(page)) return kAbandonedText;
+    if (page.Failure == FetchFailure::NotHtml)
+        return page.Origin == PageOrigin::File ? "fichier qui n'est pas du texte" : "type de contenu " + page.ContentType;
+    return page.Detail;
+}
+
+}  // namespace
+
+std::string RunKeyword(bool removeAccents, const std::string& typed) {
+    return removeAccents ? FoldAccents(typed) : typed;
+}
+
+PageResult ShownResult(const FetchedPage& page, const AnalysisSettings& settings, AnalysisEngine& engine,
+                       TermCounts* counts) {
+    PageResult result = Analyse(page, settings, engine, counts);
+    result.Error = FailureWords(page);
+    if (Abandoned(page)) result.Figures.Summary.StatusCode = kAbandonedStatus;
+    return result;
+}
+
+PageResult SkippedResult(const AnalysisSettings& settings, AnalysisEngine& engine) {
+    FetchedPage none;
+    PageResult result = Analyse(none, settings, engine);
+    result.Skipped = true;
+    result.Failure = FetchFailure::Stopped;
+    return result;
+}
+
+AnalysisRun::AnalysisRun(AnalysisEngine& engine, PageSource& pages, QObject* parent)
+    : QObject(parent), engine_(engine), pages_(pages) {}
+
+AnalysisRun::~AnalysisRun() = default;
+
+void AnalysisRun::Enter(RunState state) {
+    state_ = state;
+}
+
+void AnalysisRun::Start(RunStore& store, const AnalysisSettings& settings, int jobs) {
+    if (Running()) return;
+    store_ = &store;
+    settings_ = settings;
+    settings_.TermLimit = store.TermLimit;
+    settings_.WithChecks = store.WithChecks;
+    jobs_ = static_cast<size_t>(std::clamp(jobs, 1, MostJobs));
+    stopped_ = false;
+    nextFetch_ = 0;
+    nextResult_ = 0;
+    arrived_.clear();
+    firstCounts_ = {};
     store.Pages.assign(store.RunUrls.size(), PageResult{});
-    // The terms of the first two pages, kept for their gap.
-    std::array<TermCounts, 2> firstCounts;
-    const bool keywordGiven = !TrimControls(keyword).empty();
-    bool stopped = false;
-    for (size_t p = 0; p < store.RunUrls.size(); ++p) {
-        PageResult& page = store.Pages[p];
-        if (progress) progress(p, store.RunUrls.size());
-        engine.ResetPageCounters();
-        stopped = stopped || (stopRequested && stopRequested());
-        int32_t status = 0;
-        if (stopped) {
-            engine.DocumentLines.clear();
-            page.Skipped = true;
-            page.Failure = FetchFailure::Stopped;
-        } else {
-            try {
-                fetcher.Charge(store.RunUrls[p]);
-            } catch (const std::exception& e) {
-                // A failed page shows up as its status code, why it failed and empty figures.
-                page.Error = e.what();
-            }
-            status = fetcher.StatusCode();
-            page.Failure = fetcher.Failure();
-            if (page.Failure == FetchFailure::None && !page.Error.empty()) page.Failure = FetchFailure::Other;
-            page.Reason = fetcher.ReasonPhrase();
-            page.Truncated = engine.PageTruncated;
-            if (page.Truncated) page.FullSize = fetcher.FullSize();
-            // What is not HTML nor text is no page, whatever its status.
-            page.Analysed = (status == 200 || engine.PageTruncated) && page.Failure != FetchFailure::NotHtml;
-            if (page.Analysed) engine.AnalysePage(engine.DocumentLines);
-        }
-        page.Figures = engine.SummarisePage(keyword, status);
-        if (!page.Analysed) continue;
-        if (store.TermLimit > 0) {
-            TermCounts counts = TermCounts::Of(engine);
-            page.Terms =
-                FrequentTerms(counts, engine, page.Figures.Summary.SignificantWords, store.TermLimit);
-            if (p < firstCounts.size()) firstCounts[p] = std::move(counts);
-        }
-        if (store.WithChecks) {
-            // Without the split option, a keyword glued to typographic punctuation is said so.
-            std::array<bool, 2> glued{};
-            if (keywordGiven && !engine.SplitTypographic) {
-                if (page.Figures.Rows[1].Occurrences == 0) glued[0] = KeywordBehindTypography(engine, keyword, ekTitle);
-                if (page.Figures.Rows[2].Occurrences == 0) glued[1] = KeywordBehindTypography(engine, keyword, ekH1);
-            }
-            page.Checks = CheckPage(LookAtTags(engine.DocumentLines), page.Figures, keywordGiven, glued);
-        }
+    Enter(RunState::Fetching);
+    emit runStarted();
+    emit progressed(0, store.RunUrls.size());
+    FetchMore();
+    // A run without pages ends on the next turn of the event loop, as every other run does.
+    if (store.RunUrls.empty()) QMetaObject::invokeMethod(this, [this] { AnalyseInOrder(); }, Qt::QueuedConnection);
+}
+
+void AnalysisRun::Stop() {
+    if (state_ != RunState::Fetching) return;
+    stopped_ = true;
+    Enter(RunState::Stopping);
+    // Their pages come back as stopped, on later turns of the event loop.
+    for (auto& [index, fetch] : inFlight_) fetch->Stop();
+    if (inFlight_.empty()) QMetaObject::invokeMethod(this, [this] { AnalyseInOrder(); }, Qt::QueuedConnection);
+}
+
+void AnalysisRun::FetchMore() {
+    while (state_ == RunState::Fetching && nextFetch_ < store_->RunUrls.size() && inFlight_.size() < jobs_ &&
+           nextFetch_ < nextResult_ + jobs_) {
+        const size_t index = nextFetch_++;
+        inFlight_[index] = pages_.Start(store_->RunUrls[index], [this, index](FetchedPage page) {
+            // Taken on a turn of the event loop of its own, out of the fetch's calls.
+            QMetaObject::invokeMethod(
+                this, [this, index, page = std::move(page)]() mutable { Arrived(index, std::move(page)); },
+                Qt::QueuedConnection);
+        });
     }
-    if (progress) progress(store.RunUrls.size(), store.RunUrls.size());
+}
+
+void AnalysisRun::Arrived(size_t index, FetchedPage page) {
+    if (!Running() || inFlight_.erase(index) == 0) return;
+    arrived_.emplace(index, std::move(page));
+    AnalyseInOrder();
+}
+
+void AnalysisRun::AnalyseInOrder() {
+    if (!Running()) return;
+    const size_t count = store_->RunUrls.size();
+    while (nextResult_ < count) {
+        const size_t p = nextResult_;
+        const auto found = arrived_.find(p);
+        if (found != arrived_.end()) {
+            const FetchedPage& page = found->second;
+            // A local file stopped before it was read was not fetched.
+            if (page.Failure == FetchFailure::Stopped && page.Origin == PageOrigin::File) {
+                store_->Pages[p] = SkippedResult(settings_, engine_);
+            } else {
+                store_->Pages[p] = ShownResult(page, settings_, engine_, p < firstCounts_.size() ? &firstCounts_[p] : nullptr);
+            }
+            pages_.GiveBack(std::move(found->second.Lines));
+            arrived_.erase(found);
+        } else if (state_ == RunState::Stopping && p >= nextFetch_) {
+            store_->Pages[p] = SkippedResult(settings_, engine_);
+        } else {
+            break;
+        }
+        ++nextResult_;
+        emit progressed(nextResult_, count);
+    }
+    if (nextResult_ == count) {
+        Finish();
+        return;
+    }
+    FetchMore();
+}
+
+void AnalysisRun::Finish() {
+    RunStore& store = *store_;
     // A gap needs the terms of both pages: none when either could not be analysed.
-    if (store.TermLimit > 0 && store.Pages.size() >= 2 && store.Pages[0].Analysed &&
-        store.Pages[1].Analysed) {
+    if (store.TermLimit > 0 && store.Pages.size() >= 2 && store.Pages[0].Analysed && store.Pages[1].Analysed) {
         const int32_t words1 = store.Pages[0].Figures.Summary.SignificantWords;
         const int32_t words2 = store.Pages[1].Figures.Summary.SignificantWords;
-        store.Pages[0].Gap = TermGap(firstCounts[0], firstCounts[1], engine, store.TermLimit, {words1, words2});
-        store.Pages[1].Gap = TermGap(firstCounts[1], firstCounts[0], engine, store.TermLimit, {words2, words1});
+        store.Pages[0].Gap = TermGap(firstCounts_[0], firstCounts_[1], engine_, store.TermLimit, {words1, words2});
+        store.Pages[1].Gap = TermGap(firstCounts_[1], firstCounts_[0], engine_, store.TermLimit, {words2, words1});
     }
+    firstCounts_ = {};
+    Enter(RunState::Finished);
+    emit runFinished();
 }

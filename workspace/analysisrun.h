@@ -1,33 +1,20 @@
 #pragma once
 
-// The run loop of an analysis: every address of the run fetched, scanned when it answered
-// 200 or was cut at the size cap, and summarised, with one vocabulary for the whole run.
-// No widgets here: the main window and the headless analyser both drive this loop.
+// The run of an analysis: every address of the run fetched (up to a number at once), scanned
+// when it answered 200 or was cut at the size cap, and summarised in the order of the run, with
+// one vocabulary for the whole run. No widgets here: the main window and the headless analyser
+// both drive this machine.
 
-#include <functional>
+#include <QObject>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/pagechecks.h"
-#include "engine/pagefetcher.h"
-#include "engine/procedureanalyse.h"
-#include "engine/terms.h"
-
-struct PageResult {
-    PageFigures Figures;
-    bool Truncated = false;
-    bool Skipped = false;   // the run was stopped before this page was fetched
-    std::string Error;      // why the fetch failed, as the fetcher tells it; empty when it did not
-    FetchFailure Failure = FetchFailure::None;  // what kind of failure, beside the status code
-    std::string Reason;     // the reason phrase the server sent with its status, if any
-    int64_t FullSize = -1;  // of a page cut at the cap: its whole size in bytes, -1 when unknown
-    bool Analysed = false;  // the page was scanned
-
-    // When the run asks for them, and only for a page that was scanned:
-    std::vector<Term> Terms;        // the most frequent terms
-    std::vector<GapTerm> Gap;       // the terms the other of the first two pages uses more
-    std::vector<PageCheck> Checks;  // the checks that apply
-};
+#include "engine/pageanalysis.h"
+#include "fetch/pagesource.h"
 
 // What a run leaves for the views: entry i of Pages belongs to RunUrls[i].
 struct RunStore {
@@ -42,14 +29,74 @@ struct RunStore {
     int UrlCount() const { return static_cast<int>(RunUrls.size()); }
 };
 
-// The keyword text of a run: folded when the engine removes accents.
-std::string RunKeyword(const AnalysisEngine& engine, const std::string& typed);
+// The keyword text of a run: folded when the run removes accents.
+std::string RunKeyword(bool removeAccents, const std::string& typed);
 
-// Fetches, scans and summarises every address of store.RunUrls in order. When stopRequested
-// answers true before a page, that page and the following ones are not fetched and get the
-// figures of a failed fetch with status code 0. progress is told how many pages are done
-// before each page and once all are.
-using RunProgress = std::function<void(size_t done, size_t count)>;
-void RunAnalysisPages(AnalysisEngine& engine, PageFetcher& fetcher, RunStore& store,
-                      const std::string& keyword, const std::function<bool()>& stopRequested = {},
-                      const RunProgress& progress = {});
+// The result of a page as the run shows it: its figures, and for a failed fetch the status code
+// and the words the views show for its kind.
+PageResult ShownResult(const FetchedPage& page, const AnalysisSettings& settings, AnalysisEngine& engine,
+                       TermCounts* counts = nullptr);
+
+// The figures of a page the run did not fetch because it was stopped before.
+PageResult SkippedResult(const AnalysisSettings& settings, AnalysisEngine& engine);
+
+// The states of a run, each entered from the one before:
+// Idle -> Fetching -> (Stopping ->) Finished, and Finished -> Fetching for the next run.
+enum class RunState {
+    Idle,      // no run yet
+    Fetching,  // pages in flight; those that came are analysed in the order of the run
+    Stopping,  // stopped: the pages in flight are ending, no other page is fetched
+    Finished,  // every page has its result
+};
+
+class AnalysisRun : public QObject {
+    Q_OBJECT
+
+public:
+    // The most pages fetched at once.
+    static constexpr int MostJobs = 64;
+
+    // engine: the run's vocabulary; pages: where the pages come from. Both outlive the run.
+    AnalysisRun(AnalysisEngine& engine, PageSource& pages, QObject* parent = nullptr);
+    ~AnalysisRun() override;
+
+    // Starts a run on store.RunUrls (Pages are filled as the pages are analysed), with jobs pages
+    // fetched at once (1 to MostJobs). Returns at once; runFinished tells the end. Nothing while
+    // a run is going.
+    void Start(RunStore& store, const AnalysisSettings& settings, int jobs = 1);
+
+    // The stop ("Arrêter"): the pages in flight end as stopped, the pages not fetched yet get the
+    // figures of a page not fetched. Nothing when no run is going.
+    void Stop();
+
+    RunState State() const { return state_; }
+    bool Running() const { return state_ == RunState::Fetching || state_ == RunState::Stopping; }
+    // The last run was stopped.
+    bool WasStopped() const { return stopped_; }
+
+signals:
+    void runStarted();
+    // done pages of count have their results (told at the start, after each page and at the end).
+    void progressed(size_t done, size_t count);
+    void runFinished();
+
+private:
+    void Enter(RunState state);
+    void FetchMore();
+    void Arrived(size_t index, FetchedPage page);
+    void AnalyseInOrder();
+    void Finish();
+
+    AnalysisEngine& engine_;
+    PageSource& pages_;
+    RunStore* store_ = nullptr;
+    AnalysisSettings settings_;
+    size_t jobs_ = 1;
+    RunState state_ = RunState::Idle;
+    bool stopped_ = false;
+    size_t nextFetch_ = 0;    // the first page not started
+    size_t nextResult_ = 0;   // the first page without its result
+    std::map<size_t, std::unique_ptr<PageFetch>> inFlight_;
+    std::map<size_t, FetchedPage> arrived_;  // come before their turn
+    std::array<TermCounts, 2> firstCounts_;   // the terms of the first two pages, for their gap
+};

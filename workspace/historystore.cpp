@@ -686,6 +686,8 @@ std::string FailureCaption(const std::string& name) {
             return "arrêté";
         case FetchFailure::HttpStatus:
             return "code retour autre que 200";
+        case FetchFailure::TooLarge:
+            return "page trop grande";
         case FetchFailure::NotHtml:
             return "pas une page HTML";
         case FetchFailure::Unreadable:

@@ -105,6 +105,8 @@ std::string FailureReason(const PageResult& page) {
         case FetchFailure::Stopped:
             return page.Skipped ? "Non chargée : analyse arrêtée par « Arrêter »"
                                 : "Chargement arrêté par « Arrêter »";
+        case FetchFailure::TooLarge:
+            return "Page trop grande pour être lue";
         case FetchFailure::HttpStatus: {
             const std::string reason = Windows1252ToUtf8(page.Reason);
             return "Le serveur a répondu " + std::to_string(page.Figures.Summary.StatusCode) +
@@ -146,6 +148,8 @@ std::string FailureName(FetchFailure failure) {
             return "stopped";
         case FetchFailure::HttpStatus:
             return "http-status";
+        case FetchFailure::TooLarge:
+            return "too-large";
         case FetchFailure::NotHtml:
             return "not-html";
         case FetchFailure::Unreadable:
@@ -159,7 +163,7 @@ std::string FailureName(FetchFailure failure) {
 FetchFailure FailureNamed(const std::string& name) {
     for (const FetchFailure failure :
          {FetchFailure::Refused, FetchFailure::NameNotFound, FetchFailure::TimedOut, FetchFailure::Stopped,
-          FetchFailure::HttpStatus, FetchFailure::NotHtml, FetchFailure::Unreadable, FetchFailure::Other}) {
+          FetchFailure::HttpStatus, FetchFailure::TooLarge, FetchFailure::NotHtml, FetchFailure::Unreadable, FetchFailure::Other}) {
         if (FailureName(failure) == name) return failure;
     }
     return FetchFailure::None;

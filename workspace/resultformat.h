@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "engine/pagechecks.h"
-#include "engine/pagefetcher.h"
+#include "engine/fetchedpage.h"
 
 struct PageResult;
 

@@ -31,13 +31,14 @@ class EngineFixture {
 public:
     TdataM dataM;
     AnalysisEngine engine{dataM};
+    bool declaresUtf8 = false;  // the answer of the pages scanned names UTF-8
 
     // Scans the lines (UTF-8 test texts, or raw bytes with raw = true) and returns the blocks.
     std::vector<BlockView> Scan(const std::vector<std::string>& lines, bool raw = false) {
         engine.ResetPageCounters();
         PageLineList page;
         for (const std::string& line : lines) page.push_back(raw ? line : W(line));
-        engine.AnalysePage(page);
+        engine.AnalysePage(page, nullptr, declaresUtf8);
         return Blocks();
     }
 

@@ -179,7 +179,7 @@ TEST(ReferenceComparison, TheEngineGivesThePlainFigures) {
     for (const bool removeAccents : {true, false}) {
         TdataM dataM;
         AnalysisEngine engine(dataM);
-        engine.RemoveAccents = removeAccents;
+        engine.Use(WordRules(removeAccents, engine.SplitsTypographic()));
         ReferenceAnalysis reference(dataM, removeAccents);
         for (int round = 0; round < 2250; ++round) {
             const Coding codings[] = {Coding::Windows1252, Coding::Windows1252, Coding::Utf8Tag,
@@ -188,9 +188,7 @@ TEST(ReferenceComparison, TheEngineGivesThePlainFigures) {
             // Now and then the HTTP answer names UTF-8.
             const bool answerSaysUtf8 = round % 7 == 0;
             engine.ResetPageCounters();
-            engine.DocumentLines = PageLineList(lines);
-            engine.AnswerSaysUtf8 = answerSaysUtf8;
-            engine.AnalysePage(engine.DocumentLines);
+            engine.AnalysePage(PageLineList(lines), nullptr, answerSaysUtf8);
             reference.NewPage();
             reference.AnalysePage(lines, answerSaysUtf8);
             ASSERT_EQ(engine.Vocabulary, reference.Vocabulary) << "round " << round;
@@ -204,7 +202,7 @@ TEST(ReferenceComparison, TheEngineGivesThePlainFigures) {
                     << "round " << round << " block " << b;
             }
             const std::string typed = W(keywords[round % std::size(keywords)]);
-            const std::string keyword = engine.RemoveAccents ? FoldAccents(typed) : typed;
+            const std::string keyword = engine.RemovesAccents() ? FoldAccents(typed) : typed;
             const PageFigures mine = engine.SummarisePage(keyword, 200);
             const PageFigures plain = reference.Summarise(keyword, 200, lines);
             ASSERT_EQ(mine.Summary.SignificantWords, plain.Summary.SignificantWords);

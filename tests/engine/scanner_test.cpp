@@ -167,8 +167,8 @@ TEST_F(Scanner, LastTextAttributesCapitalsAndCharacterSet) {
          {{ekBody, "charset=x café"}}},
     };
     for (const MendCase& c : cases) {
-        engine.RemoveAccents = c.removeAccents;
-        engine.AnswerSaysUtf8 = c.answerSaysUtf8;
+        engine.Use(WordRules(c.removeAccents, engine.SplitsTypographic()));
+        declaresUtf8 = c.answerSaysUtf8;
         EXPECT_EQ(Scan(c.lines, true), c.blocks) << c.what;
     }
 }
@@ -182,10 +182,10 @@ TEST_F(Scanner, CountsSignificantAndIgnoredWords) {
 }
 
 TEST_F(Scanner, WithoutFoldingAccentedStopWordsAreIgnored) {
-    engine.RemoveAccents = false;
+    engine.Use(WordRules(false, engine.SplitsTypographic()));
     EXPECT_EQ(Scan({"<P>été début café<P>"}), (std::vector<BlockView>{{ekBody, "café"}}));
     EXPECT_EQ(engine.IgnoredWordCount, 2);
-    engine.RemoveAccents = true;
+    engine.Use(WordRules(true, engine.SplitsTypographic()));
     EXPECT_EQ(Scan({"<P>été début café<P>"}), (std::vector<BlockView>{{ekBody, "ete debut cafe"}}));
 }
 
@@ -198,7 +198,7 @@ TEST_F(Scanner, Utf8PagesAreReadAsWindows1252FromTheDeclaration) {
         "<P>caf\xE9<BR>",             // not valid UTF-8: analysed as it is
         "<IMG ALT=\"caf\xC3\xA9\">",  // attribute values are decoded too
     };
-    engine.RemoveAccents = false;
+    engine.Use(WordRules(false, engine.SplitsTypographic()));
     EXPECT_EQ(Scan(page, true), (std::vector<BlockView>{
                                     {ekBody, "cafã©"},      // Ã lower-cased to ã
                                     {ekBody, "café mega"},  // Ω has no byte: "?", then a space
@@ -210,7 +210,7 @@ TEST_F(Scanner, Utf8PagesAreReadAsWindows1252FromTheDeclaration) {
 TEST_F(Scanner, Utf8CharactersCutByLineEndsTabsAndTags) {
     // The text of a block is read as UTF-8 whole: a character cut by a line end or a tab is
     // whole again; one cut by a tag, or by the block's end, leaves the block as it is.
-    engine.RemoveAccents = false;
+    engine.Use(WordRules(false, engine.SplitsTypographic()));
     EXPECT_EQ(Scan({"<META charset=utf-8><P>caf\xC3", "\xA9 cr\xC3\t\xA8me<BR>", "<P>caf\xC3<B>\xA9 fin<BR>",
                     "<P>fin caf\xC3<BR>"},
                    true),
@@ -219,7 +219,7 @@ TEST_F(Scanner, Utf8CharactersCutByLineEndsTabsAndTags) {
 
 TEST_F(Scanner, Utf8ModeDoesNotCarryOverToTheNextPage) {
     Scan({"<META charset=utf-8><P>x<BR>"});
-    engine.RemoveAccents = false;
+    engine.Use(WordRules(false, engine.SplitsTypographic()));
     // The next page is no UTF-8 as a whole (its second block is Latin-1).
     EXPECT_EQ(Scan({"<P>caf\xC3\xA9<BR>", "<P>\xE9tang<BR>"}, true),
               (std::vector<BlockView>{{ekBody, "cafã©"}, {ekBody, "étang"}}));

@@ -12,9 +12,7 @@ protected:
     // Scans the page and summarises it for the keyword, folded as the run folds it.
     PageFigures Figures(const std::vector<std::string>& lines, const std::string& keyword) {
         Scan(lines);
-        engine.DocumentLines.clear();
-        for (const std::string& line : lines) engine.DocumentLines.push_back(W(line));
-        const std::string k = engine.RemoveAccents ? FoldAccents(W(keyword)) : W(keyword);
+        const std::string k = engine.RemovesAccents() ? FoldAccents(W(keyword)) : W(keyword);
         return engine.SummarisePage(k, 200);
     }
 
@@ -102,13 +100,13 @@ TEST_F(Summary, UpperCaseAndAccentedKeywords) {
     EXPECT_EQ(Figures({"<P>été<P>"}, "Été").Rows[Row("BODY")].Occurrences, 1);
     EXPECT_EQ(Figures({"<P>Été<P>"}, "Été").Rows[Row("BODY")].Occurrences, 1);
     EXPECT_EQ(Figures({"<P>ÉDITION Édition édition<P>"}, "édition").Rows[Row("BODY")].Occurrences, 3);
-    engine.RemoveAccents = false;
+    engine.Use(WordRules(false, engine.SplitsTypographic()));
     EXPECT_EQ(Figures({"<P>École école<P>"}, "ÉCOLE").Rows[Row("BODY")].Occurrences, 2);
-    engine.RemoveAccents = true;
+    engine.Use(WordRules(true, engine.SplitsTypographic()));
 }
 
 TEST_F(Summary, WithoutFoldingAccentsMustMatchExactly) {
-    engine.RemoveAccents = false;
+    engine.Use(WordRules(false, engine.SplitsTypographic()));
     EXPECT_EQ(Figures({"<P>café cafe<P>"}, "café").Rows[Row("BODY")].Occurrences, 1);
     EXPECT_EQ(Figures({"<P>cafe<P>"}, "café").Rows[Row("BODY")].Occurrences, 0);
 }
@@ -131,9 +129,10 @@ TEST_F(Summary, AKeywordSeenOnAnEarlierPageIsKnownButAbsent) {
 }
 
 TEST_F(Summary, TextLengthCountsTwoPerLine) {
-    engine.DocumentLines = {std::string(10, 'a'), std::string(10, 'b'), std::string(10, 'c')};
+    engine.ResetPageCounters();
+    engine.AnalysePage({std::string(10, 'a'), std::string(10, 'b'), std::string(10, 'c')});
     EXPECT_EQ(engine.SummarisePage("x", 200).Summary.TextLength, 36);
-    engine.DocumentLines.clear();
+    engine.ResetPageCounters();
     const PageFigures empty = engine.SummarisePage("x", 404);
     EXPECT_EQ(empty.Summary.TextLength, 0);
     EXPECT_EQ(empty.Summary.StatusCode, 404);

@@ -80,8 +80,7 @@ TEST_F(Terms, AWordCountsWhatTheSameWordFindsAsKeyword) {
     for (const char* name : {"hotel-de-la-plage.html", "hotel-les-pins.html"}) {
         SCOPED_TRACE(name);
         engine.ResetPageCounters();
-        engine.DocumentLines = PageLines(std::filesystem::path(QUENBY_SAMPLES) / name);
-        engine.AnalysePage(engine.DocumentLines);
+        engine.AnalysePage(PageLines(std::filesystem::path(QUENBY_SAMPLES) / name));
         const TermCounts counts = TermCounts::Of(engine);
         size_t words = 0;
         for (const TermTally& tally : counts.Tallies()) {
@@ -186,17 +185,17 @@ TEST_F(Terms, TypographicPunctuationSplitsOnlyWhenAsked) {
         return engine.SummarisePage("hotel", 200).Rows[7].Occurrences;  // BODY
     };
     EXPECT_EQ(hotels(), 0);
-    engine.SplitTypographic = true;
+    engine.Use(WordRules(engine.RemovesAccents(), true));
     EXPECT_EQ(hotels(), 6);
     EXPECT_EQ(Blocks()[0].words, "hotel hotel hotel hotel plage hotel hotel");
-    engine.RemoveAccents = false;
+    engine.Use(WordRules(false, engine.SplitsTypographic()));
     Scan(page, true);
     EXPECT_EQ(Blocks()[0].words, "hôtel hôtel hôtel hôtel plage hôtel hôtel");
 
     // Written as numeric references, as many sites write them.
     Scan({"<p>l&#8217;h&#244;tel &#8220;plage&#8221; &#8211; &#8216;mer&#8217;<br>"}, true);
     EXPECT_EQ(Blocks()[0].words, "hôtel plage mer");
-    engine.SplitTypographic = false;
+    engine.Use(WordRules(engine.RemovesAccents(), false));
     Scan({"<p>l&#8217;h&#244;tel<br>"}, true);
     EXPECT_EQ(Blocks()[0].words, "l\x19hôtel");
 }

@@ -45,10 +45,10 @@ void CheckLines(const Split& split) {
 
 // The engine's blocks, vocabulary and figures are those of the analysis written the plain way.
 void CompareWithReference(const TdataM& dataM, const AnalysisEngine& engine, const PageFigures& figures,
-                          const std::vector<std::string>& lines, const std::string& keyword) {
-    ReferenceAnalysis reference(dataM, engine.RemoveAccents);
+                          const std::vector<std::string>& lines, const std::string& keyword, bool declaresUtf8) {
+    ReferenceAnalysis reference(dataM, engine.RemovesAccents());
     reference.NewPage();
-    reference.AnalysePage(lines, engine.AnswerSaysUtf8);
+    reference.AnalysePage(lines, declaresUtf8);
     FUZZ_CHECK(engine.Vocabulary == reference.Vocabulary);
     FUZZ_CHECK(engine.Blocks.size() == reference.Blocks.size());
     for (size_t b = 0; b < engine.Blocks.size(); ++b) {
@@ -94,14 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(split.whole == whole.whole);
 
     AnalysisEngine engine(dataM);
-    engine.RemoveAccents = removeAccents;
-    engine.AnswerSaysUtf8 = (settings & 8) != 0;
+    engine.Use(WordRules(removeAccents, engine.SplitsTypographic()));
+    const bool declaresUtf8 = (settings & 8) != 0;
     engine.ResetPageCounters();
-    engine.DocumentLines = split.lines;
-    engine.AnalysePage(split.lines);
+    engine.AnalysePage(split.lines, nullptr, declaresUtf8);
     const std::string keyword = removeAccents ? FoldAccents(typed) : typed;
     const PageFigures figures = engine.SummarisePage(keyword, 200);
-    if (!huge) CompareWithReference(dataM, engine, figures, split.lines.ToStrings(), keyword);
+    if (!huge) CompareWithReference(dataM, engine, figures, split.lines.ToStrings(), keyword, declaresUtf8);
 
     // The rows add up to the page, and a density exists exactly where the keyword occurs.
     int64_t rowBlocks = 0;

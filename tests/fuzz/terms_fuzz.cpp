@@ -69,11 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadMemoFromMemoryStream(lines, input.Rest(), fetched);
 
     AnalysisEngine engine(dataM);
-    engine.RemoveAccents = (settings & 1) != 0;
-    engine.SplitTypographic = (settings & 2) != 0;
+    engine.Use(WordRules((settings & 1) != 0, engine.SplitsTypographic()));
+    engine.Use(WordRules(engine.RemovesAccents(), (settings & 2) != 0));
     engine.ResetPageCounters();
     engine.AnalysePage(lines);
-    if (engine.SplitTypographic) {
+    if (engine.SplitsTypographic()) {
         for (const std::string& word : engine.Vocabulary)
             FUZZ_CHECK(word.find_first_of(TypographicPunctuation) == std::string::npos);
     }

@@ -212,12 +212,14 @@ int main(int argc, char** argv) {
     Named<QLineEdit>(&window, "PAGE2")->setText(QString::fromStdString(server.Address("/lente.html")));
     QTimer::singleShot(500, [&] { Save(&window, "02-attente"); });
     QTest::mouseClick(Named<ShapedButton>(&window, "ButtonLancer"), Qt::LeftButton);
+    AwaitRun(&window);
     Click(Named<ImageView>(&window, "ImageBas"),
           window.Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
     Named<QLineEdit>(&window, "PAGE2")->setText(second);
     Named<QLineEdit>(&window, "MC")->setText(QStringLiteral("hôtel"));
 
     QTest::mouseClick(Named<ShapedButton>(&window, "ButtonLancer"), Qt::LeftButton);
+    AwaitRun(&window);
     QApplication::processEvents();
     Save(&window, "03-tableau-detaille");
 
@@ -268,6 +270,7 @@ int main(int argc, char** argv) {
     Click(Named<ImageView>(&window, "ImageBas"),
           window.Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
     QTest::mouseClick(Named<ShapedButton>(&window, "ButtonLancer"), Qt::LeftButton);
+    AwaitRun(&window);
     QApplication::processEvents();
     Click(Named<ImageView>(&window, "MenuHaut"),
           window.Status().TopEntryRects.at(3).Rect.center());  // "Historique"

@@ -70,7 +70,7 @@ protected:
     TestServer server;
     std::atomic<int> status{200};
     std::atomic<int> delay{0};
-    MainWindowRig rig{ProgramTimings{TDatamoduleload::DefaultWatchdog, std::chrono::milliseconds(1500)}};
+    MainWindowRig rig{ProgramTimings{HttpPageSource::DefaultWatchdog, std::chrono::milliseconds(1500)}};
     TInterf* window = nullptr;
     ContactPanel* panel = nullptr;
     std::mutex mutex;

@@ -11,27 +11,23 @@
 
 namespace {
 
-// A fetcher that only counts the abandons asked of it (and may fail on them).
-class IdleFetcher : public PageFetcher {
-public:
-    void Charge(const std::string&) override {}
-    int32_t StatusCode() const override { return 0; }
-    void Abort() override {
-        ++aborts;
-        if (failOnAbort) throw std::runtime_error("panne");
-    }
-    int aborts = 0;
-    bool failOnAbort = false;
-};
-
 class Frame : public ::testing::Test {
 protected:
-    void SetUp() override { window = &rig.Open(&fetcher); }
+    void SetUp() override { window = &rig.Open(&pages); }
+
+    // Starts a run on pages that never come: the window waits with "Arrêter" at hand.
+    void StartIdleRun() {
+        Named<QLineEdit>(window, "PAGE")->setText(QStringLiteral("http://127.0.0.1:1/"));
+        Named<QLineEdit>(window, "MC")->setText(QStringLiteral("hotel"));
+        QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_TRUE(window->Workspace().Run().Running());
+    }
 
     // Middle of entry n of a bar's last drawing.
     static QPoint Middle(const std::vector<EntryRect>& rects, int n) { return rects.at(n - 1).Rect.center(); }
 
-    IdleFetcher fetcher;
+    IdleSource pages;
     MainWindowRig rig;
     TInterf* window = nullptr;
 };
@@ -302,16 +298,17 @@ TEST_F(Frame, NewAnalysisReturnsToTheStartState) {
 }
 
 TEST_F(Frame, StopIsOfferedWhileARunIsInProgress) {
-    window->RunBegins();
+    StartIdleRun();
+    EXPECT_EQ(pages.starts, 1);
     ClickAt(Named<ImageView>(window, "ImageBas"), Middle(window->Status().BottomEntryRects, 1));
-    EXPECT_EQ(fetcher.aborts, 1);
+    EXPECT_EQ(pages.stops, 1);
     EXPECT_TRUE(window->Workspace().StopRequested());
     EXPECT_EQ(window->Status().CurrentState, "ANALYSE1ENCOURS");
 }
 
 TEST_F(Frame, AnErrorInAHandlerLeavesTheProgramRunningSilently) {
-    fetcher.failOnAbort = true;
-    window->RunBegins();
+    pages.failOnStop = true;
+    StartIdleRun();
     bool boxShown = false;
     const auto watch = WhenModal([&](QWidget* modal) {
         boxShown = true;

@@ -27,6 +27,7 @@ protected:
                                bodies.push_back(req.body);
                                res.set_content("OK", "text/plain");
                            });
+        server.Stall("/silent");
         server.Start();
         rig.program.requests.SetRoots(server.Address("/"));
         window = &rig.Open();
@@ -44,7 +45,8 @@ protected:
         QWidget* focus = window->focusWidget();
         ASSERT_NE(focus, nullptr);
         QTest::keyClick(focus, key, modifiers);
-        QApplication::processEvents();
+        // A run the key started is waited for.
+        AwaitRun(window);
     }
 
     // Tab (Shift+Tab backwards) until the control of that name has the focus, at most round
@@ -308,9 +310,15 @@ TEST_F(Keyboard, TabLeavesTheGridPastTheExplanationOfAHeader) {
 }
 
 TEST_F(Keyboard, StopIsAtHandDuringARun) {
-    window->RunBegins();
+    Named<QLineEdit>(window, "PAGE")->setText(QString::fromStdString(server.Address("/silent")));
+    Named<QLineEdit>(window, "MC")->setText(QStringLiteral("hotel"));
+    QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(window->Workspace().Run().Running());
     EXPECT_EQ(Focused().name, "Arrêter");
     EXPECT_EQ(HelpLine(), "Arrêter la recherche en cours");
     Press(Qt::Key_Return);
     EXPECT_TRUE(window->Workspace().StopRequested());
+    AwaitRun(window);
+    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
 }

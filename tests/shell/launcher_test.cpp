@@ -49,7 +49,7 @@ protected:
     bool MainWindowShown() const { return program.Interf && program.Interf->isVisible(); }
     fs::path OfferFile() const { return fs::path(rig.folder.filePath("maj.htm").toStdString()); }
 
-    MainWindowRig rig{ProgramTimings{TDatamoduleload::DefaultWatchdog, std::chrono::milliseconds(400)}};
+    MainWindowRig rig{ProgramTimings{HttpPageSource::DefaultWatchdog, std::chrono::milliseconds(400)}};
     AnalysisProgram& program = rig.program;
     TFormLaucher& launcher = program.FormLaucher;
     int terminated = 0;

@@ -54,6 +54,7 @@ protected:
         TypeInto(Named<QLineEdit>(window, "PAGE2"), second);
         TypeInto(Named<QLineEdit>(window, "MC"), keyword);
         QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
+        AwaitRun(window);
         QApplication::processEvents();
     }
 
@@ -329,6 +330,7 @@ TEST(FrameOnScreen, TheUrlListCoversNeitherTheMeasuresNorTheCharts) {
     TypeInto(Named<QLineEdit>(&window, "PAGE"), kPlage);
     TypeInto(Named<QLineEdit>(&window, "PAGE2"), kPins);
     QTest::mouseClick(Named<ShapedButton>(&window, "ButtonLancer"), Qt::LeftButton);
+    AwaitRun(&window);
     QApplication::processEvents();
     // After the run the keyboard is on "Tableau detaillé"; the next entry is the comparison.
     ASSERT_NE(QApplication::focusWidget(), nullptr);

@@ -22,7 +22,7 @@
 #include "workspace/resultformat.h"
 #include "tests/support/mainwindowrig.h"
 #include "workspace/exportfile.h"
-#include "workspace/localpages.h"
+#include "fetch/filepage.h"
 
 namespace {
 
@@ -63,6 +63,7 @@ protected:
         TypeInto(Named<QLineEdit>(window, "PAGE2"), second);
         TypeInto(Named<QLineEdit>(window, "MC"), keyword);
         QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
+        AwaitRun(window);
         QApplication::processEvents();
     }
 
@@ -145,6 +146,7 @@ TEST_F(TermsScreen, TheTypographicBoxSplitsOnlyWhenTicked) {
     QTest::mouseClick(Named<QCheckBox>(window, "CheckTypo"), Qt::LeftButton);
     EXPECT_TRUE(Named<QCheckBox>(window, "CheckTypo")->isChecked());
     QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
+    AwaitRun(window);
     EXPECT_EQ(analysis->State().Store.Pages[0].Figures.Rows[kBody].Occurrences, 1);
 }
 

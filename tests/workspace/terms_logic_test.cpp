@@ -8,7 +8,7 @@
 
 #include "text/windows1252.h"
 #include "workspace/exportfile.h"
-#include "workspace/localpages.h"
+#include "fetch/filepage.h"
 #include "workspace/termstable.h"
 
 namespace {

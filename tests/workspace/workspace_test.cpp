@@ -9,7 +9,7 @@
 #include <QToolTip>
 #include <atomic>
 
-#include "engine/HTTPload.h"
+#include "fetch/httppage.h"
 #include "platform/qtextconvert.h"
 #include "protocol/serveraddress.h"
 #include "shell/settingsstore.h"
@@ -76,6 +76,7 @@ protected:
         TypeInto(Named<QLineEdit>(window, "PAGE2"), QString::fromStdString(second));
         TypeInto(Named<QLineEdit>(window, "MC"), keyword);
         QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
+        AwaitRun(window);
         QApplication::processEvents();
     }
 
@@ -298,12 +299,13 @@ TEST(WorkspaceTimeout, APageWithoutAnswerInTimeSaysSo) {
     server.Start();
     MainWindowRig rig;
     ProxySettings proxy;
-    TDatamoduleload quick(rig.engine, proxy, std::chrono::milliseconds(400));
+    HttpPageSource quick(proxy, std::chrono::milliseconds(400));
     TInterf* window = &rig.Open(&quick);
     TypeInto(Named<QLineEdit>(window, "PAGE"), QString::fromStdString(server.Address("/silent")));
     TypeInto(Named<QLineEdit>(window, "PAGE2"), QString());
     TypeInto(Named<QLineEdit>(window, "MC"), QStringLiteral("hotel"));
     QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
+    AwaitRun(window);
     QApplication::processEvents();
     EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
     // The code of the Parts for an abandoned fetch, and what happened.
@@ -323,10 +325,11 @@ TEST_F(Workspace, AccentsRemovedOrKept) {
     ASSERT_FALSE(Named<QCheckBox>(window, "CheckAccent")->isChecked());
     TypeInto(Named<QLineEdit>(window, "MC"), QStringLiteral("été"));
     QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
+    AwaitRun(window);
     QApplication::processEvents();
     EXPECT_EQ(Named<QLineEdit>(window, "MC")->text(), "été");
     EXPECT_EQ(Named<Label>(window, "LabelMC1")->text(), "été");
-    EXPECT_FALSE(rig.engine.RemoveAccents);
+    EXPECT_FALSE(rig.engine.RemovesAccents());
 }
 
 TEST_F(Workspace, PointerOnTheDetailedView) {

@@ -7,10 +7,11 @@
 #include <fstream>
 #include <new>
 
-#include "engine/HTTPload.h"
+#include "fetch/httppage.h"
 #include "engine/pagelines.h"
 #include "tests/engine/enginetesting.h"
 #include "tests/support/hostileserver.h"
+#include "tests/support/pagefetching.h"
 #include "workspace/analysisrun.h"
 
 using namespace std::chrono_literals;
@@ -44,28 +45,26 @@ constexpr uint64_t kFetchMemory = uint64_t{48} << 20;
 class Hostile : public ::testing::Test, public EngineFixture {
 protected:
     // Fetches the address; the status code, whatever the fetch raised.
-    int Fetch(TDatamoduleload& fetcher, const std::string& address) {
-        error.clear();
+    int Fetch(WebFetcher& fetcher, const std::string& address) {
         QElapsedTimer timer;
         timer.start();
-        try {
-            fetcher.Charge(address);
-        } catch (const HttpError& e) {
-            error = e.what();
-        }
+        fetcher.Fetch(address);
         elapsed = timer.elapsed();
-        return fetcher.StatusCode();
+        page = fetcher.page;
+        error = page.Detail;
+        return page.Status;
     }
 
     int32_t KeptChars() const {
         int32_t chars = 0;
-        for (const std::string_view line : engine.DocumentLines) chars += static_cast<int32_t>(line.size());
+        for (const std::string_view line : page.Lines) chars += static_cast<int32_t>(line.size());
         return chars;
     }
 
     ProxySettings proxy;
-    TDatamoduleload loader{engine, proxy};
-    std::string error;
+    WebFetcher loader{proxy};
+    FetchedPage page;   // the last one
+    std::string error;  // the words of its failure
     qint64 elapsed = 0;
 };
 
@@ -80,7 +79,7 @@ TEST_F(Hostile, ABodyOfTwoGigabytesIsCutAtTheCapWithoutFillingMemory) {
     const uint64_t before = PeakMemory();
     EXPECT_EQ(Fetch(loader, server.Address()), 200);
     EXPECT_EQ(error, "");
-    EXPECT_TRUE(engine.PageTruncated);
+    EXPECT_TRUE(page.Truncated);
     EXPECT_LE(KeptChars(), PageSizeCap);
     EXPECT_GT(KeptChars(), PageSizeCap - 100);
     EXPECT_LT(elapsed, 5000);
@@ -92,8 +91,8 @@ TEST_F(Hostile, AFloodOfEmptyLinesStopsAtTheByteCap) {
     ResetPeakMemory();
     const uint64_t before = PeakMemory();
     EXPECT_EQ(Fetch(loader, server.Address()), 200);
-    EXPECT_TRUE(engine.PageTruncated);
-    EXPECT_TRUE(engine.DocumentLines.empty());
+    EXPECT_TRUE(page.Truncated);
+    EXPECT_TRUE(page.Lines.empty());
     EXPECT_LT(elapsed, 15000);  // cut by the byte cap, long before the watchdog
     EXPECT_LT(PeakMemory() - before, kFetchMemory);
     EXPECT_LT(server.Sent(), PageByteCap + (uint64_t{8} << 20));  // the client stopped taking it
@@ -103,12 +102,12 @@ TEST_F(Hostile, TheWatchdogCutsAFloodOnTime) {
     // About 3 MB a second of empty lines: the byte cap would take five seconds.
     HostileServer server(std::string(kOk) + "\r\n", HostileServer::Repeat(std::string(64 * 1024, '\n')),
                          20ms);
-    TDatamoduleload quick(engine, proxy, 500ms);
-    EXPECT_EQ(Fetch(quick, server.Address()), 404);
-    EXPECT_EQ(error, "Connection aborted on request");
+    WebFetcher quick(proxy, 500ms);
+    EXPECT_EQ(Fetch(quick, server.Address()), 0);
+    EXPECT_EQ(page.Failure, FetchFailure::TimedOut);
     EXPECT_GE(elapsed, 400);
     EXPECT_LT(elapsed, 2500);
-    EXPECT_TRUE(engine.DocumentLines.empty());
+    EXPECT_TRUE(page.Lines.empty());
 }
 
 TEST_F(Hostile, BrokenAnswersFailWithTheClientsText) {
@@ -140,13 +139,13 @@ TEST_F(Hostile, BrokenAnswersFailWithTheClientsText) {
         HostileServer server(c.head, [&c](uint64_t sent) { return sent == 0 ? c.body : std::string(); });
         EXPECT_EQ(Fetch(loader, server.Address()), c.status) << c.what;
         EXPECT_NE(error, "") << c.what;
-        EXPECT_EQ(loader.httpcli.ReasonPhrase(), error) << c.what;
-        EXPECT_TRUE(engine.DocumentLines.empty()) << c.what;
+        EXPECT_EQ(page.Reason, error) << c.what;
+        EXPECT_TRUE(page.Lines.empty()) << c.what;
 
         // The run tells the failure with the page, and does not scan it.
         RunStore store;
         store.RunUrls = {server.Address()};
-        RunAnalysisPages(engine, loader, store, "hotel");
+        RunPages(engine, loader.source, store, "hotel");
         EXPECT_EQ(store.Pages[0].Error, error) << c.what;
         EXPECT_EQ(store.Pages[0].Figures.Summary.SignificantWords, 0) << c.what;
     }

@@ -1,13 +1,16 @@
-// The page fetcher against servers started on 127.0.0.1, and the run loop on top of it.
+// The pages of the web against servers started on 127.0.0.1, and the run on top of them.
 
-#include "engine/HTTPload.h"
+#include "fetch/httppage.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 
 #include "engine/pagelines.h"
 #include "tests/engine/enginetesting.h"
+#include "tests/support/pagefetching.h"
 #include "tests/support/testserver.h"
 #include "workspace/analysisrun.h"
 
@@ -52,18 +55,11 @@ protected:
         server.Start();
     }
 
-    // Fetches as the run loop does: errors are the run's to ignore.
-    int32_t Fetch(TDatamoduleload& loader, const std::string& address) {
-        try {
-            loader.Charge(address);
-        } catch (const HttpError&) {
-        }
-        return loader.StatusCode();
-    }
+    int32_t Fetch(WebFetcher& fetcher, const std::string& address) { return fetcher.Fetch(address); }
 
     TestServer server;
     ProxySettings proxy;
-    TDatamoduleload loader{engine, proxy};
+    WebFetcher loader{proxy};
 };
 
 }  // namespace
@@ -72,7 +68,7 @@ TEST_F(Fetcher, StatusesAndWhatIsAnalysed) {
     RunStore store;
     store.RunUrls = {server.Address("/ok"), server.Address("/partial"), server.Address("/missing"),
                      server.Address("/moved")};
-    RunAnalysisPages(engine, loader, store, "hotel");
+    RunPages(engine, loader.source, store, "hotel");
 
     const auto& ok = store.Pages[0].Figures;
     EXPECT_EQ(ok.Summary.StatusCode, 200);
@@ -100,7 +96,7 @@ TEST_F(Fetcher, SendsItsAgentAndAcceptListThroughTheDetectedProxy) {
     proxy = {"127.0.0.1", std::to_string(proxyServer.Port()), "", ""};
 
     EXPECT_EQ(Fetch(loader, "http://www.concurrent.example/"), 200);
-    EXPECT_EQ(engine.DocumentLines, (std::vector<std::string>{"relayed"}));
+    EXPECT_EQ(loader.page.Lines, (std::vector<std::string>{"relayed"}));
     const std::string request = proxyServer.Request();
     EXPECT_EQ(request.rfind("GET http://www.concurrent.example/ HTTP/1.1\r\n", 0), 0u) << request;
     EXPECT_NE(request.find("\r\nUser-Agent: QuenbyArdentis V0.5 \r\n"), std::string::npos) << request;
@@ -111,37 +107,43 @@ TEST_F(Fetcher, SendsItsAgentAndAcceptListThroughTheDetectedProxy) {
 }
 
 TEST_F(Fetcher, TheWatchdogAbandonsASilentServerAndIsFreshForTheNextPage) {
-    TDatamoduleload quick(engine, proxy, 2000ms);
-    EXPECT_EQ(Fetch(quick, server.Address("/silent")), 404);
-    EXPECT_EQ(quick.httpcli.ReasonPhrase(), "Connection aborted on request");
-    EXPECT_TRUE(engine.DocumentLines.empty());
-    EXPECT_FALSE(engine.PageTruncated);
-    EXPECT_FALSE(quick.TimerALT.isActive());
+    WebFetcher quick(proxy, 2000ms);
+    QElapsedTimer timer;
+    timer.start();
+    // Abandoned: no answer to tell of, and shown as a request aborted.
+    EXPECT_EQ(Fetch(quick, server.Address("/silent")), 0);
+    EXPECT_LT(timer.elapsed(), 3500);
+    EXPECT_EQ(quick.page.Failure, FetchFailure::TimedOut);
+    EXPECT_TRUE(quick.page.Lines.empty());
+    EXPECT_FALSE(quick.page.Truncated);
+    const PageResult shown = ShownResult(quick.page, AnalysisSettings{}, engine);
+    EXPECT_EQ(shown.Figures.Summary.StatusCode, 404);
+    EXPECT_EQ(shown.Error, "Connection aborted on request");
 
     // Answered after 1.2 s: within a fresh 2 s watchdog.
     EXPECT_EQ(Fetch(quick, server.Address("/slow")), 200);
-    EXPECT_EQ(engine.DocumentLines.size(), 2u);
+    EXPECT_EQ(quick.page.Lines.size(), 2u);
 }
 
 TEST_F(Fetcher, CapOnLineText) {
     EXPECT_EQ(Fetch(loader, server.Address("/exact")), 200);
-    EXPECT_FALSE(engine.PageTruncated);
-    EXPECT_EQ(engine.DocumentLines.size(), 2u);
-    EXPECT_EQ(loader.FetchedChars, PageSizeCap);
+    EXPECT_FALSE(loader.page.Truncated);
+    EXPECT_EQ(loader.page.Lines.size(), 2u);
+    EXPECT_EQ(loader.page.Lines[0].size() + loader.page.Lines[1].size(), static_cast<size_t>(PageSizeCap));
 
     EXPECT_EQ(Fetch(loader, server.Address("/over")), 200);
-    EXPECT_TRUE(engine.PageTruncated);
-    EXPECT_EQ(engine.DocumentLines, (std::vector<std::string>{"<P>hotel<BR>"}));
+    EXPECT_TRUE(loader.page.Truncated);
+    EXPECT_EQ(loader.page.Lines, (std::vector<std::string>{"<P>hotel<BR>"}));
 
-    // The flag is cleared by the next fetch.
+    // Each page is judged on its own.
     EXPECT_EQ(Fetch(loader, server.Address("/ok")), 200);
-    EXPECT_FALSE(engine.PageTruncated);
+    EXPECT_FALSE(loader.page.Truncated);
 }
 
 TEST_F(Fetcher, APageCutAtTheCapIsAnalysedWhateverItsStatus) {
     RunStore store;
     store.RunUrls = {server.Address("/overpartial"), server.Address("/partial")};
-    RunAnalysisPages(engine, loader, store, "hotel");
+    RunPages(engine, loader.source, store, "hotel");
     EXPECT_EQ(store.Pages[0].Figures.Summary.StatusCode, 203);
     EXPECT_TRUE(store.Pages[0].Truncated);
     EXPECT_EQ(store.Pages[0].Figures.Rows[7].Occurrences, 1);
@@ -151,16 +153,16 @@ TEST_F(Fetcher, APageCutAtTheCapIsAnalysedWhateverItsStatus) {
 
 TEST_F(Fetcher, LineSeparatorsAndNulBytes) {
     Fetch(loader, server.Address("/lfcr"));
-    const PageLineList lfcr = engine.DocumentLines;
+    const PageLineList lfcr = loader.page.Lines;
     Fetch(loader, server.Address("/crlf"));
-    EXPECT_EQ(engine.DocumentLines, lfcr);
+    EXPECT_EQ(loader.page.Lines, lfcr);
     EXPECT_EQ(lfcr, (std::vector<std::string>{"abc", "def", "ghi"}));
     Fetch(loader, server.Address("/nul"));
-    EXPECT_EQ(engine.DocumentLines, (std::vector<std::string>{"abc", "ghi"}));
+    EXPECT_EQ(loader.page.Lines, (std::vector<std::string>{"abc", "ghi"}));
 }
 
 TEST_F(Fetcher, BadAddressesGiveNoLinesAndNoScan) {
-    TDatamoduleload quick(engine, proxy, 5000ms);
+    WebFetcher quick(proxy, 5000ms);
     RunStore store;
     store.RunUrls = {"",
                      "htp://x",
@@ -168,7 +170,7 @@ TEST_F(Fetcher, BadAddressesGiveNoLinesAndNoScan) {
                      "http://127.0.0.1:99999/",
                      "http://nulle-part.invalid/",
                      "http://127.0.0.1:1/"};
-    RunAnalysisPages(engine, quick, store, "hotel");
+    RunPages(engine, quick.source, store, "hotel");
     for (size_t i = 0; i < store.RunUrls.size(); ++i) {
         const PageSummary& summary = store.Pages[i].Figures.Summary;
         // A name that does not resolve in time is abandoned by the watchdog.
@@ -179,46 +181,37 @@ TEST_F(Fetcher, BadAddressesGiveNoLinesAndNoScan) {
     EXPECT_EQ(store.Pages[0].Figures.Summary.StatusCode, 0);
 }
 
-TEST_F(Fetcher, ADownloadLeavesWhatTheFetcherLeaves) {
-    // Every kind of ending, fetched both ways with a short watchdog: the same lines, cut, status
-    // and failure.
-    TDatamoduleload shortLoader(engine, proxy, 300ms);
+TEST_F(Fetcher, EveryEndingComesOnceFromTheEventLoop) {
+    // Every kind of ending, with a short watchdog: the page comes once, never inside Start, and
+    // a failure leaves no lines.
+    HttpPageSource quick(proxy, 300ms);
     for (const char* path : {"/ok", "/partial", "/missing", "/moved", "/exact", "/over", "/overpartial",
-                             "/lfcr", "/nul", "/silent", "/image", "/utf8"}) {
-        const std::string address = server.Address(path);
-        std::string failure;
-        try {
-            shortLoader.Charge(address);
-        } catch (const HttpError& e) {
-            failure = e.what();
-        }
-
-        TPageDownload download(proxy, 300ms);
+                             "/lfcr", "/nul", "/silent", "/image", "/utf8", "htp://x"}) {
+        const std::string address = path[0] == '/' ? server.Address(path) : path;
         QEventLoop loop;
         int ends = 0;
-        download.Start(address, [&] {
+        FetchedPage page;
+        const std::unique_ptr<PageFetch> fetch = quick.Start(address, [&](FetchedPage got) {
             ++ends;
+            page = std::move(got);
             loop.quit();
         });
-        EXPECT_FALSE(download.Done());
+        EXPECT_EQ(ends, 0) << path;
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         loop.exec();
-        ASSERT_TRUE(download.Done()) << path;
-        EXPECT_EQ(ends, 1);
-        EXPECT_EQ(download.Lines, engine.DocumentLines) << path;
-        EXPECT_EQ(download.Truncated, engine.PageTruncated) << path;
-        EXPECT_EQ(download.Status, shortLoader.StatusCode()) << path;
-        EXPECT_EQ(download.Failure ? std::string(download.Failure->what()) : "", failure) << path;
-        EXPECT_EQ(download.Kind, shortLoader.Failure()) << path;
-        EXPECT_EQ(download.AnswerSaysUtf8, engine.AnswerSaysUtf8) << path;
-        EXPECT_EQ(download.FullSize, shortLoader.FullSize()) << path;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ends, 1) << path;
+        EXPECT_EQ(page.Address, address);
+        EXPECT_EQ(page.Origin, PageOrigin::Web);
+        if (page.Failure != FetchFailure::None && page.Failure != FetchFailure::HttpStatus) {
+            EXPECT_TRUE(page.Lines.empty()) << path;
+        }
     }
-    // An address that cannot be fetched ends at once.
-    TPageDownload download(proxy);
-    download.Start("htp://x", [] { FAIL(); });
-    EXPECT_TRUE(download.Done());
-    EXPECT_EQ(download.Status, 0);
-    EXPECT_TRUE(download.Failure.has_value());
+    // An address that cannot be fetched ends on the next turn, as a failure without status.
+    const FetchedPage bad = FetchPage(quick, "htp://x");
+    EXPECT_EQ(bad.Status, 0);
+    EXPECT_EQ(bad.Failure, FetchFailure::Other);
+    EXPECT_FALSE(bad.Detail.empty());
 }
 
 TEST(FetcherHeaders, ContentTypesAndAnnouncedLengths) {
@@ -240,7 +233,7 @@ TEST(FetcherHeaders, ContentTypesAndAnnouncedLengths) {
 }
 
 TEST_F(Fetcher, EachFailureSaysWhatKindItIs) {
-    TDatamoduleload quick(engine, proxy, 1500ms);
+    WebFetcher quick(proxy, 1500ms);
     struct KindCase {
         std::string address;
         FetchFailure kind;
@@ -253,24 +246,25 @@ TEST_F(Fetcher, EachFailureSaysWhatKindItIs) {
         {server.Address("/image"), FetchFailure::NotHtml, 200},
         {server.Address("/plain"), FetchFailure::None, 200},
         {"http://127.0.0.1:1/", FetchFailure::Refused, 0},
-        {server.Address("/silent"), FetchFailure::TimedOut, 404},
+        {server.Address("/silent"), FetchFailure::TimedOut, 0},
         {"http://nulle-part.invalid/", FetchFailure::NameNotFound, 0},
     };
     for (const KindCase& c : cases) {
         EXPECT_EQ(Fetch(quick, c.address), c.status) << c.address;
         // A name that does not resolve in time is abandoned by the watchdog.
-        if (c.kind == FetchFailure::NameNotFound && quick.Failure() == FetchFailure::TimedOut) continue;
-        EXPECT_EQ(quick.Failure(), c.kind) << c.address;
+        if (c.kind == FetchFailure::NameNotFound && quick.page.Failure == FetchFailure::TimedOut) continue;
+        EXPECT_EQ(quick.page.Failure, c.kind) << c.address;
     }
     // What is no page leaves no text.
     Fetch(quick, server.Address("/image"));
-    EXPECT_TRUE(engine.DocumentLines.empty());
-    EXPECT_EQ(quick.ReasonPhrase(), "OK");
+    EXPECT_TRUE(quick.page.Lines.empty());
+    EXPECT_EQ(quick.page.Reason, "OK");
+    EXPECT_EQ(quick.page.ContentType, "image/png");
 
     // The run keeps the kind beside the status, and does not analyse what is no page.
     RunStore store;
     store.RunUrls = {server.Address("/image"), server.Address("/missing")};
-    RunAnalysisPages(engine, quick, store, "hotel");
+    RunPages(engine, quick.source, store, "hotel");
     EXPECT_EQ(store.Pages[0].Failure, FetchFailure::NotHtml);
     EXPECT_FALSE(store.Pages[0].Analysed);
     EXPECT_NE(store.Pages[0].Error.find("image/png"), std::string::npos);
@@ -279,33 +273,40 @@ TEST_F(Fetcher, EachFailureSaysWhatKindItIs) {
 }
 
 TEST_F(Fetcher, AnAbortIsAStopUnlessTheWatchdogMadeIt) {
-    TDatamoduleload quick(engine, proxy, 5000ms);
-    QTimer::singleShot(300ms, [&] { quick.Abort(); });
-    EXPECT_EQ(Fetch(quick, server.Address("/silent")), 404);
-    EXPECT_EQ(quick.Failure(), FetchFailure::Stopped);
+    WebFetcher quick(proxy, 5000ms);
+    EXPECT_EQ(quick.Fetch(server.Address("/silent"),
+                          [](PageFetch& fetch) { QTimer::singleShot(300ms, [&fetch] { fetch.Stop(); }); }),
+              0);
+    EXPECT_EQ(quick.page.Failure, FetchFailure::Stopped);
+    EXPECT_TRUE(quick.page.Detail.empty());
+    // Shown as today: status 404 and the words of a request aborted.
+    const PageResult shown = ShownResult(quick.page, AnalysisSettings{}, engine);
+    EXPECT_EQ(shown.Figures.Summary.StatusCode, 404);
+    EXPECT_EQ(shown.Error, "Connection aborted on request");
+    EXPECT_EQ(shown.Failure, FetchFailure::Stopped);
     // The next fetch is judged on its own.
-    TDatamoduleload shorter(engine, proxy, 300ms);
-    EXPECT_EQ(Fetch(shorter, server.Address("/silent")), 404);
-    EXPECT_EQ(shorter.Failure(), FetchFailure::TimedOut);
+    WebFetcher shorter(proxy, 300ms);
+    EXPECT_EQ(Fetch(shorter, server.Address("/silent")), 0);
+    EXPECT_EQ(shorter.page.Failure, FetchFailure::TimedOut);
 }
 
 TEST_F(Fetcher, TheAnswersCharacterSetAndTheWholeSizeOfACutPage) {
     Fetch(loader, server.Address("/utf8"));
-    EXPECT_TRUE(engine.AnswerSaysUtf8);
-    engine.RemoveAccents = false;
-    engine.ResetPageCounters();
-    engine.AnalysePage(engine.DocumentLines);
+    EXPECT_TRUE(loader.page.DeclaresUtf8);
+    EXPECT_EQ(loader.page.Charset, "utf-8");
+    Analyse(loader.page, WordRules(false), engine);
     EXPECT_EQ(Blocks(), (std::vector<BlockView>{{ekBody, "café"}}));
     Fetch(loader, server.Address("/plain"));
-    EXPECT_FALSE(engine.AnswerSaysUtf8);
+    EXPECT_FALSE(loader.page.DeclaresUtf8);
+    EXPECT_EQ(loader.page.Charset, "iso-8859-1");
 
     // A page of 200000 bytes sent as it is: its Content-Length is its whole size.
     const std::string body = "<P>hotel<BR>\r\n" + std::string(200000 - 14, 'c');
     RawRequestServer big("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 200000\r\n\r\n" + body);
     Fetch(loader, "http://127.0.0.1:" + std::to_string(big.Port()) + "/");
-    EXPECT_TRUE(engine.PageTruncated);
-    EXPECT_EQ(loader.FullSize(), 200000);
+    EXPECT_TRUE(loader.page.Truncated);
+    EXPECT_EQ(loader.page.FullSize, 200000);
     // Told for a cut page only; a compressed answer tells no whole size.
     Fetch(loader, server.Address("/ok"));
-    EXPECT_EQ(loader.FullSize(), -1);
+    EXPECT_EQ(loader.page.FullSize, -1);
 }

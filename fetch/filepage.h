@@ -1,13 +1,14 @@
 #pragma once
 
-// Pages read from local files, served to the run loop as answers with status 200. Each file is
-// read when its page is analysed, cut into lines as it is read, and no further than the cap.
-// A local page is a path as typed or a file:// address.
+// Pages read from local files, delivered as answers with status 200. Each file is read when its
+// fetch runs, cut into lines as it is read, and no further than the cap. A local page is a path
+// as typed or a file:// address.
 
 #include <map>
 #include <string>
+#include <vector>
 
-#include "workspace/analysisrun.h"
+#include "fetch/pagesource.h"
 
 // The file a local address names, UTF-8: the path of a file:// address (its %XX escapes
 // decoded; a host other than localhost names nothing), or else the address as it stands.
@@ -17,10 +18,11 @@ std::string LocalPagePath(const std::string& address);
 // True for an address beginning with file:// (in any letter case).
 bool IsFileAddress(const std::string& address);
 
-class LocalPages : public PageFetcher {
-public:
-    explicit LocalPages(AnalysisEngine& engine) : engine_(engine) {}
+// The page of a local file, read now; its lines go into room (emptied first).
+FetchedPage ReadPageFile(const std::string& address, const std::string& path, PageLineList room = {});
 
+class FilePageSource : public PageSource {
+public:
     // Takes a file under the address it will be asked for; false when it cannot be read.
     bool Load(const std::string& address, const std::string& path);
 
@@ -28,10 +30,8 @@ public:
     // path to a file that exists.
     bool Serves(const std::string& address) const;
 
-    void Charge(const std::string& url) override;
-    int32_t StatusCode() const override { return status_; }
-    FetchFailure Failure() const override { return failure_; }
-    int64_t FullSize() const override { return fullSize_; }
+    std::unique_ptr<PageFetch> Start(const std::string& address, PageDone done) override;
+    void GiveBack(PageLineList lines) override;
 
     // Bytes at the start of a file looked at to tell text from other data: a byte 00 among them
     // is no text.
@@ -40,9 +40,6 @@ public:
 private:
     std::string PathOf(const std::string& address) const;
 
-    AnalysisEngine& engine_;
     std::map<std::string, std::string> paths_;
-    int32_t status_ = 0;
-    FetchFailure failure_ = FetchFailure::None;
-    int64_t fullSize_ = -1;
+    std::vector<PageLineList> room_;  // lines given back, kept for the next pages
 };

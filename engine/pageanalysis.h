@@ -1,0 +1,38 @@
+#pragma once
+
+// The analysis of one page as a function: a fetched page and the run's settings in, the page's
+// figures (and its terms and checks when the settings ask for them) out. The engine passed in
+// holds the run's vocabulary, the one state shared from page to page, and the buffers the pages
+// reuse.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/fetchedpage.h"
+#include "engine/pagechecks.h"
+#include "engine/procedureanalyse.h"
+#include "engine/terms.h"
+
+struct PageResult {
+    PageFigures Figures;
+    bool Truncated = false;
+    bool Skipped = false;   // the run was stopped before this page was fetched
+    std::string Error;      // why the fetch failed, in the words shown; empty when it did not
+    FetchFailure Failure = FetchFailure::None;  // what kind of failure, beside the status code
+    std::string Reason;     // the reason phrase the server sent with its status, if any
+    int64_t FullSize = -1;  // of a page cut at the cap: its whole size in bytes, -1 when unknown
+    bool Analysed = false;  // the page was scanned
+
+    // When the run asks for them, and only for a page that was scanned:
+    std::vector<Term> Terms;        // the most frequent terms
+    std::vector<GapTerm> Gap;       // the terms the other of the first two pages uses more
+    std::vector<PageCheck> Checks;  // the checks that apply
+};
+
+// The page's blocks, counters and figures; its frequent terms when settings.TermLimit is not 0
+// and its checks with settings.WithChecks, for a page that was scanned. The figures carry the
+// page's own status; the blocks of the page stay in the engine until the next page. counts, when
+// given, receives the page's term counts (with its frequent terms only).
+PageResult Analyse(const FetchedPage& page, const AnalysisSettings& settings, AnalysisEngine& engine,
+                   TermCounts* counts = nullptr);

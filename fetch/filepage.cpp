@@ -1,0 +1,165 @@
+#include "fetch/filepage.h"
+
+#include <QObject>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "text/asciitext.h"
+#include "text/windows1252.h"
+
+namespace {
+
+constexpr std::string_view kFileScheme = "file://";
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string PercentDecoded(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+            HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+bool IsRegularFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+FetchedPage Failed(FetchedPage page, FetchFailure failure, std::string detail) {
+    page.Lines.clear();
+    page.Truncated = false;
+    page.Failure = failure;
+    page.Detail = std::move(detail);
+    return page;
+}
+
+// A file read on the next turn of the event loop.
+class FileFetch : public QObject, public PageFetch {
+public:
+    FileFetch(std::string address, std::string path, PageLineList room, PageDone done)
+        : address_(std::move(address)), path_(std::move(path)), room_(std::move(room)), done_(std::move(done)) {
+        QTimer::singleShot(0, this, [this] { Deliver(ReadPageFile(address_, path_, std::move(room_))); });
+    }
+
+    void Stop() override {
+        FetchedPage page;
+        page.Address = address_;
+        page.Origin = PageOrigin::File;
+        page.Failure = FetchFailure::Stopped;
+        Deliver(std::move(page));
+    }
+
+private:
+    void Deliver(FetchedPage page) {
+        if (PageDone done = std::exchange(done_, nullptr)) done(std::move(page));
+    }
+
+    std::string address_;
+    std::string path_;
+    PageLineList room_;
+    PageDone done_;
+};
+
+}  // namespace
+
+bool IsFileAddress(const std::string& address) {
+    return LowerCaseAscii(address.substr(0, kFileScheme.size())) == kFileScheme;
+}
+
+std::string LocalPagePath(const std::string& address) {
+    const std::string typed = Windows1252ToUtf8(address);
+    if (!IsFileAddress(address)) return typed;
+    // file:///path or file://localhost/path; the escapes stand for UTF-8 bytes.
+    std::string_view rest = std::string_view(typed).substr(kFileScheme.size());
+    const size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) return {};
+    const std::string host = LowerCaseAscii(rest.substr(0, slash));
+    if (!host.empty() && host != "localhost") return {};
+    std::string_view path = rest.substr(slash);
+    path = path.substr(0, path.find_first_of("?#"));
+    return PercentDecoded(path);
+}
+
+FetchedPage ReadPageFile(const std::string& address, const std::string& path, PageLineList room) {
+    FetchedPage page;
+    room.clear();
+    page.Lines = std::move(room);
+    page.Address = address;
+    page.Origin = PageOrigin::File;
+    if (!IsRegularFile(path))
+        return Failed(std::move(page), FetchFailure::Unreadable, "Fichier introuvable : " + Utf8ToWindows1252Lossy(path));
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Failed(std::move(page), FetchFailure::Unreadable, "Fichier illisible : " + Utf8ToWindows1252Lossy(path));
+    int32_t fetched = 0;
+    PageLineSplitter splitter(page.Lines, fetched);
+    char block[64 * 1024];
+    bool going = true;
+    bool first = true;
+    while (going && in) {
+        in.read(block, sizeof block);
+        const std::streamsize got = in.gcount();
+        if (got <= 0) continue;
+        const std::string_view bytes(block, static_cast<size_t>(got));
+        if (first && bytes.substr(0, FilePageSource::TextProbeBytes).find('\0') != std::string_view::npos) {
+            // Not text: an image, an archive, a document of a word processor. Read as every local
+            // page is, but no page.
+            page.Status = 200;
+            return Failed(std::move(page), FetchFailure::NotHtml, {});
+        }
+        first = false;
+        going = splitter.Add(bytes);
+    }
+    if (in.bad()) return Failed(std::move(page), FetchFailure::Unreadable, "Fichier illisible : " + Utf8ToWindows1252Lossy(path));
+    page.Truncated = !(going && splitter.Finish());
+    page.Status = 200;
+    if (page.Truncated) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        if (!ec) page.FullSize = static_cast<int64_t>(size);
+    }
+    return page;
+}
+
+bool FilePageSource::Load(const std::string& address, const std::string& path) {
+    if (!IsRegularFile(path)) return false;
+    if (!std::ifstream(path, std::ios::binary)) return false;
+    paths_[address] = path;
+    return true;
+}
+
+std::string FilePageSource::PathOf(const std::string& address) const {
+    const auto it = paths_.find(address);
+    return it != paths_.end() ? it->second : LocalPagePath(address);
+}
+
+bool FilePageSource::Serves(const std::string& address) const {
+    return paths_.count(address) != 0 || IsFileAddress(address) || IsRegularFile(LocalPagePath(address));
+}
+
+std::unique_ptr<PageFetch> FilePageSource::Start(const std::string& address, PageDone done) {
+    PageLineList room;
+    if (!room_.empty()) {
+        room = std::move(room_.back());
+        room_.pop_back();
+    }
+    return std::make_unique<FileFetch>(address, PathOf(address), std::move(room), std::move(done));
+}
+
+void FilePageSource::GiveBack(PageLineList lines) {
+    // A few pages' room is enough for the pages in flight of a run.
+    constexpr size_t kKept = 4;
+    if (room_.size() < kKept) room_.push_back(std::move(lines));
+}

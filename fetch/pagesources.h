@@ -1,0 +1,37 @@
+#pragma once
+
+// The one place that chooses the source of a page: addresses of http:// and https:// go to the
+// web, local files (see FilePageSource::Serves) to the files, every other address to the web.
+
+#include <chrono>
+#include <string>
+
+#include "fetch/filepage.h"
+#include "fetch/httppage.h"
+
+class PageSources : public PageSource {
+public:
+    explicit PageSources(const ProxySettings& proxy,
+                         std::chrono::milliseconds watchdog = HttpPageSource::DefaultWatchdog)
+        : web_(proxy, watchdog) {}
+
+    // True for an address beginning with http:// or https:// (in any letter case).
+    static bool IsWebAddress(const std::string& address);
+
+    // The source the address goes to.
+    PageSource& SourceOf(const std::string& address);
+    // Whether the address goes to the local files.
+    bool IsLocal(const std::string& address) const;
+
+    std::unique_ptr<PageFetch> Start(const std::string& address, PageDone done) override {
+        return SourceOf(address).Start(address, std::move(done));
+    }
+
+    void GiveBack(PageLineList lines) override { files_.GiveBack(std::move(lines)); }
+
+    FilePageSource& Files() { return files_; }
+
+private:
+    HttpPageSource web_;
+    FilePageSource files_;
+};
