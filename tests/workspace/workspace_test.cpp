@@ -617,7 +617,7 @@ TEST_F(Workspace, EnterInAnyFieldStartsTheAnalysisAndUrl1HasTheFocus) {
     TypeInto(Named<QLineEdit>(window, "PAGE2"), QString::fromStdString(At("/other")));
     TypeInto(Named<QLineEdit>(window, "MC"), QStringLiteral("hotel"));
     QTest::keyClick(Named<QLineEdit>(window, "MC"), Qt::Key_Return);
-    QApplication::processEvents();
+    AwaitRun(window);
     EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
     EXPECT_EQ(Row(1), "TITLE|1|3|1|33%");
 }
