@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
@@ -37,7 +38,8 @@ constexpr int PollMs = 100;
 // The name of the world the program reads the page from, apart from the page's own scripts.
 constexpr const char* WorldName = "quenby-lecture";
 
-// Milliseconds since the document last changed; the observer is set up by the first call.
+// Milliseconds since the document last changed, and whether it has loaded; the observer is
+// set up by the first call in each document.
 constexpr const char* QuietScript = R"((() => {
   if (!globalThis.__watch) {
     const watch = { last: performance.now() };
@@ -45,7 +47,7 @@ constexpr const char* QuietScript = R"((() => {
         { subtree: true, childList: true, attributes: true, characterData: true });
     globalThis.__watch = watch;
   }
-  return performance.now() - globalThis.__watch.last;
+  return { quiet: performance.now() - globalThis.__watch.last, complete: document.readyState === 'complete' };
 })())";
 
 // The doctype and the root element as text, at most cap code units (each of them at least one
@@ -84,6 +86,23 @@ std::optional<long> ReadNumberFile(const char* path) {
     const long value = file.readAll().trimmed().toLong(&ok);
     if (!ok) return std::nullopt;
     return value;
+}
+
+// Ends the processes of this user whose command line names the folder: those the browser
+// started in a session of their own (its crash handler), out of reach of its process group.
+void KillStragglers(const std::string& folder) {
+    QDir proc("/proc");
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const pid_t pid = entry.toInt(&ok);
+        if (!ok || pid <= 1) continue;
+        QFile commandLine("/proc/" + entry + "/cmdline");
+        if (!commandLine.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = commandLine.read(64 * 1024);
+        if (!text.contains(QByteArray::fromStdString(folder))) continue;
+        if (QFileInfo("/proc/" + entry).ownerId() != ::geteuid()) continue;
+        ::kill(pid, SIGKILL);
+    }
 }
 
 }  // namespace
@@ -214,7 +233,7 @@ bool PageRenderer::Launch(std::string& failure) {
         "--password-store=basic",
         "--mute-audio",
         "--hide-scrollbars",
-        "--disable-features=Translate,MediaRouter,OptimizationHints",
+        "--disable-features=Translate,MediaRouter,OptimizationHints,SpareRendererForSitePerProcess",
     };
     if (options_.Proxy.Host.empty()) {
         args.push_back("--no-proxy-server");
@@ -223,6 +242,8 @@ bool PageRenderer::Launch(std::string& failure) {
         if (host.find("://") == std::string::npos) host = "http://" + host;
         if (!options_.Proxy.Port.empty()) host += ":" + Windows1252ToUtf8(options_.Proxy.Port);
         args.push_back("--proxy-server=" + host);
+        // Like the program's own requests, those to this machine go through the proxy too.
+        args.push_back("--proxy-bypass-list=<-loopback>");
     }
     if (options_.AllowWithoutSandbox) args.push_back("--no-sandbox");
     args.push_back("about:blank");
@@ -249,7 +270,24 @@ bool PageRenderer::Launch(std::string& failure) {
     // A session of its own: its process group holds the browser and everything it starts.
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int result = ::posix_spawn(&pid, options_.Browser.c_str(), &actions, &attributes, argv.data(), environ);
+    // The browser's settings and crash reports (its crash handler is started apart, in a
+    // session of its own) stay in the profile, not in the user's folders.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        if (text.starts_with("XDG_CONFIG_HOME=") || text.starts_with("XDG_CACHE_HOME=") || text.starts_with("TMPDIR="))
+            continue;
+        environment.emplace_back(text);
+    }
+    environment.push_back("XDG_CONFIG_HOME=" + profile_->path().toStdString() + "/config");
+    environment.push_back("XDG_CACHE_HOME=" + profile_->path().toStdString() + "/cache");
+    // Its temporary files too (its shared memory, kept out of a small /dev/shm).
+    QDir(profile_->path()).mkdir("tmp");
+    environment.push_back("TMPDIR=" + profile_->path().toStdString() + "/tmp");
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const int result = ::posix_spawn(&pid, options_.Browser.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(browserEnd);
@@ -286,7 +324,10 @@ void PageRenderer::KillBrowser() {
         }
         browser_ = 0;
     }
-    profile_.reset();
+    if (profile_) {
+        KillStragglers(profile_->path().toStdString());
+        profile_.reset();
+    }
     step_ = Step::Idle;
     outgoing_.clear();
     incoming_.clear();
@@ -297,6 +338,7 @@ void PageRenderer::KillBrowser() {
     loader_.clear();
     world_ = 0;
     makingWorld_ = false;
+    enabling_ = 0;
     polling_ = false;
     loaded_ = false;
     readingTerminated_ = false;
@@ -436,12 +478,21 @@ void PageRenderer::Answer(const std::string& purpose, const json& message) {
         session_ = StringAt(message, json::json_pointer("/result/sessionId"));
         if (failed || session_.empty())
             return Fail(Text("Le navigateur n'ouvre pas de page : ") + ProtocolError(message));
-        step_ = Step::Loading;
-        Send("Page.enable", json::object(), "");
+        // The events are on before the navigation starts, so that none of them is missed.
+        enabling_ = 2;
+        Send("Page.enable", json::object(), "enable");
         // No bodies are kept for later reading: only the events count.
-        Send("Network.enable", {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}, {"maxPostDataSize", 0}}, "");
-        if (!options_.Proxy.User.empty() || !options_.Proxy.Password.empty())
-            Send("Fetch.enable", {{"handleAuthRequests", true}, {"patterns", json::array({{{"urlPattern", "*"}}})}}, "");
+        Send("Network.enable", {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}, {"maxPostDataSize", 0}},
+             "enable");
+        if (!options_.Proxy.User.empty() || !options_.Proxy.Password.empty()) {
+            ++enabling_;
+            Send("Fetch.enable", {{"handleAuthRequests", true}, {"patterns", json::array({{{"urlPattern", "*"}}})}},
+                 "enable");
+        }
+    } else if (purpose == "enable") {
+        if (failed) return Fail(Text("Le navigateur refuse une commande : ") + ProtocolError(message));
+        if (--enabling_ > 0) return;
+        step_ = Step::Loading;
         navigationStart_ = clock_.elapsed();
         Send("Page.navigate", {{"url", address_}}, "navigate");
     } else if (purpose == "navigate") {
@@ -462,12 +513,21 @@ void PageRenderer::Answer(const std::string& purpose, const json& message) {
         const auto value = message.contains(json::json_pointer("/result/result/value"))
                                ? message.at(json::json_pointer("/result/result/value"))
                                : json();
-        if (failed || message.contains(json::json_pointer("/result/exceptionDetails")) || !value.is_number()) {
+        if (failed || message.contains(json::json_pointer("/result/exceptionDetails")) || !value.is_object() ||
+            !value.contains("quiet") || !value["quiet"].is_number()) {
             world_ = 0;  // the document was replaced: a new world for the new one
             return;
         }
-        const qint64 quiet = static_cast<qint64>(std::max(0.0, value.get<double>()));
-        lastChange_ = std::max(lastChange_, clock_.elapsed() - quiet);
+        const qint64 now = clock_.elapsed();
+        const bool complete = value.contains("complete") && value["complete"] == true;
+        if (complete && !loaded_) {
+            // The load event, seen by the document itself.
+            loaded_ = true;
+            lastChange_ = std::max(lastChange_, now);
+            if (step_ == Step::Loading) step_ = Step::Settling;
+        }
+        const qint64 quiet = static_cast<qint64>(std::max(0.0, value["quiet"].get<double>()));
+        lastChange_ = std::max(lastChange_, now - quiet);
         CheckReady();
     } else if (purpose == "read") {
         const auto value = message.contains(json::json_pointer("/result/result/value"))
@@ -506,7 +566,7 @@ void PageRenderer::Event(const std::string& method, const json& params) {
         loaded_ = true;
         lastChange_ = std::max(lastChange_, now);
         if (step_ == Step::Loading) step_ = Step::Settling;
-        MakeWorld();
+        if (world_ == 0) MakeWorld();
     } else if (method == "Page.frameStartedLoading") {
         if (StringAt(params, json::json_pointer("/frameId")) == frame_) {
             loaded_ = false;
@@ -555,8 +615,7 @@ void PageRenderer::MakeWorld() {
 }
 
 void PageRenderer::Poll() {
-    if (step_ != Step::Settling) return;
-    if (!loaded_) return;
+    if (step_ != Step::Loading && step_ != Step::Settling) return;
     if (world_ == 0) {
         MakeWorld();
         return;

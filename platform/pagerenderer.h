@@ -180,6 +180,7 @@ private:
     std::string loader_;
     int world_ = 0;
     bool makingWorld_ = false;
+    int enabling_ = 0;  // enable commands not answered yet
     bool polling_ = false;
     bool loaded_ = false;
     bool readingTerminated_ = false;

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QEventLoop>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -46,6 +48,24 @@ std::vector<int> LiveInGroup(pid_t group) {
 }
 
 // A limit well over what a page takes, for a machine under load; the tests of the limit set theirs.
+// The live processes whose command line names the folder.
+std::vector<int> LiveNaming(const std::string& folder) {
+    std::vector<int> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool ok = false;
+        const int pid = entry.toInt(&ok);
+        if (!ok) continue;
+        std::ifstream commandLine("/proc/" + std::to_string(pid) + "/cmdline");
+        const std::string text((std::istreambuf_iterator<char>(commandLine)), std::istreambuf_iterator<char>());
+        if (text.find(folder) == std::string::npos) continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z') found.push_back(pid);
+    }
+    return found;
+}
+
 RenderOptions TestOptions(std::chrono::milliseconds limit = 10s) {
     RenderOptions options;
     options.Limit = limit;
@@ -77,6 +97,10 @@ class PageRendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!PageRenderer::BrowserMissing().empty()) GTEST_SKIP() << "chromium is not installed";
+        // The browser's profiles in a folder of this test, to find whatever it leaves.
+        ASSERT_TRUE(temporary.isValid());
+        previousTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temporary.path().toUtf8());
         auto& http = server.Http();
         const auto serve = [&http](const std::string& path, const std::string& html) {
             http.Get(path, [html](const httplib::Request&, httplib::Response& res) {
@@ -113,6 +137,19 @@ protected:
         "</head><body><h1>Référencement</h1><p>Des mots, des <b>mots</b> et encore des mots.</p>"
         "<ul><li>un</li><li>deux</li></ul></body></html>";
 
+    void TearDown() override {
+        if (previousTemp.isNull()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", previousTemp);
+    }
+
+    // Nothing of a browser is left: no process started from its profile, no profile.
+    void ExpectNothingLeft() {
+        EXPECT_TRUE(LiveNaming(temporary.path().toStdString()).empty());
+        EXPECT_TRUE(QDir(temporary.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+
+    QTemporaryDir temporary;
+    QByteArray previousTemp;
     TestServer server;
 };
 
@@ -170,6 +207,7 @@ TEST_F(PageRendererTest, PageThatNeverSettlesIsTakenAtTheLimit) {
     EXPECT_LE(page.Elapsed, 4s + 500ms);
     ASSERT_GT(group, 0);
     EXPECT_TRUE(LiveInGroup(group).empty());
+    ExpectNothingLeft();
 }
 
 TEST_F(PageRendererTest, ScriptThatNeverYieldsIsEndedWithinTheLimit) {
@@ -186,6 +224,7 @@ TEST_F(PageRendererTest, ScriptThatNeverYieldsIsEndedWithinTheLimit) {
     ASSERT_GT(group, 0);
     EXPECT_TRUE(LiveInGroup(group).empty());
     EXPECT_EQ(renderer.BrowserProcess(), 0);
+    ExpectNothingLeft();
 }
 
 TEST_F(PageRendererTest, StopEndsTheBrowserAtOnce) {
@@ -203,6 +242,7 @@ TEST_F(PageRendererTest, StopEndsTheBrowserAtOnce) {
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->Error, PageRenderer::StoppedText);
     EXPECT_TRUE(LiveInGroup(group).empty());
+    ExpectNothingLeft();
     EXPECT_FALSE(renderer.Running());
     // The object renders again after a stop.
     const RenderedPage again = Render(renderer, server.Address("/static.html"));
@@ -222,6 +262,7 @@ TEST_F(PageRendererTest, DestructorEndsTheBrowser) {
     }
     ASSERT_GT(group, 0);
     EXPECT_TRUE(LiveInGroup(group).empty());
+    ExpectNothingLeft();
     EXPECT_FALSE(called);
 }
 
@@ -245,6 +286,51 @@ TEST_F(PageRendererTest, AddressTheBrowserCannotLoad) {
     EXPECT_FALSE(page.Ok());
     EXPECT_NE(page.Error.find(Utf8ToWindows1252("n'a pas pu charger la page").value()), std::string::npos)
         << page.Error;
+}
+
+// The program's proxy, which asks for credentials: the browser's requests go through it, and
+// the credentials are given once; wrong ones do not loop.
+TEST_F(PageRendererTest, ProxyWithCredentials) {
+    TestServer proxy;
+    std::atomic<int> asked{0};
+    std::atomic<int> served{0};
+    proxy.Http().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+        // "utilisatrice:mot de passé", the password in UTF-8 as the browser sends it.
+        if (req.get_header_value("Proxy-Authorization") != "Basic dXRpbGlzYXRyaWNlOm1vdCBkZSBwYXNzw6k=") {
+            ++asked;
+            res.status = 407;
+            res.set_header("Proxy-Authenticate", "Basic realm=\"essai\"");
+            res.set_content("<p>Identifiez-vous</p>", "text/html");
+            return;
+        }
+        ++served;
+        res.set_content(Page("", "<p>Par le proxy : " + req.target + "</p>"), "text/html");
+    });
+    proxy.Start();
+    struct Case {
+        const char* password;  // Windows-1252
+        bool through;
+    };
+    for (const Case c : {Case{"mot de pass\xE9", true}, Case{"faux", false}}) {
+        SCOPED_TRACE(c.password);
+        asked = 0;
+        served = 0;
+        RenderOptions options = TestOptions();
+        options.Proxy = {"127.0.0.1", std::to_string(proxy.Port()), "utilisatrice", c.password};
+        PageRenderer renderer(options);
+        const RenderedPage page = Render(renderer, "http://site-distant.invalid/page.html");
+        EXPECT_GE(asked.load(), 1);
+        if (c.through) {
+            ASSERT_TRUE(page.Ok()) << page.Error;
+            EXPECT_NE(page.Document.find("Par le proxy : http://site-distant.invalid/page.html"), std::string::npos)
+                << page.Document;
+            EXPECT_EQ(page.HttpStatus, 200);
+        } else {
+            EXPECT_EQ(served.load(), 0);
+            EXPECT_LE(asked.load(), 4);
+            EXPECT_EQ(page.Document.find("Par le proxy"), std::string::npos);
+        }
+    }
 }
 
 // Refusals that start no browser at all.
