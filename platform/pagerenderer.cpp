@@ -176,10 +176,7 @@ void PageRenderer::Start(const std::string& address, Completion done) {
                       sandbox.Reason +
                       Text("). Le rendu sans bac à sable doit être permis expressément : un script "
                            "hostile qui percerait le navigateur atteindrait alors vos fichiers.");
-        else if (!sandbox.Available)
-            options_.AllowWithoutSandbox = true;  // read by Launch
-        else
-            options_.AllowWithoutSandbox = false;
+        withoutSandbox_ = !sandbox.Available;
     }
     if (failure.empty()) Launch(failure);
     if (!failure.empty()) {
@@ -193,7 +190,8 @@ void PageRenderer::Start(const std::string& address, Completion done) {
     step_ = Step::Attaching;
     const auto grace = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(2000), options_.Limit / 4);
     limitTimer_.start(options_.Limit - grace);
-    Send("Target.createTarget", {{"url", "about:blank"}}, "target", false);
+    // The browser's first tab, rather than one more (and one more renderer process).
+    Send("Target.getTargets", json::object(), "targets", false);
 }
 
 bool PageRenderer::Launch(std::string& failure) {
@@ -245,7 +243,7 @@ bool PageRenderer::Launch(std::string& failure) {
         // Like the program's own requests, those to this machine go through the proxy too.
         args.push_back("--proxy-bypass-list=<-loopback>");
     }
-    if (options_.AllowWithoutSandbox) args.push_back("--no-sandbox");
+    if (withoutSandbox_) args.push_back("--no-sandbox");
     args.push_back("about:blank");
 
     std::vector<char*> argv;
@@ -470,7 +468,20 @@ std::string ProtocolError(const json& message) {
 
 void PageRenderer::Answer(const std::string& purpose, const json& message) {
     const bool failed = message.contains("error");
-    if (purpose == "target") {
+    if (purpose == "targets") {
+        const json::json_pointer list("/result/targetInfos");
+        if (!failed && message.contains(list) && message.at(list).is_array()) {
+            for (const json& target : message.at(list)) {
+                if (target.is_object() && target.value("type", "") == "page" && target.contains("targetId") &&
+                    target["targetId"].is_string()) {
+                    frame_ = target["targetId"].get<std::string>();
+                    Send("Target.attachToTarget", {{"targetId", frame_}, {"flatten", true}}, "attach", false);
+                    return;
+                }
+            }
+        }
+        Send("Target.createTarget", {{"url", "about:blank"}}, "target", false);
+    } else if (purpose == "target") {
         if (failed) return Fail(Text("Le navigateur n'ouvre pas de page : ") + ProtocolError(message));
         frame_ = StringAt(message, json::json_pointer("/result/targetId"));
         Send("Target.attachToTarget", {{"targetId", frame_}, {"flatten", true}}, "attach", false);

@@ -186,6 +186,7 @@ private:
     bool readingTerminated_ = false;
     bool readInWorld_ = false;
     bool settled_ = false;
+    bool withoutSandbox_ = false;  // the sandbox cannot start and the caller allows that
     unsigned generation_ = 0;
     std::set<std::string> requests_;          // requests of the page still pending
     std::map<std::string, int> authAnswered_;  // proxy credentials given per request
