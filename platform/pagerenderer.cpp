@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QUrl>
 #include <algorithm>
 #include <cerrno>
 #include <nlohmann/json.hpp>
@@ -167,7 +168,12 @@ void PageRenderer::Start(const std::string& address, Completion done) {
     done_ = std::move(done);
     clock_.start();
 
-    std::string failure = BrowserMissing(options_.Browser);
+    // Web pages only: no file of this machine, no page of the browser's own.
+    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+    std::string failure;
+    if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty())
+        failure = Text("Rendu JavaScript impossible : l'adresse doit être une adresse web (http ou https)");
+    if (failure.empty()) failure = BrowserMissing(options_.Browser);
     if (failure.empty()) {
         const SandboxState sandbox = options_.SandboxCheck ? options_.SandboxCheck() : SystemSandbox();
         if (!sandbox.Available && !options_.AllowWithoutSandbox)
@@ -190,6 +196,8 @@ void PageRenderer::Start(const std::string& address, Completion done) {
     step_ = Step::Attaching;
     const auto grace = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(2000), options_.Limit / 4);
     limitTimer_.start(options_.Limit - grace);
+    // Nothing a page offers for download is written anywhere.
+    Send("Browser.setDownloadBehavior", {{"behavior", "deny"}}, "", false);
     // The browser's first tab, rather than one more (and one more renderer process).
     Send("Target.getTargets", json::object(), "targets", false);
 }
@@ -602,6 +610,10 @@ void PageRenderer::Event(const std::string& method, const json& params) {
                 httpStatus_ = static_cast<int>(params.at(status).get<double>());
             responseUrl_ = StringAt(params, json::json_pointer("/response/url"));
         }
+    } else if (method == "Page.javascriptDialogOpening") {
+        // alert, confirm, prompt and the question before leaving would hold the page's scripts:
+        // they are answered at once, as a user who declines.
+        Send("Page.handleJavaScriptDialog", {{"accept", false}}, "");
     } else if (method == "Fetch.requestPaused") {
         Send("Fetch.continueRequest", {{"requestId", StringAt(params, json::json_pointer("/requestId"))}}, "");
     } else if (method == "Fetch.authRequired") {

@@ -109,6 +109,9 @@ protected:
         };
         serve("/at-once.html", Page("document.addEventListener('DOMContentLoaded', () => {"
                                     "document.getElementById('t').textContent = 'Texte écrit par le script'; });"));
+        serve("/dialog.html", Page("document.addEventListener('DOMContentLoaded', () => {"
+                                   " alert('Bonjour'); if (!confirm('Continuer ?'))"
+                                   " document.getElementById('t').textContent = 'Texte écrit par le script'; });"));
         serve("/timer.html", Page("setTimeout(() => { document.getElementById('t').textContent ="
                                   " 'Texte écrit par le script'; }, 1200);"));
         serve("/fetched.html", Page("fetch('/part.txt').then(r => r.text()).then(t => {"
@@ -163,6 +166,7 @@ TEST_F(PageRendererTest, TextWrittenByScriptsIsInTheDocument) {
         {"/timer.html", "written by a timer after the load event"},
         {"/fetched.html", "written from a second resource, answered late"},
         {"/moved.html", "after a redirection"},
+        {"/dialog.html", "after dialogs, answered as a user who declines"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -342,6 +346,16 @@ TEST(PageRendererRefusal, MissingBrowserSaysHowToInstallIt) {
     const RenderedPage page = Render(renderer, "http://127.0.0.1:9/");
     EXPECT_NE(page.Error.find("apt install chromium"), std::string::npos) << page.Error;
     EXPECT_EQ(renderer.BrowserProcess(), 0);
+}
+
+TEST(PageRendererRefusal, OnlyWebAddresses) {
+    for (const char* address : {"file:///etc/passwd", "chrome://settings", "javascript:alert(1)", "", "http://"}) {
+        SCOPED_TRACE(address);
+        PageRenderer renderer(TestOptions());
+        const RenderedPage page = Render(renderer, address);
+        EXPECT_NE(page.Error.find("http ou https"), std::string::npos) << page.Error;
+        EXPECT_EQ(renderer.BrowserProcess(), 0);
+    }
 }
 
 TEST(PageRendererRefusal, SandboxThatCannotStartIsRefusedUnlessAllowed) {
