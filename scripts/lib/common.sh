@@ -10,7 +10,7 @@ QUENBY_PACKAGES=(
     fonts-liberation fonts-dejavu-core
     zip desktop-file-utils appstream libxml2-dev zlib1g-dev
     xvfb xauth xdotool shellcheck
-    libreoffice-calc-nogui
+    libreoffice-calc-nogui chromium
 )
 
 # Installs whatever of QUENBY_PACKAGES (and the extra names given) is missing.
