@@ -154,15 +154,18 @@ private:
         if (name == "script" || name == "style" || name == "title" || name == "h1" || name == "textarea") {
             const bool selfClosed = tag.size() >= 2 && tag[tag.size() - 2] == '/' && name == "script";
             if (selfClosed) return after;
+            // Past the first title and the headings kept, their ends are not looked for: a page of
+            // unclosed headings costs no more than one.
+            if ((name == "title" && titleSeen_) || (name == "h1" && info_.H1.size() >= MaxInfoItems)) return after;
             const size_t end = FindEndTag(page_, after, name);
             const std::string_view inner = page_.substr(after, end == std::string_view::npos ? page_.size() - after
                                                                                              : end - after);
             const size_t next = end == std::string_view::npos ? page_.size() : end;
-            if (name == "title" && !titleSeen_) {
+            if (name == "title") {
                 titleSeen_ = true;
                 info_.Title = Decoded(inner);
             } else if (name == "h1") {
-                if (info_.H1.size() < MaxInfoItems) info_.H1.push_back(Decoded(WithoutTags(inner)));
+                info_.H1.push_back(Decoded(WithoutTags(inner.substr(0, 16 * MaxInfoText))));
                 // Its links and inner tags are read too.
                 return after;
             } else if (name == "script" && LowerAscii(GetAttribute("type", tag)) == "application/ld+json" &&

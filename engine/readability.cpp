@@ -65,8 +65,12 @@ bool EndsWith(std::string_view word, std::string_view end) { return word.ends_wi
 // Whether a word in -ent (small letters, Windows-1252, singular) is heard with its ending.
 bool SpokenEnt(std::string_view word) {
     if (EndsWith(word, "ment")) return true;
-    for (const std::string_view spoken : kSpokenEnt) {
-        const std::string w = *Utf8ToWindows1252(spoken);
+    static const std::vector<std::string> spokenWords = [] {
+        std::vector<std::string> words;
+        for (const std::string_view spoken : kSpokenEnt) words.push_back(*Utf8ToWindows1252(spoken));
+        return words;
+    }();
+    for (const std::string& w : spokenWords) {
         if (word == w) return true;
         // Compounds and prefixed forms: indifférent, incompétent, omniprésent.
         if (word.size() > w.size() && w.size() >= 6 && EndsWith(word, w)) return true;

@@ -162,6 +162,17 @@ TEST(PageInfo, HostileStructuredDataIsBounded) {
     const PageInfo info = ReadPageInfo(Lines(page));
     EXPECT_EQ(info.H1.size(), MaxInfoItems);
     EXPECT_EQ(info.JsonLd.size(), MaxInfoItems);
+    // Headings and titles never closed: the headings kept, each read once.
+    std::string headings;
+    std::string titles;
+    for (int i = 0; i < 20000; ++i) {
+        headings += "<h1>x\n";
+        titles += "<title>x\n";
+    }
+    EXPECT_EQ(ReadPageInfo(Lines(headings)).H1.size(), MaxInfoItems);
+    const int32_t titleLength = ReadPageInfo(Lines(titles)).TitleLength;
+    EXPECT_LE(titleLength, static_cast<int32_t>(MaxInfoText));
+    EXPECT_GE(titleLength, static_cast<int32_t>(MaxInfoText) - 1);
     // An unclosed script or title takes the rest of the page and no more.
     EXPECT_EQ(ReadPageInfo(Lines("<title>sans fin <b>x")).Title, "sans fin <b>x");
     EXPECT_FALSE(ReadPageInfo(Lines("<script type=application/ld+json>{")).JsonLd.front().Valid);
