@@ -5,6 +5,7 @@ QUENBY_PACKAGES=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-private-dev libgl-dev qt6-translations-l10n
     libcurl4-openssl-dev libcpp-httplib-dev libzip-dev libsqlite3-dev nlohmann-json3-dev libsodium-dev libmicrohttpd-dev
+    libstemmer-dev libhyphen-dev hyphen-fr espeak-ng
     libpq-dev postgresql haproxy
     libgtest-dev libbenchmark-dev
     fonts-liberation fonts-dejavu-core
