@@ -533,7 +533,5 @@ void ChartWidget::PaintPie(QPainter& painter) const {
 
 void ChartWidget::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    RunGuarded([&] {
-        if (OnMouseMove) OnMouseMove(at);
-    });
+    RunGuarded([&] { emit pointerMoved(at); });
 }

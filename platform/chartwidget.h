@@ -9,7 +9,6 @@
 #include <QRectF>
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,6 +43,8 @@ struct ChartSeries {
 };
 
 class ChartWidget : public QWidget {
+    Q_OBJECT
+
 public:
     explicit ChartWidget(QWidget* parent = nullptr);
 
@@ -94,7 +95,9 @@ public:
     std::vector<double> AxisTicks() const;
     QRectF PlotArea() const;
 
-    std::function<void(QPoint)> OnMouseMove;
+signals:
+    // The pointer moved over the chart, to this position in it.
+    void pointerMoved(QPoint at);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -340,6 +340,17 @@ CellStyle GridWidget::DefaultStyle(int column, int row) const {
             IsFixed(column, row) && fixedFont_.bold()};
 }
 
+void GridWidget::SetCellStyler(CellStyler styler) {
+    styler_ = std::move(styler);
+    update();
+}
+
+CellStyle GridWidget::StyleOf(int column, int row) const {
+    CellStyle style = DefaultStyle(column, row);
+    if (styler_ && HasCell(column, row)) RunGuarded([&] { styler_(row, column, style); });
+    return style;
+}
+
 QRect GridWidget::CellRect(int column, int row) const {
     int x = 0;
     for (int c = 0; c < column; ++c) x += widths_[c] + GridLineWidth;
@@ -387,10 +398,7 @@ void GridWidget::paintEvent(QPaintEvent*) {
     for (int r = 0; r < rowCount_; ++r) {
         for (int c = 0; c < columnCount_; ++c) {
             const QRect cell = CellRect(c, r);
-            CellStyle style = DefaultStyle(c, r);
-            RunGuarded([&] {
-                if (OnGetCellColor) OnGetCellColor(r, c, style);
-            });
+            const CellStyle style = StyleOf(c, r);
             painter.fillRect(cell, style.background);
             QFont font = FontOf(c, r);
             font.setBold(style.bold);
@@ -428,9 +436,7 @@ void GridWidget::SetCurrentCell(int column, int row) {
     if (CurrentCell() == before) return;
     update();
     AnnounceCurrentCell();
-    RunGuarded([&] {
-        if (OnCurrentCellChanged) OnCurrentCellChanged(CurrentCell());
-    });
+    RunGuarded([&] { emit currentCellChanged(CurrentCell()); });
 }
 
 void GridWidget::AnnounceCurrentCell() {
@@ -501,7 +507,5 @@ void GridWidget::focusOutEvent(QFocusEvent* event) {
 
 void GridWidget::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    RunGuarded([&] {
-        if (OnMouseMove) OnMouseMove(at);
-    });
+    RunGuarded([&] { emit pointerMoved(at); });
 }

@@ -21,6 +21,8 @@ struct CellStyle {
 };
 
 class GridWidget : public QWidget {
+    Q_OBJECT
+
 public:
     explicit GridWidget(QWidget* parent = nullptr);
 
@@ -57,14 +59,15 @@ public:
     // The look of a cell before the callback: white data cells, grey fixed cells.
     CellStyle DefaultStyle(int column, int row) const;
 
-    // Look of each cell as painted, called with (row, column) and the default look.
-    std::function<void(int row, int column, CellStyle& style)> OnGetCellColor;
+    // Decides the look of each cell as painted, called with (row, column) and the default look.
+    using CellStyler = std::function<void(int row, int column, CellStyle& style)>;
+    void SetCellStyler(CellStyler styler);
+    // The look of a cell as painted: the default look, then the styler's.
+    CellStyle StyleOf(int column, int row) const;
 
     // Column and row of the cell at a point, or (-1, -1) outside every cell.
     QPoint CellAt(QPoint point) const;
     QRect CellRect(int column, int row) const;
-
-    std::function<void(QPoint)> OnMouseMove;
 
     int FixedColCount() const { return fixedColumns_; }
     int FixedRowCount() const { return fixedRows_; }
@@ -74,10 +77,14 @@ public:
     // it, (-1, -1) in a grid without cells. The keys reach the fixed cells too.
     QPoint CurrentCell() const;
     void SetCurrentCell(int column, int row);
-    // Called with the current cell after the keys or SetCurrentCell moved it.
-    std::function<void(QPoint)> OnCurrentCellChanged;
 
     static constexpr int GridLineWidth = 1;
+
+signals:
+    // The pointer moved over the grid, to this position in it.
+    void pointerMoved(QPoint at);
+    // The keys, a click or SetCurrentCell moved the current cell to this one (column, row).
+    void currentCellChanged(QPoint cell);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -112,5 +119,6 @@ private:
     QFont cellFont_;
     QFont fixedFont_;
     QColor gridLine_{192, 192, 192};
-    std::optional<QPoint> current_;  // none until moved: the first cell out of the fixed ones
+    std::optional<QPoint> current_;
+    CellStyler styler_;  // none until moved: the first cell out of the fixed ones
 };

@@ -20,16 +20,19 @@ void ImageView::paintEvent(QPaintEvent*) {
     painter.drawImage(0, 0, picture_);
 }
 
+QImage PictureFor(const QWidget* widget, QSize size, QImage::Format format) {
+    const qreal ratio = widget->devicePixelRatioF();
+    QImage picture((QSizeF(size) * ratio).toSize(), format);
+    picture.setDevicePixelRatio(ratio);
+    return picture;
+}
+
 void ImageView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    RunGuarded([&] {
-        if (OnMouseMove) OnMouseMove(at);
-    });
+    RunGuarded([&] { emit pointerMoved(at); });
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
-    RunGuarded([&] {
-        if (OnClick) OnClick();
-    });
+    RunGuarded([&] { emit clicked(); });
 }

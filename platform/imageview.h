@@ -4,17 +4,21 @@
 
 #include <QImage>
 #include <QWidget>
-#include <functional>
 
 class ImageView : public QWidget {
+    Q_OBJECT
+
 public:
     explicit ImageView(QWidget* parent = nullptr);
 
     void SetPicture(const QImage& picture);
     const QImage& Picture() const { return picture_; }
 
-    std::function<void(QPoint)> OnMouseMove;  // pointer position in the view
-    std::function<void()> OnClick;
+signals:
+    // The pointer moved over the view, to this position in it.
+    void pointerMoved(QPoint at);
+    // The left button was released over the view.
+    void clicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -24,3 +28,7 @@ protected:
 private:
     QImage picture_;
 };
+
+// A picture of a size in the widget's coordinates, made at the widget's device pixel ratio:
+// what is drawn on it stays as sharp as the widget's own drawing on a scaled screen.
+QImage PictureFor(const QWidget* widget, QSize size, QImage::Format format = QImage::Format_RGB32);

@@ -27,9 +27,7 @@ Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) {
 
 void Label::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    RunGuarded([&] {
-        if (OnMouseMove) OnMouseMove(at);
-    });
+    RunGuarded([&] { emit pointerMoved(at); });
 }
 
 void IgnoreTyping(QWidget* widget) {

@@ -3,13 +3,16 @@
 // A text label that reports the pointer moving over it.
 
 #include <QLabel>
-#include <functional>
 
 class Label : public QLabel {
+    Q_OBJECT
+
 public:
     explicit Label(const QString& text = {}, QWidget* parent = nullptr);
 
-    std::function<void(QPoint)> OnMouseMove;
+signals:
+    // The pointer moved over the label, to this position in it.
+    void pointerMoved(QPoint at);
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -200,7 +200,5 @@ bool ShapedButton::event(QEvent* event) {
 void ShapedButton::Press() {
     // A hidden or disabled button takes no key and no click.
     if (!isVisible() || !isEnabled()) return;
-    RunGuarded([this] {
-        if (OnClick) OnClick();
-    });
+    RunGuarded([this] { emit clicked(); });
 }

@@ -9,9 +9,10 @@
 #include <QColor>
 #include <QImage>
 #include <QWidget>
-#include <functional>
 
 class ShapedButton : public QWidget {
+    Q_OBJECT
+
 public:
     explicit ShapedButton(QWidget* parent = nullptr);
 
@@ -31,7 +32,9 @@ public:
     // Presses the button as a click does; a hidden or disabled button takes no press.
     void Press();
 
-    std::function<void()> OnClick;
+signals:
+    // The button was pressed, by the pointer, a key or a screen reader.
+    void clicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

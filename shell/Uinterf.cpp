@@ -170,10 +170,10 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
     BARRENORMAL->setAccessibleName(QStringLiteral("Restaurer"));
     BARRECLOSE->setAccessibleName(QStringLiteral("Fermer"));
     BARRENORMAL->hide();
-    BARREDIMIN->OnClick = [this] { BARREDIMINClick(); };
-    BARREAUGMENTER->OnClick = [this] { BARREAUGMENTERClick(); };
-    BARRENORMAL->OnClick = [this] { BARRENORMALClick(); };
-    BARRECLOSE->OnClick = [this] { BARRECLOSEClick(); };
+    connect(BARREDIMIN, &ShapedButton::clicked, this, [this] { BARREDIMINClick(); });
+    connect(BARREAUGMENTER, &ShapedButton::clicked, this, [this] { BARREAUGMENTERClick(); });
+    connect(BARRENORMAL, &ShapedButton::clicked, this, [this] { BARRENORMALClick(); });
+    connect(BARRECLOSE, &ShapedButton::clicked, this, [this] { BARRECLOSEClick(); });
 
     PanelTOP = new Panel(this, kBarBeige);
     PanelTOP->setObjectName(QStringLiteral("PanelTOP"));
@@ -181,8 +181,8 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
     PanelTOPInner->setObjectName(QStringLiteral("PanelTOPInner"));
     MenuHaut = new ImageView(PanelTOPInner);
     MenuHaut->setObjectName(QStringLiteral("MenuHaut"));
-    MenuHaut->OnMouseMove = [this](QPoint at) { MenuHautMouseMove(at); };
-    MenuHaut->OnClick = [this] { MenuHautClick(); };
+    connect(MenuHaut, &ImageView::pointerMoved, this, [this](QPoint at) { MenuHautMouseMove(at); });
+    connect(MenuHaut, &ImageView::clicked, this, [this] { MenuHautClick(); });
     Labelaide = new QLabel(PanelTOPInner);
     Labelaide->setObjectName(QStringLiteral("Labelaide"));
     Labelaide->setFont(ArialPixels(11, false));
@@ -204,8 +204,8 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
     InfoSessionCode = ProductVersion;
     ImageBas = new ImageView(PanelpUB);
     ImageBas->setObjectName(QStringLiteral("ImageBas"));
-    ImageBas->OnMouseMove = [this](QPoint at) { ImageBasMouseMove(at); };
-    ImageBas->OnClick = [this] { ImageBasClick(); };
+    connect(ImageBas, &ImageView::pointerMoved, this, [this](QPoint at) { ImageBasMouseMove(at); });
+    connect(ImageBas, &ImageView::clicked, this, [this] { ImageBasClick(); });
 
     Analysis = std::make_unique<AnalysisWorkspace>(this, *this, parts);
     for (QWidget* panel : ContentPanels()) panel->lower();
@@ -216,10 +216,7 @@ TInterf::~TInterf() {
     // The entry with the focus loses it while the window goes, once nothing of the window is left
     // to follow it.
     for (std::vector<BarEntry*>* entries : {&topEntries_, &bottomEntries_}) {
-        for (BarEntry* entry : *entries) {
-            entry->OnFocusIn = nullptr;
-            entry->OnFocusOut = nullptr;
-        }
+        for (BarEntry* entry : *entries) disconnect(entry, nullptr, this, nullptr);
     }
 }
 
@@ -298,7 +295,7 @@ void TInterf::PaintFrame(int w, int h) {
     BARRENORMAL->move(BARREAUGMENTER->pos());
     BARREDIMIN->move(BARREAUGMENTER->x() - 5 - WindowButtonWidth, 1);
 
-    QImage picture(w, h, QImage::Format_RGB32);
+    QImage picture = PictureFor(this, QSize(w, h));
     picture.fill(kGrey246);
     QPainter painter(&picture);
     if (status_.CaptionStripHeight == DrawnStripHeight) {
@@ -371,7 +368,7 @@ void TInterf::DrawBottomBar() {
         return;
     }
     ImageBas->show();
-    QImage picture(ImageBas->size(), QImage::Format_RGB32);
+    QImage picture = PictureFor(ImageBas, ImageBas->size());
     picture.fill(status_.BarColour);
     QPainter painter(&picture);
     painter.setFont(M2label);
@@ -392,11 +389,11 @@ void TInterf::DrawBottomBar() {
 
 void TInterf::DrawTopBar() {
     status_.TopEntryRects.clear();
-    QImage picture(MenuHaut->size(), QImage::Format_RGB32);
+    QImage picture = PictureFor(MenuHaut, MenuHaut->size());
     picture.fill(Qt::white);
     QPainter painter(&picture);
     painter.setPen(QColor(163, 163, 163));
-    painter.drawLine(0, 20, picture.width(), 20);
+    painter.drawLine(0, 20, MenuHaut->width(), 20);
     if (const MenuNode* node = FindState(TopMenu, status_.CurrentState)) {
         const QFontMetrics measure(SlabelN2);
         int x = 15;
@@ -427,12 +424,10 @@ void TInterf::PlaceEntries(QWidget* bar, std::vector<BarEntry*>& entries, const 
         entry->setObjectName(QStringLiteral("%1%2").arg(top ? "EntreeHaut" : "EntreeBas").arg(number));
         connect(entry, &QAbstractButton::clicked, this,
                 [this, top, number] { RunGuarded([&] { PressEntry(top, number); }); });
-        entry->OnFocusIn = [this, top, number](Qt::FocusReason reason) {
-            FocusEntry(top, number, true, reason);
-        };
-        entry->OnFocusOut = [this, top, number](Qt::FocusReason reason) {
-            FocusEntry(top, number, false, reason);
-        };
+        connect(entry, &BarEntry::focusEntered, this,
+                [this, top, number](Qt::FocusReason reason) { FocusEntry(top, number, true, reason); });
+        connect(entry, &BarEntry::focusLeft, this,
+                [this, top, number](Qt::FocusReason reason) { FocusEntry(top, number, false, reason); });
         entries.push_back(entry);
     }
     for (size_t i = 0; i < entries.size(); ++i) {

@@ -105,7 +105,7 @@ TFormLaucher::TFormLaucher(AnalysisProgram& program)
 
     IAeverButton2 = LauncherButton(this, QStringLiteral("&Quitter"), {525, 18, 105, 28});
     IAeverButton2->setObjectName(QStringLiteral("IAeverButton2"));
-    IAeverButton2->OnClick = [this] { IAeverButton2Click(); };
+    connect(IAeverButton2, &ShapedButton::clicked, this, [this] { IAeverButton2Click(); });
 
     PanelUPDATE = new Panel(this, Qt::white);
     PanelUPDATE->setObjectName(QStringLiteral("PanelUPDATE"));
@@ -117,10 +117,10 @@ TFormLaucher::TFormLaucher(AnalysisProgram& program)
     WebBrowser1->setAccessibleName(QStringLiteral("Nouvelle version"));
     IAeverButton3 = LauncherButton(PanelUPDATE, QStringLiteral("&Mettre à jour"), {60, 372, 200, 32});
     IAeverButton3->setObjectName(QStringLiteral("IAeverButton3"));
-    IAeverButton3->OnClick = [this] { IAeverButton3Click(); };
+    connect(IAeverButton3, &ShapedButton::clicked, this, [this] { IAeverButton3Click(); });
     BouttonPasMAJ = LauncherButton(PanelUPDATE, QStringLiteral("&Ne pas mettre à jour"), {353, 372, 200, 32});
     BouttonPasMAJ->setObjectName(QStringLiteral("BouttonPasMAJ"));
-    BouttonPasMAJ->OnClick = [this] { BouttonPasMAJClick(); };
+    connect(BouttonPasMAJ, &ShapedButton::clicked, this, [this] { BouttonPasMAJClick(); });
     LabelMajeure = Text(PanelUPDATE,
                         QStringLiteral("Cette mise à jour \"majeure\" doit être réalisée.\n"
                                        "Cliquez sur \"Mettre à jour\"."),

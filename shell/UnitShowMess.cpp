@@ -80,11 +80,11 @@ TMessForm::TMessForm(QWidget* parent)
     OK = new ShapedButton(Panel4);
     OK->setObjectName(QStringLiteral("OK"));
     OK->SetCaption(QStringLiteral("&Ok"));
-    OK->OnClick = [this] { done(1); };
+    connect(OK, &ShapedButton::clicked, this, [this] { done(1); });
     Annuler = new ShapedButton(Panel4);
     Annuler->setObjectName(QStringLiteral("Annuler"));
     Annuler->SetCaption(QStringLiteral("&Annuler"));
-    Annuler->OnClick = [this] { done(2); };
+    connect(Annuler, &ShapedButton::clicked, this, [this] { done(2); });
     // Return in the field answers "&Ok"; Escape answers "&Annuler", as the close box does.
     connect(Edit1, &QLineEdit::returnPressed, this, [this] { done(1); });
     for (ShapedButton* button : {OK, Annuler}) {

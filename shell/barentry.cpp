@@ -30,14 +30,10 @@ void BarEntry::keyPressEvent(QKeyEvent* event) {
 
 void BarEntry::focusInEvent(QFocusEvent* event) {
     QAbstractButton::focusInEvent(event);
-    RunGuarded([this, reason = event->reason()] {
-        if (OnFocusIn) OnFocusIn(reason);
-    });
+    RunGuarded([this, reason = event->reason()] { emit focusEntered(reason); });
 }
 
 void BarEntry::focusOutEvent(QFocusEvent* event) {
     QAbstractButton::focusOutEvent(event);
-    RunGuarded([this, reason = event->reason()] {
-        if (OnFocusOut) OnFocusOut(reason);
-    });
+    RunGuarded([this, reason = event->reason()] { emit focusLeft(reason); });
 }

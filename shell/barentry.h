@@ -6,16 +6,18 @@
 // pointer goes through it to the bar beneath, which keeps handling moves and clicks.
 
 #include <QAbstractButton>
-#include <functional>
 
 class BarEntry : public QAbstractButton {
+    Q_OBJECT
+
 public:
     explicit BarEntry(QWidget* bar);
 
-    // The entry takes the focus; reason is why.
-    std::function<void(Qt::FocusReason reason)> OnFocusIn;
-    // The entry loses the focus; reason is why.
-    std::function<void(Qt::FocusReason reason)> OnFocusOut;
+signals:
+    // The entry took the focus; reason is why.
+    void focusEntered(Qt::FocusReason reason);
+    // The entry lost the focus; reason is why.
+    void focusLeft(Qt::FocusReason reason);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -78,7 +78,7 @@ ContactPanel::ContactPanel(QWidget* parent, ServerRequests& requests, Registry& 
     PCTCTenvoyer->SetCaption(QStringLiteral("&Envoyer"));
     PCTCTenvoyer->setFont(TahomaPixels(12));
     PCTCTenvoyer->setGeometry(266, 335, 119, 22);
-    PCTCTenvoyer->OnClick = [this] { PCTCTenvoyerClick(); };
+    connect(PCTCTenvoyer, &ShapedButton::clicked, this, [this] { PCTCTenvoyerClick(); });
     PCTCTenvoyer->setAccessibleDescription(QString::fromUtf8(kSendHelp));
     PCTCTenvoyer->installEventFilter(this);
 
@@ -91,7 +91,7 @@ ContactPanel::ContactPanel(QWidget* parent, ServerRequests& requests, Registry& 
     PCTCTchanger->SetCaption(QStringLiteral("&Changer d'adresse"));
     PCTCTchanger->setFont(TahomaPixels(12));
     PCTCTchanger->setGeometry(440, 362, 160, 22);
-    PCTCTchanger->OnClick = [this] { PCTCTchangerClick(); };
+    connect(PCTCTchanger, &ShapedButton::clicked, this, [this] { PCTCTchangerClick(); });
     PCTCTchanger->setAccessibleDescription(QString::fromUtf8(kChangeHelp));
     PCTCTchanger->installEventFilter(this);
     ShowAddress();

@@ -159,7 +159,8 @@ TForm1::TForm1(UpdaterTimings timings) : QWidget(nullptr), session_(*this, timin
                      [this] { RunGuarded([this] { ProxyOupasClick(); }); });
     QObject::connect(CheckIdtfHTTP, &QCheckBox::clicked, this,
                      [this] { RunGuarded([this] { CheckIdtfHTTPClick(); }); });
-    IAeverButton1->OnClick = [this] { RunGuarded([this] { IAeverButton1Click(); }); };
+    connect(IAeverButton1, &ShapedButton::clicked, this,
+            [this] { RunGuarded([this] { IAeverButton1Click(); }); });
     // Return in a field of the proxy panel tries again, as "Tenter à nouveau" does.
     for (QLineEdit* field : {EditProxy, EditPort, utilisateur, motdepasse}) {
         QObject::connect(field, &QLineEdit::returnPressed, this, [this] { IAeverButton1->Press(); });

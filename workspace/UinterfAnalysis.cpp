@@ -142,7 +142,7 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const An
     ButtonLancer->SetCornerRadius(12);
     ButtonLancer->setFont(ArialPixels(14, true));
     ButtonLancer->setGeometry(0, 200, 180, 38);
-    ButtonLancer->OnClick = [this] { ButtonLancerClick(); };
+    QObject::connect(ButtonLancer, &ShapedButton::clicked, ButtonLancer, [this] { ButtonLancerClick(); });
     // A page file dropped on an address field fills it.
     for (QLineEdit* field : {PAGE, PAGE2}) {
         field->setAcceptDrops(true);

@@ -39,9 +39,7 @@ TFormURL::TFormURL(QWidget* parent) : QWidget(parent, kWindowFlags) {
     AdvlistURL->SetDefaultRowHeight(17);
     AdvlistURL->SetCellFont(TahomaPixels(11));
     AdvlistURL->SetGridLineColour(QColor(192, 192, 192));
-    AdvlistURL->OnGetCellColor = [this](int row, int, CellStyle& style) {
-        AdvlistURLGetCellColor(row, style);
-    };
+    AdvlistURL->SetCellStyler([this](int row, int, CellStyle& style) { AdvlistURLGetCellColor(row, style); });
     AdvlistURL->setGeometry(rect());
 }
 

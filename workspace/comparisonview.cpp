@@ -127,12 +127,13 @@ ComparisonView::ComparisonView(QWidget* panel, QWidget* left, QWidget* right, An
 
     AdvComparatif = ResultGrid(left, 3);
     AdvComparatif->setObjectName(QStringLiteral("AdvComparatif"));
-    AdvComparatif->OnGetCellColor = [this](int row, int column, CellStyle& style) {
-        AdvComparatifGetCellColor(row, column, style);
-    };
+    AdvComparatif->SetCellStyler(
+        [this](int row, int column, CellStyle& style) { AdvComparatifGetCellColor(row, column, style); });
     AdvComparatif->setAccessibleName(QStringLiteral("Tableau Comparatif"));
-    AdvComparatif->OnMouseMove = [this](QPoint at) { AdvComparatifMouseMove(at); };
-    AdvComparatif->OnCurrentCellChanged = [this](QPoint cell) { AdvComparatifCellDesignated(cell); };
+    QObject::connect(AdvComparatif, &GridWidget::pointerMoved, AdvComparatif,
+                     [this](QPoint at) { AdvComparatifMouseMove(at); });
+    QObject::connect(AdvComparatif, &GridWidget::currentCellChanged, AdvComparatif,
+                     [this](QPoint cell) { AdvComparatifCellDesignated(cell); });
     QObject::connect(&state_, &AnalysisState::HighlightedRowChanged, AdvComparatif,
                      [this] { AdvComparatif->repaint(); });
 
@@ -142,9 +143,8 @@ ComparisonView::ComparisonView(QWidget* panel, QWidget* left, QWidget* right, An
     Chartcomparatifsignificatif->SetValueAxisTitle(QStringLiteral("Nombre de mots"));
     Chartcomparatifsignificatif->setAccessibleName(QStringLiteral("Mots significatifs et ignorés"));
     Chartcomparatifsignificatif->AddSeries(SeriesKind::HorizontalBar).marks = MarkStyle::LabelValue;
-    Chartcomparatifsignificatif->OnMouseMove = [this](QPoint at) {
-        ChartcomparatifsignificatifMouseMove(at);
-    };
+    QObject::connect(Chartcomparatifsignificatif, &ChartWidget::pointerMoved, Chartcomparatifsignificatif,
+                     [this](QPoint at) { ChartcomparatifsignificatifMouseMove(at); });
 
     ChartAdvcomparatif = new ChartWidget(panel);
     ChartAdvcomparatif->setObjectName(QStringLiteral("ChartAdvcomparatif"));
@@ -158,7 +158,8 @@ ComparisonView::ComparisonView(QWidget* panel, QWidget* left, QWidget* right, An
         series.name = QStringLiteral("URL %1").arg(page + 1);
         series.unit = QStringLiteral(" %");
     }
-    ChartAdvcomparatif->OnMouseMove = [this](QPoint at) { ChartAdvcomparatifMouseMove(at); };
+    QObject::connect(ChartAdvcomparatif, &ChartWidget::pointerMoved, ChartAdvcomparatif,
+                     [this](QPoint at) { ChartAdvcomparatifMouseMove(at); });
     Labelcaption = new QLabel(QStringLiteral("   "), panel);
     Labelcaption->setObjectName(QStringLiteral("Labelcaption"));
     Labelcaption->setFont(ArialPixels(11, true));
@@ -177,7 +178,8 @@ ComparisonView::ComparisonView(QWidget* panel, QWidget* left, QWidget* right, An
     second.barWidthPercent = 95;
     second.marks = MarkStyle::None;
     ChartCompare2page->SetValueAxisMaximum(kAxisFloor + kMargin);
-    ChartCompare2page->OnMouseMove = [this](QPoint at) { ChartCompare2pageMouseMove(at); };
+    QObject::connect(ChartCompare2page, &ChartWidget::pointerMoved, ChartCompare2page,
+                     [this](QPoint at) { ChartCompare2pageMouseMove(at); });
     LegendCompare2page = new ChartLegend(ChartCompare2page, *ChartCompare2page);
 
     LabelListeURL = CaptionAt(left, QStringLiteral("Liste des urls :"), 220, 134);

@@ -32,12 +32,13 @@ DetailedView::DetailedView(QWidget* panel, QWidget* left, QWidget* right, Analys
     for (int c = 0; c < 5; ++c) AdvResult->SetColWidth(c, kColumnWidths[c]);
     for (int c = 1; c <= 4; ++c) AdvResult->SetCell(c, 0, Utf8(MeasureCaptions[c - 1]));
     AdvResult->FitToCells();
-    AdvResult->OnGetCellColor = [this](int row, int column, CellStyle& style) {
-        AdvResultGetCellColor(row, column, style);
-    };
+    AdvResult->SetCellStyler(
+        [this](int row, int column, CellStyle& style) { AdvResultGetCellColor(row, column, style); });
     AdvResult->setAccessibleName(QStringLiteral("Tableau detaillé"));
-    AdvResult->OnMouseMove = [this](QPoint at) { AdvResultMouseMove(at); };
-    AdvResult->OnCurrentCellChanged = [this](QPoint cell) { AdvResultCellDesignated(cell); };
+    QObject::connect(AdvResult, &GridWidget::pointerMoved, AdvResult,
+                     [this](QPoint at) { AdvResultMouseMove(at); });
+    QObject::connect(AdvResult, &GridWidget::currentCellChanged, AdvResult,
+                     [this](QPoint cell) { AdvResultCellDesignated(cell); });
     QObject::connect(&state_, &AnalysisState::HighlightedRowChanged, AdvResult,
                      [this] { AdvResult->repaint(); });
 
@@ -60,10 +61,11 @@ DetailedView::DetailedView(QWidget* panel, QWidget* left, QWidget* right, Analys
     figure(SizeCaption, 84, ClNavy, labeltaille, "labeltaille");
     Label* code = figure(ReturnCodeCaption, 106, ClNavy, LabelCodeRetour, "LabelCodeRetour");
     for (Label* label : {significant, ignored, labelnbrsignificatif, Labelnbrignore}) {
-        label->OnMouseMove = [this](QPoint) { ChartREPARTITIONSIGNIFICATIFMouseMove(); };
+        QObject::connect(label, &Label::pointerMoved, label,
+                         [this](QPoint) { ChartREPARTITIONSIGNIFICATIFMouseMove(); });
     }
     for (Label* label : {code, LabelCodeRetour})
-        label->OnMouseMove = [this](QPoint) { LabelCodeRetourMouseMove(); };
+        QObject::connect(label, &Label::pointerMoved, label, [this](QPoint) { LabelCodeRetourMouseMove(); });
     LabelRaison = new QLabel(right);
     LabelRaison->setObjectName(QStringLiteral("LabelRaison"));
     LabelRaison->setAccessibleName(QStringLiteral("Raison"));
@@ -78,7 +80,8 @@ DetailedView::DetailedView(QWidget* panel, QWidget* left, QWidget* right, Analys
     ChartREPARTITIONSIGNIFICATIF->setObjectName(QStringLiteral("ChartREPARTITIONSIGNIFICATIF"));
     ChartREPARTITIONSIGNIFICATIF->setAccessibleName(QStringLiteral("Répartition des mots"));
     ChartREPARTITIONSIGNIFICATIF->AddSeries(SeriesKind::Pie).marks = MarkStyle::Percent;
-    ChartREPARTITIONSIGNIFICATIF->OnMouseMove = [this](QPoint) { ChartREPARTITIONSIGNIFICATIFMouseMove(); };
+    QObject::connect(ChartREPARTITIONSIGNIFICATIF, &ChartWidget::pointerMoved, ChartREPARTITIONSIGNIFICATIF,
+                     [this](QPoint) { ChartREPARTITIONSIGNIFICATIFMouseMove(); });
 
     // On the whole view, so that a long help text can reach down over the charts.
     PanelAide = new Panel(panel, QColor(255, 255, 128));
@@ -111,7 +114,7 @@ DetailedView::DetailedView(QWidget* panel, QWidget* left, QWidget* right, Analys
     Chart1->SetValueAxisTitle(QStringLiteral("Nombre total de mots significatifs"));
     Chart1->SetCategoryAxisTitle(QStringLiteral("Type de balises"));
     Chart1->AddSeries(SeriesKind::HorizontalBar).marks = MarkStyle::LabelPercent;
-    Chart1->OnMouseMove = [this](QPoint at) { Chart1MouseMove(at); };
+    QObject::connect(Chart1, &ChartWidget::pointerMoved, Chart1, [this](QPoint at) { Chart1MouseMove(at); });
 
     Chartsimpledensite = new ChartWidget(panel);
     Chartsimpledensite->setObjectName(QStringLiteral("Chartsimpledensite"));
@@ -122,7 +125,8 @@ DetailedView::DetailedView(QWidget* panel, QWidget* left, QWidget* right, Analys
     density.barWidthPercent = 95;
     density.marks = MarkStyle::None;
     Chartsimpledensite->SetValueAxisMaximum(kDensityAxisFloor + 2);
-    Chartsimpledensite->OnMouseMove = [this](QPoint at) { ChartsimpledensiteMouseMove(at); };
+    QObject::connect(Chartsimpledensite, &ChartWidget::pointerMoved, Chartsimpledensite,
+                     [this](QPoint at) { ChartsimpledensiteMouseMove(at); });
 }
 
 void DetailedView::Layout() {

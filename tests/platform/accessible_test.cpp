@@ -34,7 +34,8 @@ protected:
         grid->FitToCells();
         grid->setMinimumSize(grid->size());
         grid->setAccessibleName(QStringLiteral("Grille"));
-        grid->OnCurrentCellChanged = [this](QPoint cell) { told.push_back(cell); };
+        QObject::connect(grid, &GridWidget::currentCellChanged,
+                         [this](QPoint cell) { told.push_back(cell); });
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

@@ -146,6 +146,16 @@ TEST(FrameOnScreen, SizeAndPlace) {
     EXPECT_TRUE(area.contains(frame)) << area.width() << "x" << area.height();
     TFormLaucher& launcher = rig.program.FormLaucher;
     EXPECT_TRUE(area.contains(launcher.frameGeometry()));
+
+    // The drawn title strip and top bar have one picture pixel per screen pixel, as sharp as the
+    // text the widgets draw themselves on a scaled screen.
+    const qreal ratio = window.devicePixelRatioF();
+    const auto pixelsFor = [ratio](QSize size) { return (QSizeF(size) * ratio).toSize(); };
+    EXPECT_EQ(window.Background().devicePixelRatio(), ratio);
+    EXPECT_EQ(window.Background().size(), pixelsFor(window.size()));
+    const auto* topBar = Named<ImageView>(&window, "MenuHaut");
+    EXPECT_EQ(topBar->Picture().devicePixelRatio(), ratio);
+    EXPECT_EQ(topBar->Picture().size(), pixelsFor(topBar->size()));
 }
 
 // The URL list window beside the comparison, on the screen the test runs on (the screens of

@@ -82,11 +82,7 @@ protected:
 
     std::string At(const char* path) const { return server.Address(path); }
 
-    static CellStyle StyleOf(GridWidget* grid, int column, int row) {
-        CellStyle style = grid->DefaultStyle(column, row);
-        grid->OnGetCellColor(row, column, style);
-        return style;
-    }
+    static CellStyle StyleOf(GridWidget* grid, int column, int row) { return grid->StyleOf(column, row); }
 
     QString Row(int row) const {
         QStringList cells;
