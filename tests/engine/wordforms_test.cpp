@@ -94,7 +94,9 @@ TEST(WordForms, AKeywordWordFindsEveryFormOfThePage) {
     for (const bool removeAccents : {true, false}) {
         EngineFixture page;
         AnalysisEngine& engine = page.engine;
-        engine.RemoveAccents = removeAccents;
+        AnalysisSettings settings;
+        settings.RemoveAccents = removeAccents;
+        engine.Use(settings);
         page.Scan({"<title>Hôtel de la plage</title>",
               "<body><p>Nos hôtels, l'hôtel du port et la grande Hôtellerie.</p>",
               "<p>Grands hôtes et grand hôtel.</p></body>"});
