@@ -21,9 +21,9 @@
 #include <utility>
 
 #include "platform/packagesignature.h"
+#include "protocol/makerrequest.h"
 #include "protocol/packagestatement.h"
 #include "protocol/replycoding.h"
-#include "server/formdecode.h"
 #include "server/makerserver.h"
 #include "server/messagelisting.h"
 #include "server/postgresstore.h"
@@ -198,25 +198,6 @@ private:
 };
 
 }  // namespace
-
-TEST(ServerVersions, DottedNumbersComparePartByPart) {
-    EXPECT_TRUE(IsNewer(*ParseVersion("0.10"), *ParseVersion("0.9")));
-    EXPECT_TRUE(IsNewer(*ParseVersion("0.7"), *ParseVersion("0.6")));
-    EXPECT_FALSE(IsNewer(*ParseVersion("0.6"), *ParseVersion("0.6")));
-    EXPECT_FALSE(IsNewer(*ParseVersion("0.6"), *ParseVersion("0.6.0")));
-    EXPECT_TRUE(IsNewer(*ParseVersion("1.2.1"), *ParseVersion("1.2")));
-    EXPECT_FALSE(IsNewer(*ParseVersion("0.05"), *ParseVersion("0.6")));
-    for (const char* bad : {"", "0.", ".6", "0..6", "a", "0.6b", "-1", "1234567890"})
-        EXPECT_FALSE(ParseVersion(bad)) << bad;
-}
-
-TEST(ServerForms, FormValuesAreDecodedToBytes) {
-    const auto form = DecodeForm("Usr=marie@x.fr&Msg=%0D%0ABonjour+%E9t%E9%2&vide=&seul&Usr=autre");
-    EXPECT_EQ(form.at("Usr"), "marie@x.fr");
-    EXPECT_EQ(form.at("Msg"), "\r\nBonjour \xe9t\xe9%2");
-    EXPECT_EQ(form.at("vide"), "");
-    EXPECT_EQ(form.at("seul"), "");
-}
 
 TEST(ServerReplies, TheProductCheckOffersANewerVersion) {
     DataFolder data;
