@@ -426,13 +426,26 @@ TEST(ServerProgram, StartsOnTheDemoDataAndStopsOnSigterm) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    // The second configuration of the demo offers 0.7.
-    const ServerConfig offer = LoadServerConfig(data.path, data.path / "server-offre.json");
+    // Version 0.7 published in the demo data is offered, with a package that is there to download.
+    TemporaryFolder work;
+    Write(work.path / "41.zip", "PK paquet");
+    Publish(data.path, {work.path / "41.zip", "0.7", false, false, std::nullopt, std::nullopt});
+    const ServerConfig offer = LoadServerConfig(data.path);
     ReplyReader reader(ProductUpdateReply(offer, 41, *ParseVersion("0.6"), {17, 42}));
     const int lines = reader.ReadNumber();
     EXPECT_GT(lines, 3);
     EXPECT_EQ(reader.ReadNumber(), 0);  // not major
     EXPECT_EQ(reader.ReadText(2 * 17 * 42 + 41), "<html>");
+    EXPECT_TRUE(fs::is_regular_file(data.path / "packages" / offer.product.package / "41.zip"));
+    // Every configuration the demo ships offers only packages it holds.
+    for (const auto& entry : fs::directory_iterator(QUENBY_DEMO)) {
+        if (entry.path().extension() != ".json") continue;
+        const ServerConfig shipped = LoadServerConfig(QUENBY_DEMO, entry.path());
+        if (ReplyReader(ProductUpdateReply(shipped, 41, *ParseVersion("0.6"), {17, 42})).ReadNumber() == 0)
+            continue;
+        EXPECT_TRUE(fs::is_regular_file(fs::path(QUENBY_DEMO) / "packages" / shipped.product.package / "41.zip"))
+            << entry.path();
+    }
 }
 
 TEST(ServerProgram, EveryAcknowledgedMessageSurvivesAKill) {
