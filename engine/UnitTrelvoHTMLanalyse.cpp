@@ -138,14 +138,6 @@ size_t DecodeNumericReferences(char* text, size_t size) {
     return static_cast<size_t>(o - text);
 }
 
-char HexDigit(int v) {
-    return "0123456789ABCDEF"[v & 0xF];
-}
-
-bool IsAsciiAlnum(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 }  // namespace
 
 EntityTable::EntityTable() {
@@ -277,22 +269,4 @@ std::string_view AttributeValue(std::string_view name, std::string_view tag) {
         if (end == std::string_view::npos) return {};
     }
     return rest.substr(0, end);
-}
-
-std::string FormEncode(std::string_view text, int flag) {
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == ' ') {
-            out += '+';
-        } else if (IsAsciiAlnum(c) || (flag == 1 && (c == '-' || c == '_'))) {
-            out += ch;
-        } else {
-            out += '%';
-            out += HexDigit(c >> 4);
-            out += HexDigit(c);
-        }
-    }
-    return out;
 }

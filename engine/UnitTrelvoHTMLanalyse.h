@@ -1,7 +1,7 @@
 #pragma once
 
-// Text helpers of the analysis: the entity table and the operations built on it, attribute
-// reading and form encoding. All text is Windows-1252, one byte per character.
+// Text helpers of the analysis: the entity table and the operations built on it, and attribute
+// reading. All text is Windows-1252, one byte per character.
 
 #include <array>
 #include <cstdint>
@@ -68,7 +68,3 @@ std::string GetAttribute(std::string_view name, std::string_view tag);
 
 // The same as a view into the tag.
 std::string_view AttributeValue(std::string_view name, std::string_view tag);
-
-// Form encoding: space as "+", letters and digits kept, "-" and "_" kept when flag is 1,
-// everything else as "%" and two upper-case hexadecimal digits.
-std::string FormEncode(std::string_view text, int flag);

@@ -1,8 +1,8 @@
 #include "server/makerserver.h"
 
 
+#include "protocol/makerrequest.h"
 #include "protocol/serveraddress.h"
-#include "server/formdecode.h"
 #include "text/windows1252.h"
 
 namespace fs = std::filesystem;

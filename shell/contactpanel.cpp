@@ -2,9 +2,9 @@
 
 #include <QEvent>
 
-#include "engine/UnitTrelvoHTMLanalyse.h"
 #include "platform/disabledwhile.h"
 #include "platform/qtextconvert.h"
+#include "protocol/makerrequest.h"
 #include "shell/Common.h"
 #include "shell/UnitShowMess.h"
 #include "shell/settingsstore.h"
@@ -50,7 +50,7 @@ std::string ContactMessageText(const std::vector<std::string>& lines) {
 }
 
 std::string ContactMessageBody(const std::string& userIdentifier, const std::string& text) {
-    return "Usr=" + FormEncode(userIdentifier, 0) + "&Msg=" + FormEncode(text, 0);
+    return "Usr=" + FormEncode(userIdentifier) + "&Msg=" + FormEncode(text);
 }
 
 ContactPanel::ContactPanel(QWidget* parent, ServerRequests& requests, Registry& registry,

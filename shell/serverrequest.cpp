@@ -1,12 +1,13 @@
 #include "shell/serverrequest.h"
 
+#include "protocol/makerrequest.h"
 #include "protocol/serveraddress.h"
 
 ServerRequests::ServerRequests(const ProxySettings& proxy, std::chrono::milliseconds guard, QObject* parent)
     : QObject(parent), proxy_(proxy) {
-    TimerHttpReady.setInterval(guard);
-    TimerHttpReady.setSingleShot(true);
-    connect(&TimerHttpReady, &QTimer::timeout, this, &ServerRequests::TimerHttpReadyTimer);
+    guard_.setInterval(guard);
+    guard_.setSingleShot(true);
+    connect(&guard_, &QTimer::timeout, this, &ServerRequests::GuardExpired);
 }
 
 void ServerRequests::SetRoots(const std::string& siteRoot) {
@@ -19,17 +20,15 @@ void ServerRequests::PostRequest(const std::string& url, const std::string& body
     timedOut_ = false;
     HttpRequest request;
     request.Url = url;
-    request.Agent = MakerClientAgent;
-    request.Accept = MakerClientAccept;
-    request.NoCache = true;
+    WithMakerFields(request);
     request.Body = body;
     request.Proxy = {proxy_.Host, proxy_.Port, "", ""};
     request.MaxBodyBytes = MaxReplyBytes;
-    PostUnderGuard(client_, request, TimerHttpReady, response_);
+    PostUnderGuard(client_, request, guard_, response_);
 }
 
-void ServerRequests::TimerHttpReadyTimer() {
-    TimerHttpReady.stop();
+void ServerRequests::GuardExpired() {
+    guard_.stop();
     client_.Abort();
     timedOut_ = true;
 }

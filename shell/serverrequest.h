@@ -35,7 +35,7 @@ public:
     void Abort() { client_.Abort(); }
 
     // The guard's tick: abandons the pending request and notes that it timed out.
-    void TimerHttpReadyTimer();
+    void GuardExpired();
 
     // The body of the last reply, and a reader of it (ShortReply when it holds fewer than 2
     // bytes).
@@ -50,8 +50,8 @@ public:
     const ProxySettings& Proxy() const { return proxy_; }
 
     // How long the guard waits, and whether it is waiting.
-    void SetGuard(std::chrono::milliseconds guard) { TimerHttpReady.setInterval(guard); }
-    bool GuardActive() const { return TimerHttpReady.isActive(); }
+    void SetGuard(std::chrono::milliseconds guard) { guard_.setInterval(guard); }
+    bool GuardActive() const { return guard_.isActive(); }
 
 private:
     const ProxySettings& proxy_;
@@ -60,5 +60,5 @@ private:
     std::string response_;
     bool timedOut_ = false;
     HttpClient client_;
-    QTimer TimerHttpReady;
+    QTimer guard_;
 };

@@ -17,6 +17,7 @@
 #include "platform/registry.h"
 #include "protocol/packagestatement.h"
 #include "protocol/productfiles.h"
+#include "protocol/makerrequest.h"
 #include "protocol/replycoding.h"
 #include "protocol/serveraddress.h"
 #include "protocol/versions.h"
@@ -47,6 +48,9 @@ constexpr const char* kWrongPackage =
 constexpr const char* kNotNewer =
     "Le paquet reçu n'est pas plus récent que la version installée. Rien n'a été installé ; retentez "
     "l'opération plus tard.";
+constexpr const char* kNotOnServer =
+    "Le paquet de la mise à jour n'est pas sur le serveur : il n'a pas encore été publié ou en a été retiré. "
+    "Rien n'a été installé ; retentez l'opération plus tard.";
 constexpr const char* kDamaged =
     "Le paquet de la mise à jour est endommagé. Rien n'a été installé ; retentez l'opération plus tard.";
 constexpr const char* kUnsafe =
@@ -187,9 +191,9 @@ UpdateSession::UpdateSession(UpdateView& view, UpdaterTimings timings, QObject* 
     : QObject(parent), view_(view), timings_(timings) {
     PublicKey = UpdatePublicKey;
     InstalledVersion = [this]() -> std::optional<std::string> { return StatedVersion(programPath_); };
-    HttpClimAJ.OnHeaderEnd = [this] { HttpClimAJHeaderEnd(); };
-    HttpClimAJ.OnDocBegin = [this] { HttpClimAJDocBegin(); };
-    HttpClimAJ.OnDocData = [this](size_t length) { HttpClimAJDocData(length); };
+    packageClient_.OnHeaderEnd = [this] { OnPackageHeaderEnd(); };
+    packageClient_.OnDocBegin = [this] { OnPackageDocBegin(); };
+    packageClient_.OnDocData = [this](size_t length) { OnPackageData(length); };
 
     const auto timer = [this](QTimer& t, std::chrono::milliseconds interval, bool once,
                               void (UpdateSession::*tick)()) {
@@ -198,10 +202,10 @@ UpdateSession::UpdateSession(UpdateView& view, UpdaterTimings timings, QObject* 
         QObject::connect(&t, &QTimer::timeout, this,
                          [this, tick] { RunGuarded([this, tick] { (this->*tick)(); }); });
     };
-    timer(timerantiattente, timings_.antiWait, true, &UpdateSession::timerantiattenteTimer);
-    timer(TimerReady, timings_.ready, true, &UpdateSession::TimerReadyTimer);
-    timer(TimerProgress, timings_.progress, false, &UpdateSession::TimerProgressTimer);
-    timer(TimerStall, timings_.stall, false, &UpdateSession::TimerStallTimer);
+    timer(checkWatchdog_, timings_.wholeCheck, true, &UpdateSession::OnCheckWatchdog);
+    timer(requestWatchdog_, timings_.oneRequest, true, &UpdateSession::OnRequestWatchdog);
+    timer(progressTimer_, timings_.progress, false, &UpdateSession::ShowProgress);
+    timer(stallTimer_, timings_.stall, false, &UpdateSession::OnStallCheck);
 }
 
 UpdateSession::~UpdateSession() {
@@ -255,9 +259,7 @@ HttpRequest UpdateSession::RequestTo(const std::string& address, uint64_t maxBod
     if (cancelled_) throw HttpError(HttpClient::AbortStatus, HttpClient::AbortReason, HttpFailure::Aborted);
     HttpRequest request;
     request.Url = address;
-    request.Agent = MakerClientAgent;
-    request.Accept = MakerClientAccept;
-    request.NoCache = true;
+    WithMakerFields(request);
     request.Proxy = proxy_;
     request.MaxBodyBytes = maxBodyBytes;
     request.Limits.Total = timings_.deadline;
@@ -286,8 +288,8 @@ void UpdateSession::Cancel() {
     abandon_ = true;
     if (running_) {
         // The step under way unwinds through its failure path, which ends the session.
-        httpcli1.Abort();
-        HttpClimAJ.Abort();
+        checkClient_.Abort();
+        packageClient_.Abort();
         return;
     }
     if (state_ != UpdateState::Ended) EndSession();
@@ -295,15 +297,15 @@ void UpdateSession::Cancel() {
 
 void UpdateSession::EndSession() {
     if (state_ != UpdateState::Ended) Enter(UpdateState::Ended);
-    for (QTimer* t : {&timerantiattente, &TimerReady, &TimerProgress, &TimerStall}) t->stop();
+    for (QTimer* t : {&checkWatchdog_, &requestWatchdog_, &progressTimer_, &stallTimer_}) t->stop();
     if (running_ || endAnnounced_) return;
     endAnnounced_ = true;
     if (OnEnded) OnEnded();
 }
 
 void UpdateSession::Fail(const std::vector<std::string>& messages) {
-    TimerProgress.stop();
-    TimerStall.stop();
+    progressTimer_.stop();
+    stallTimer_.stop();
     DiscardPackage();
     if (cancelled_) {
         EndSession();
@@ -316,7 +318,7 @@ void UpdateSession::Fail(const std::vector<std::string>& messages) {
 }
 
 void UpdateSession::DiscardPackage() {
-    HttpClimAJ.SetReceiveSink(nullptr);
+    packageClient_.SetReceiveSink(nullptr);
     packageFile_.reset();
     std::error_code ec;
     if (programFolder_.empty()) return;
@@ -341,7 +343,7 @@ void UpdateSession::SearchNewVersion() {
 
     selfUpdate_ = false;
     responseBytes_.clear();
-    if (!timerantiattente.isActive()) timerantiattente.start();
+    if (!checkWatchdog_.isActive()) checkWatchdog_.start();
     view_.ShowStatus(kSearching);
     failureReported_ = false;
 
@@ -351,7 +353,7 @@ void UpdateSession::SearchNewVersion() {
         self = ReadSelfCheckReply(responseBytes_);
     } catch (const std::exception&) {
         // No answer, a refusal, an error status or a reply shorter than its fields.
-        TimerReady.stop();
+        requestWatchdog_.stop();
         Fail(failureReported_ ? std::vector<std::string>{} : std::vector<std::string>{kNoConnection});
         return;
     }
@@ -387,20 +389,20 @@ void UpdateSession::SearchNewVersion() {
 void UpdateSession::PostToUpdateServer(const std::string& address, const std::string& body) {
     HttpRequest request = RequestTo(address, kLargestReply);
     request.Body = body;
-    PostUnderGuard(httpcli1, request, TimerReady, responseBytes_);
+    PostUnderGuard(checkClient_, request, requestWatchdog_, responseBytes_);
 }
 
-void UpdateSession::TimerReadyTimer() {
-    TimerReady.stop();
-    httpcli1.Abort();
+void UpdateSession::OnRequestWatchdog() {
+    requestWatchdog_.stop();
+    checkClient_.Abort();
     if (cancelled_) return;
     view_.ShowMessage(kSiteUnavailable);
     failureReported_ = true;
 }
 
-void UpdateSession::timerantiattenteTimer() {
-    timerantiattente.stop();
-    httpcli1.Abort();
+void UpdateSession::OnCheckWatchdog() {
+    checkWatchdog_.stop();
+    checkClient_.Abort();
 }
 
 void UpdateSession::CheckRate() {
@@ -412,14 +414,14 @@ void UpdateSession::CheckRate() {
                               static_cast<long double>(bytesReceived_);
     if (whole > static_cast<long double>(timings_.deadline.count())) {
         tooSlow_ = true;
-        HttpClimAJ.Abort();
+        packageClient_.Abort();
     }
 }
 
-void UpdateSession::TimerStallTimer() {
+void UpdateSession::OnStallCheck() {
     if (bytesReceived_ - bytesAtLastStallCheck_ < timings_.stallBytes) {
         stalled_ = true;
-        HttpClimAJ.Abort();
+        packageClient_.Abort();
         return;
     }
     bytesAtLastStallCheck_ = bytesReceived_;
@@ -461,7 +463,7 @@ void UpdateSession::DownloadUpdate(const std::string& address) {
 }
 
 bool UpdateSession::FetchPackage(const std::string& address) {
-    TimerProgress.start();
+    progressTimer_.start();
     view_.SetLog({});
     packageFileName_ = productNumber_ + ".zip";
     DiscardPackage();
@@ -479,18 +481,18 @@ bool UpdateSession::FetchPackage(const std::string& address) {
         Fail({kUnwritable});
         return false;
     }
-    HttpClimAJ.SetReceiveSink(packageFile_.get());
-    TimerStall.start();
+    packageClient_.SetReceiveSink(packageFile_.get());
+    stallTimer_.start();
     bool failed = false;
     try {
-        HttpClimAJ.Get(RequestTo(address, kLargestPackage));
+        packageClient_.Get(RequestTo(address, kLargestPackage));
     } catch (const HttpError&) {
         failed = true;
     }
-    TimerStall.stop();
-    TimerProgressTimer();
-    TimerProgress.stop();
-    HttpClimAJ.SetReceiveSink(nullptr);
+    stallTimer_.stop();
+    ShowProgress();
+    progressTimer_.stop();
+    packageClient_.SetReceiveSink(nullptr);
     const bool written = packageFile_->Close();
     packageFile_.reset();
 
@@ -508,7 +510,7 @@ bool UpdateSession::FetchPackage(const std::string& address) {
     }
     // The client fails a transfer that ends short of its Content-Length; the announced length of
     // the progress bar, read as leniently as the bar always was, decides nothing.
-    const bool whole = !failed && written && HttpClimAJ.StatusCode() == 200;
+    const bool whole = !failed && written && packageClient_.StatusCode() == 200;
     if (!whole) {
         Fail({kDownloadFailed, kInstallFailed});
         return false;
@@ -518,22 +520,22 @@ bool UpdateSession::FetchPackage(const std::string& address) {
 
 bool UpdateSession::VerifyPackage(const std::string& address) {
     MemorySink signature;
-    HttpClimAJ.SetReceiveSink(&signature);
+    packageClient_.SetReceiveSink(&signature);
     bytesAtLastStallCheck_ = bytesReceived_;
     stalled_ = false;
-    TimerStall.start();
+    stallTimer_.start();
     bool fetched = true;
     bool connectionLost = false;
     try {
-        HttpClimAJ.Get(RequestTo(address + ".sig", MaxSignatureFileBytes));
+        packageClient_.Get(RequestTo(address + ".sig", MaxSignatureFileBytes));
     } catch (const HttpError& e) {
         fetched = false;
         // An answer that refuses (no signature there) is told as unsigned; a transfer that did
         // not come through, as the download's failure.
         connectionLost = stalled_ || e.Status() < 400 || e.Kind() == HttpFailure::Aborted;
     }
-    TimerStall.stop();
-    HttpClimAJ.SetReceiveSink(nullptr);
+    stallTimer_.stop();
+    packageClient_.SetReceiveSink(nullptr);
     if (cancelled_) {
         Fail({});
         return false;
@@ -543,13 +545,13 @@ bool UpdateSession::VerifyPackage(const std::string& address) {
         return false;
     }
     const std::optional<SignedStatement> read =
-        fetched && HttpClimAJ.StatusCode() == 200 ? ReadSignatureFile(signature.bytes) : std::nullopt;
+        fetched && packageClient_.StatusCode() == 200 ? ReadSignatureFile(signature.bytes) : std::nullopt;
     std::optional<FileDigest> digest;
     const fs::path part = InFolder(PartFileName());
     std::error_code ec;
     workDone_ = 0;
     workTotal_ = fs::file_size(part, ec);
-    TimerProgress.start();
+    progressTimer_.start();
     try {
         RunOffThread([&] {
             digest = DigestFile(part, [this](uint64_t bytes) {
@@ -559,7 +561,7 @@ bool UpdateSession::VerifyPackage(const std::string& address) {
         });
     } catch (const Abandoned&) {
     }
-    TimerProgress.stop();
+    progressTimer_.stop();
     if (cancelled_) {
         Fail({});
         return false;
@@ -583,16 +585,24 @@ bool UpdateSession::VerifyPackage(const std::string& address) {
     return true;
 }
 
-void UpdateSession::HttpClimAJHeaderEnd() {
-    const std::vector<std::string>& lines = HttpClimAJ.RcvdHeader();
+void UpdateSession::OnPackageHeaderEnd() {
+    const std::vector<std::string>& lines = packageClient_.RcvdHeader();
     view_.SetLog(lines);
     if (state_ != UpdateState::Downloading) return;
     // Each answer's head says its own length: a redirection's is not the package's.
     announced_.reset();
+    // Only the package's own answer moves the bar: an error page's length and bytes are not the
+    // package's. A server that has no such package says so; the connection and the proxy are fine.
+    const int status = packageClient_.StatusCode();
+    if (status != 200) {
+        if (status == 404 || status == 410) refusal_ = kNotOnServer;
+        packageClient_.Abort();
+        return;
+    }
     if (const std::optional<uint64_t> length = ContentLengthOf(lines)) {
         if (*length > kLargestPackage || *length > FreeSpaceOf(programFolder_)) {
             refusal_ = *length > kLargestPackage ? kTooLarge : kNoRoom;
-            HttpClimAJ.Abort();
+            packageClient_.Abort();
             return;
         }
         bytesReceived_ = 0;
@@ -601,18 +611,18 @@ void UpdateSession::HttpClimAJHeaderEnd() {
     }
 }
 
-void UpdateSession::HttpClimAJDocBegin() {
-    const std::string name = HttpClimAJ.DocName();
-    view_.AppendLog(HttpClimAJ.ContentType() + " => " + name);
+void UpdateSession::OnPackageDocBegin() {
+    const std::string name = packageClient_.DocName();
+    view_.AppendLog(packageClient_.ContentType() + " => " + name);
     view_.AppendLog("Document = " + name);
     if (state_ == UpdateState::Downloading) view_.ShowStatus(kDownloading);
 }
 
-void UpdateSession::HttpClimAJDocData(size_t length) {
+void UpdateSession::OnPackageData(size_t length) {
     bytesReceived_ += length;
 }
 
-void UpdateSession::TimerProgressTimer() {
+void UpdateSession::ShowProgress() {
     if (working_) {
         view_.ShowInstallProgress(workDone_, workTotal_);
         return;
@@ -671,7 +681,7 @@ void UpdateSession::Dezipper() {
 
     enum class Step { Extracting, Checking, Installing } step = Step::Extracting;
     std::vector<std::string> failure;
-    TimerProgress.start();
+    progressTimer_.start();
     try {
         RunOffThread([&] {
             try {
@@ -706,7 +716,7 @@ void UpdateSession::Dezipper() {
         view_.AppendLog(e.what());
         failure = {kUnwritable};
     }
-    TimerProgress.stop();
+    progressTimer_.stop();
     if (!failure.empty() || cancelled_) {
         Fail(cancelled_ ? std::vector<std::string>{} : failure);
         return;

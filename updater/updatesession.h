@@ -41,8 +41,8 @@
 
 // The waits of the updater; tests shorten them.
 struct UpdaterTimings {
-    std::chrono::milliseconds antiWait{10000};  // the whole check
-    std::chrono::milliseconds ready{20000};     // one check request
+    std::chrono::milliseconds wholeCheck{10000};  // the whole check
+    std::chrono::milliseconds oneRequest{20000};  // one check request
     std::chrono::milliseconds progress{500};
     // A download (package or signature) that receives fewer than stallBytes in a stall period
     // is abandoned.
@@ -160,13 +160,15 @@ private:
     // The download is abandoned when the rate so far cannot finish it within the deadline.
     void CheckRate();
 
-    void HttpClimAJHeaderEnd();
-    void HttpClimAJDocBegin();
-    void HttpClimAJDocData(size_t length);
-    void TimerProgressTimer();
-    void TimerReadyTimer();
-    void timerantiattenteTimer();
-    void TimerStallTimer();
+    // The package client's events: an answer's head, its document's start, a block of its body.
+    void OnPackageHeaderEnd();
+    void OnPackageDocBegin();
+    void OnPackageData(size_t length);
+    // The bars told how far the download, the verification or the installation has come.
+    void ShowProgress();
+    void OnRequestWatchdog();
+    void OnCheckWatchdog();
+    void OnStallCheck();
 
     // A failure after which the panel offers a retry; the part file and the package are gone.
     void Fail(const std::vector<std::string>& messages);
@@ -207,12 +209,12 @@ private:
     std::atomic<uint64_t> workTotal_{0};
     ProxySettings proxy_;
 
-    HttpClient httpcli1;
-    HttpClient HttpClimAJ;
-    QTimer timerantiattente;
-    QTimer TimerReady;
-    QTimer TimerProgress;
-    QTimer TimerStall;
+    HttpClient checkClient_;    // the updater's and the product's checks (posts)
+    HttpClient packageClient_;  // the package and its signature (downloads)
+    QTimer checkWatchdog_;      // the whole check
+    QTimer requestWatchdog_;    // one check request
+    QTimer progressTimer_;      // the bars' refresh
+    QTimer stallTimer_;         // a download that stalls
     std::unique_ptr<PackageFile> packageFile_;
 };
 

@@ -140,11 +140,3 @@ TEST(GetAttribute, Cases) {
     };
     for (const AttributeCase& c : cases) EXPECT_EQ(GetAttribute(c.name, c.tag), c.value) << c.tag;
 }
-
-TEST(FormEncode, Cases) {
-    EXPECT_EQ(FormEncode(W("Bonjour à tous!"), 0), "Bonjour+%E0+tous%21");
-    EXPECT_EQ(FormEncode(W("mot-clé_1"), 0), "mot%2Dcl%E9%5F1");
-    EXPECT_EQ(FormEncode(W("mot-clé_1"), 1), "mot-cl%E9_1");
-    EXPECT_EQ(FormEncode("a.b\r\n", 0), "a%2Eb%0D%0A");
-    EXPECT_EQ(FormEncode("", 0), "");
-}

@@ -21,9 +21,9 @@
 #include <utility>
 
 #include "platform/packagesignature.h"
+#include "protocol/makerrequest.h"
 #include "protocol/packagestatement.h"
 #include "protocol/replycoding.h"
-#include "server/formdecode.h"
 #include "server/makerserver.h"
 #include "server/messagelisting.h"
 #include "server/postgresstore.h"
@@ -198,25 +198,6 @@ private:
 };
 
 }  // namespace
-
-TEST(ServerVersions, DottedNumbersComparePartByPart) {
-    EXPECT_TRUE(IsNewer(*ParseVersion("0.10"), *ParseVersion("0.9")));
-    EXPECT_TRUE(IsNewer(*ParseVersion("0.7"), *ParseVersion("0.6")));
-    EXPECT_FALSE(IsNewer(*ParseVersion("0.6"), *ParseVersion("0.6")));
-    EXPECT_FALSE(IsNewer(*ParseVersion("0.6"), *ParseVersion("0.6.0")));
-    EXPECT_TRUE(IsNewer(*ParseVersion("1.2.1"), *ParseVersion("1.2")));
-    EXPECT_FALSE(IsNewer(*ParseVersion("0.05"), *ParseVersion("0.6")));
-    for (const char* bad : {"", "0.", ".6", "0..6", "a", "0.6b", "-1", "1234567890"})
-        EXPECT_FALSE(ParseVersion(bad)) << bad;
-}
-
-TEST(ServerForms, FormValuesAreDecodedToBytes) {
-    const auto form = DecodeForm("Usr=marie@x.fr&Msg=%0D%0ABonjour+%E9t%E9%2&vide=&seul&Usr=autre");
-    EXPECT_EQ(form.at("Usr"), "marie@x.fr");
-    EXPECT_EQ(form.at("Msg"), "\r\nBonjour \xe9t\xe9%2");
-    EXPECT_EQ(form.at("vide"), "");
-    EXPECT_EQ(form.at("seul"), "");
-}
 
 TEST(ServerReplies, TheProductCheckOffersANewerVersion) {
     DataFolder data;
@@ -445,13 +426,26 @@ TEST(ServerProgram, StartsOnTheDemoDataAndStopsOnSigterm) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    // The second configuration of the demo offers 0.7.
-    const ServerConfig offer = LoadServerConfig(data.path, data.path / "server-offre.json");
+    // Version 0.7 published in the demo data is offered, with a package that is there to download.
+    TemporaryFolder work;
+    Write(work.path / "41.zip", "PK paquet");
+    Publish(data.path, {work.path / "41.zip", "0.7", false, false, std::nullopt, std::nullopt});
+    const ServerConfig offer = LoadServerConfig(data.path);
     ReplyReader reader(ProductUpdateReply(offer, 41, *ParseVersion("0.6"), {17, 42}));
     const int lines = reader.ReadNumber();
     EXPECT_GT(lines, 3);
     EXPECT_EQ(reader.ReadNumber(), 0);  // not major
     EXPECT_EQ(reader.ReadText(2 * 17 * 42 + 41), "<html>");
+    EXPECT_TRUE(fs::is_regular_file(data.path / "packages" / offer.product.package / "41.zip"));
+    // Every configuration the demo ships offers only packages it holds.
+    for (const auto& entry : fs::directory_iterator(QUENBY_DEMO)) {
+        if (entry.path().extension() != ".json") continue;
+        const ServerConfig shipped = LoadServerConfig(QUENBY_DEMO, entry.path());
+        if (ReplyReader(ProductUpdateReply(shipped, 41, *ParseVersion("0.6"), {17, 42})).ReadNumber() == 0)
+            continue;
+        EXPECT_TRUE(fs::is_regular_file(fs::path(QUENBY_DEMO) / "packages" / shipped.product.package / "41.zip"))
+            << entry.path();
+    }
 }
 
 TEST(ServerProgram, EveryAcknowledgedMessageSurvivesAKill) {

@@ -1,7 +1,8 @@
-// The updater against a maker's server on 127.0.0.1: the check, the self-update and the product
-// paths, the watchdogs, the proxy panel and its settings file, the download, the signed statement
-// and the installation, with a product folder of the test's own; and hostile answers that must
-// never lead to an installation.
+// The updater's window against a maker's server on 127.0.0.1, with a product folder of the
+// test's own: the whole path from the check to the restart as the window shows it (status line,
+// bars, messages), the command line, the proxy panel and its settings file, keys, clicks and
+// closing during the work. The session's own decisions are tested without a window in
+// updatesession_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -151,21 +152,6 @@ TEST_F(Updater, TheProductIsDownloadedInstalledAndStartedAgain) {
     EXPECT_EQ(server.Log(3).size(), 3u);
 }
 
-TEST_F(Updater, ANewerUpdaterReplacesItselfFirst) {
-    DataFolder data(ConfigWithUpdater("1.3"));
-    MakeZip(data.path / "packages" / "u1.3" / "101.zip",
-            {{"PROGRAM/PROGRAM/morvaneupdater", "#!/bin/sh\necho 1.3\n", 0100755}});
-    RunningServer server(data.path);
-    EXPECT_FALSE(Start(server.Root()));
-    EXPECT_TRUE(messages.empty());
-    EXPECT_TRUE(form->Session().SelfUpdate());
-    EXPECT_EQ(started, std::vector<std::string>{(app / "PROGRAM" / "morvaneupdater").string() + "|" +
-                                                CommandPath() + " 41"});
-    EXPECT_EQ(fs::status(app / "PROGRAM" / "morvaneupdater").permissions(), static_cast<fs::perms>(0755));
-    EXPECT_TRUE(fs::exists(app / "41" / "PROGRAM" / "PROGRAM" / "morvaneupdater"));  // not in a folder 101
-    EXPECT_EQ(server.Log(2).size(), 2u);                                             // no product check
-}
-
 TEST_F(Updater, TheCommandLine) {
     EXPECT_FALSE(Start("http://127.0.0.1:1/", {"seul"}));
     EXPECT_TRUE(messages.empty());
@@ -181,24 +167,6 @@ TEST_F(Updater, TheCommandLine) {
     EXPECT_FALSE(Start("http://127.0.0.1:1/", {"Quenby_Ardentis", "41"}));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("ne désigne pas de dossier"), std::string::npos);
-}
-
-TEST_F(Updater, TheWatchdogOfTheWholeCheckCutsASilentServer) {
-    TestServer server;
-    AnswerTheCheckLate(server);
-    timings.antiWait = std::chrono::milliseconds(300);
-    EXPECT_TRUE(Start(server.Address("/")));
-    EXPECT_EQ(messages, std::vector<std::string>{kNoConnection});  // not the other watchdog's message
-    EXPECT_TRUE(PanelShown());
-}
-
-TEST_F(Updater, TheWatchdogOfOneRequestTellsTheSiteIsUnavailable) {
-    TestServer server;
-    AnswerTheCheckLate(server);
-    timings.ready = std::chrono::milliseconds(300);
-    EXPECT_TRUE(Start(server.Address("/")));
-    EXPECT_EQ(messages, std::vector<std::string>{kSiteUnavailable});
-    EXPECT_TRUE(PanelShown());
 }
 
 TEST_F(Updater, AFailedProductCheckIsToldAndCanBeRetried) {
@@ -281,18 +249,6 @@ TEST_F(Updater, TheRetryPanelByKeysAndAsAScreenReaderHearsIt) {
     QTest::keyClick(focus(), Qt::Key_Return);
     Settle();
     EXPECT_GT(checks, before);
-    EXPECT_TRUE(PanelShown());
-}
-
-TEST_F(Updater, AShortReplyIsAFailedCheck) {
-    TestServer server;
-    server.Http().Post(
-        "/Liaison/MajLogIcieL/updateINFO.php", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(CheckReply(101, "", "u1.2").substr(0, 5), "application/octet-stream");
-        });
-    server.Start();
-    EXPECT_TRUE(Start(server.Address("/")));
-    EXPECT_EQ(messages, std::vector<std::string>{kNoConnection});
     EXPECT_TRUE(PanelShown());
 }
 
@@ -402,11 +358,22 @@ TEST_F(Updater, DownloadsWithoutLengthOrAsAnImage) {
     EXPECT_EQ(started.size(), 1u);
 }
 
-TEST_F(Updater, AnErrorPageIsToldAsBothFailuresAndNothingIsKept) {
-    DataFolder data(ConfigWithUpdater("1.2"));  // no package published
+TEST_F(Updater, APackageNotOnTheServerIsToldAsSuchAndNothingIsKept) {
+    DataFolder data(ConfigWithUpdater("1.2"));  // no package published: the server answers 404
     RunningServer server(data.path);
-    EXPECT_TRUE(Start(server.Root()));
-    EXPECT_EQ(messages, (std::vector<std::string>{kDownloadFailed, kInstallFailed}));
+    MakeForm(server.Root());
+    form->Session().PublicKey = publicKey;
+    // While the message is read, the download's bar says nothing was received.
+    std::vector<bool> barFull;
+    form->ShowMessageBox = [&](const std::string& text) {
+        messages.push_back(text);
+        const auto* bar = Child<QProgressBar>("ProgressBar1");
+        barFull.push_back(bar->isVisible() && bar->value() == bar->maximum());
+    };
+    if (form->FormCreate({CommandPath(), "41"})) Settle();
+    EXPECT_FALSE(form->Ended());
+    EXPECT_EQ(messages, (std::vector<std::string>{kNotOnServer}));
+    EXPECT_EQ(barFull, (std::vector<bool>{false}));
     ExpectNothingInstalled("error page");
     EXPECT_TRUE(PanelShown());
     // Nothing says that an installation runs any more.

@@ -40,6 +40,9 @@ inline const std::string kNotNewer =
 inline const std::string kUnsafe =
     "Le paquet de la mise à jour contient des fichiers qui ne peuvent pas être installés sans risque. Rien "
     "n'a été installé ; retentez l'opération plus tard.";
+inline const std::string kNotOnServer =
+    "Le paquet de la mise à jour n'est pas sur le serveur : il n'a pas encore été publié ou en a été retiré. "
+    "Rien n'a été installé ; retentez l'opération plus tard.";
 inline const std::string kInstallFailed =
     "Un problème avec votre connection internet est survenu, vérifiez vos paramètres de proxy et votre "
     "connection, Puis retentez l'opération.";

@@ -1,10 +1,13 @@
-// The update session without a window, against makers' servers on 127.0.0.1, hostile ones
-// among them: what arrives broken, unsigned, signed for another role, too slowly, or through a
-// folder field that names a local file never gets installed, and nothing of it stays behind.
+// The update session without a window, against makers' servers on 127.0.0.1: its checks, their
+// watchdogs and the updater's own update; and hostile servers: what arrives broken, unsigned,
+// signed for another role, too slowly, or through a folder field that names a local file never
+// gets installed, and nothing of it stays behind.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <algorithm>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +26,7 @@ public:
     void ShowStatus(const std::string& text) override { status = text; }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     void ShowDownloadLength(uint64_t length) override { announced = length; }
-    void ShowDownloadProgress(uint64_t) override {}
+    void ShowDownloadProgress(uint64_t received) override { progress = std::max(progress, received); }
     void ShowInstalling() override { installing = true; }
     void ShowRetryPanel() override { retryPanel = true; }
     void SetLog(const std::vector<std::string>&) override {}
@@ -32,6 +35,7 @@ public:
     std::string status;
     std::vector<std::string> messages;
     std::optional<uint64_t> announced;
+    uint64_t progress = 0;  // the most the bar ever showed
     bool installing = false;
     bool retryPanel = false;
 };
@@ -60,7 +64,7 @@ protected:
     // ended; true when it waits (the window would stay).
     bool Run(const std::string& root) {
         const UpdaterCommand command = std::get<UpdaterCommand>(
-            ReadUpdaterCommand({CommandLinePath((app / "Quenby_Ardentis").string()), "41"}));
+            ReadUpdaterCommand({CommandPath(), "41"}));
         EXPECT_TRUE(QDir::setCurrent(QString::fromStdString(command.ProgramFolder)));
         ended = 0;
         session->Begin(command, root + "Liaison/MajLogIcieL/");
@@ -79,6 +83,8 @@ protected:
     }
 
     bool PanelShown() const { return view.retryPanel; }
+    // The product's program as the launcher's command line names it.
+    std::string CommandPath() const { return CommandLinePath((app / "Quenby_Ardentis").string()); }
 
     void ExpectNothingInstalled(const char* what) const { ::ExpectNothingInstalled(app, started, what); }
 
@@ -95,6 +101,51 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(Session, ANewerUpdaterReplacesItselfFirst) {
+    DataFolder data(ConfigWithUpdater("1.3"));
+    MakeZip(data.path / "packages" / "u1.3" / "101.zip",
+            {{"PROGRAM/PROGRAM/morvaneupdater", "#!/bin/sh\necho 1.3\n", 0100755}});
+    RunningServer server(data.path);
+    EXPECT_FALSE(Start(server.Root()));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(session->SelfUpdate());
+    EXPECT_EQ(started, std::vector<std::string>{(app / "PROGRAM" / "morvaneupdater").string() + "|" +
+                                                CommandPath() + " 41"});
+    EXPECT_EQ(fs::status(app / "PROGRAM" / "morvaneupdater").permissions(), static_cast<fs::perms>(0755));
+    EXPECT_TRUE(fs::exists(app / "41" / "PROGRAM" / "PROGRAM" / "morvaneupdater"));  // not in a folder 101
+    EXPECT_EQ(server.Log(2).size(), 2u);                                             // no product check
+}
+
+TEST_F(Session, TheWatchdogOfTheWholeCheckCutsASilentServer) {
+    TestServer server;
+    AnswerTheCheckLate(server);
+    timings.wholeCheck = std::chrono::milliseconds(300);
+    EXPECT_TRUE(Start(server.Address("/")));
+    EXPECT_EQ(messages, std::vector<std::string>{kNoConnection});  // not the other watchdog's message
+    EXPECT_TRUE(PanelShown());
+}
+
+TEST_F(Session, TheWatchdogOfOneRequestTellsTheSiteIsUnavailable) {
+    TestServer server;
+    AnswerTheCheckLate(server);
+    timings.oneRequest = std::chrono::milliseconds(300);
+    EXPECT_TRUE(Start(server.Address("/")));
+    EXPECT_EQ(messages, std::vector<std::string>{kSiteUnavailable});
+    EXPECT_TRUE(PanelShown());
+}
+
+TEST_F(Session, AShortReplyIsAFailedCheck) {
+    TestServer server;
+    server.Http().Post(
+        "/Liaison/MajLogIcieL/updateINFO.php", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(CheckReply(101, "", "u1.2").substr(0, 5), "application/octet-stream");
+        });
+    server.Start();
+    EXPECT_TRUE(Start(server.Address("/")));
+    EXPECT_EQ(messages, std::vector<std::string>{kNoConnection});
+    EXPECT_TRUE(PanelShown());
+}
 
 TEST_F(Session, AStalledDownloadIsAbandoned) {
     // The server sends four bytes, then nothing until the test ends: only the updater's own
@@ -192,7 +243,9 @@ TEST_F(Session, OnlyAPackageSignedForItsNumberAndVersionIsInstalled) {
 
 TEST_F(Session, APackageThatDidNotArriveWholeIsNeverInstalled) {
     // A package answered with an error status, or cut short of its announced length: with or
-    // without a key, nothing is extracted, the signature is not even asked for.
+    // without a key, nothing is extracted, the signature is not even asked for. A package the
+    // server does not have is told as such, not as a fault of the proxy or the connection, and
+    // the error page's length and bytes never move the bar.
     const fs::path package = install.path / "41.zip";
     MakeZip(package, kProductPackage);
     const std::string zip = ReadBytes(package);
@@ -200,6 +253,7 @@ TEST_F(Session, APackageThatDidNotArriveWholeIsNeverInstalled) {
     OfferVersionSeven(server);
     std::atomic<int> answer{0};
     std::atomic<int> signatureRequests{0};
+    const int kinds = 4;
     server.Http().Get("/Liaison/MajLogIcieL/v0.7/41.zip.sig",
                       [&](const httplib::Request&, httplib::Response& res) {
                           ++signatureRequests;
@@ -207,8 +261,8 @@ TEST_F(Session, APackageThatDidNotArriveWholeIsNeverInstalled) {
                       });
     server.Http().Get("/Liaison/MajLogIcieL/v0.7/41.zip",
                       [&](const httplib::Request&, httplib::Response& res) {
-                          if (answer == 0) {
-                              res.status = 404;
+                          if (answer < 3) {
+                              res.status = answer == 0 ? 404 : answer == 1 ? 410 : 503;
                               res.set_content(zip, "application/zip");
                               return;
                           }
@@ -221,14 +275,21 @@ TEST_F(Session, APackageThatDidNotArriveWholeIsNeverInstalled) {
                       });
     server.Start();
     for (const std::string& key : {DevelopmentPublicKey(), std::string()}) {
-        for (int kind : {0, 1}) {
+        for (int kind = 0; kind < kinds; ++kind) {
             answer = kind;
             publicKey = key;
             messages.clear();
-            const std::string what = (kind == 0 ? "404 with a zip" : "cut short") +
-                                     std::string(key.empty() ? ", no key" : ", with a key");
+            const char* names[] = {"404 with a zip", "410 with a zip", "503 with a zip", "cut short"};
+            const std::string what = names[kind] + std::string(key.empty() ? ", no key" : ", with a key");
             EXPECT_TRUE(Start(server.Address("/"))) << what;
-            EXPECT_EQ(messages, (std::vector<std::string>{kDownloadFailed, kInstallFailed})) << what;
+            const std::vector<std::string> told =
+                kind < 2 ? std::vector<std::string>{kNotOnServer}
+                         : std::vector<std::string>{kDownloadFailed, kInstallFailed};
+            EXPECT_EQ(messages, told) << what;
+            if (kind < 3) {
+                EXPECT_FALSE(view.announced) << what;
+                EXPECT_EQ(view.progress, 0u) << what;
+            }
             ExpectNothingInstalled(what.c_str());
         }
     }
@@ -277,7 +338,7 @@ TEST_F(Session, TheSignatureHasTheDownloadsTimeNotTheChecks) {
     server.Delayed("/Liaison/MajLogIcieL/v0.7/41.zip.sig", std::chrono::milliseconds(700),
                    ReadBytes(package.string() + ".sig"));
     server.Start();
-    timings.antiWait = std::chrono::milliseconds(300);
+    timings.wholeCheck = std::chrono::milliseconds(300);
     EXPECT_FALSE(Start(server.Address("/")));
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(started.size(), 1u);

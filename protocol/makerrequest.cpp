@@ -1,6 +1,10 @@
-#include "server/formdecode.h"
+#include "protocol/makerrequest.h"
 
 namespace {
+
+char HexDigit(int v) {
+    return "0123456789ABCDEF"[v & 0xF];
+}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -9,7 +13,30 @@ int HexValue(char c) {
     return -1;
 }
 
+bool IsAsciiAlnum(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 }  // namespace
+
+std::string FormEncode(std::string_view text, FormKeep keep) {
+    const bool keepDashAndLine = keep == FormKeep::LettersDigitsDashAndLine;
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == ' ') {
+            out += '+';
+        } else if (IsAsciiAlnum(c) || (keepDashAndLine && (c == '-' || c == '_'))) {
+            out += ch;
+        } else {
+            out += '%';
+            out += HexDigit(c >> 4);
+            out += HexDigit(c);
+        }
+    }
+    return out;
+}
 
 std::string DecodeFormValue(std::string_view text) {
     std::string out;
