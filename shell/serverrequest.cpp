@@ -4,9 +4,9 @@
 
 ServerRequests::ServerRequests(const ProxySettings& proxy, std::chrono::milliseconds guard, QObject* parent)
     : QObject(parent), proxy_(proxy) {
-    TimerHttpReady.setInterval(guard);
-    TimerHttpReady.setSingleShot(true);
-    connect(&TimerHttpReady, &QTimer::timeout, this, &ServerRequests::TimerHttpReadyTimer);
+    guardTimer_.setInterval(guard);
+    guardTimer_.setSingleShot(true);
+    connect(&guardTimer_, &QTimer::timeout, this, &ServerRequests::TimerHttpReadyTimer);
 }
 
 void ServerRequests::SetRoots(const std::string& siteRoot) {
@@ -25,11 +25,11 @@ void ServerRequests::PostRequest(const std::string& url, const std::string& body
     request.Body = body;
     request.Proxy = {proxy_.Host, proxy_.Port, "", ""};
     request.MaxBodyBytes = MaxReplyBytes;
-    PostUnderGuard(client_, request, TimerHttpReady, response_);
+    PostUnderGuard(client_, request, guardTimer_, response_);
 }
 
 void ServerRequests::TimerHttpReadyTimer() {
-    TimerHttpReady.stop();
+    guardTimer_.stop();
     client_.Abort();
     timedOut_ = true;
 }

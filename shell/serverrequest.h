@@ -50,8 +50,8 @@ public:
     const ProxySettings& Proxy() const { return proxy_; }
 
     // How long the guard waits, and whether it is waiting.
-    void SetGuard(std::chrono::milliseconds guard) { TimerHttpReady.setInterval(guard); }
-    bool GuardActive() const { return TimerHttpReady.isActive(); }
+    void SetGuard(std::chrono::milliseconds guard) { guardTimer_.setInterval(guard); }
+    bool GuardActive() const { return guardTimer_.isActive(); }
 
 private:
     const ProxySettings& proxy_;
@@ -60,5 +60,5 @@ private:
     std::string response_;
     bool timedOut_ = false;
     HttpClient client_;
-    QTimer TimerHttpReady;
+    QTimer guardTimer_;
 };

@@ -32,7 +32,7 @@ public:
     // Opens the main window with the given fetcher (the page fetcher by default).
     TInterf& Open(PageFetcher* fetcher = nullptr) {
         TInterf& window = program.CreateMainWindow(fetcher);
-        window.SetTerminate([this] { ++terminated; });
+        QObject::connect(&window, &TInterf::closed, [this] { ++terminated; });
         window.show();
         QApplication::processEvents();
         return window;
