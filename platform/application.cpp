@@ -54,7 +54,17 @@ Application* Application::Instance() {
 }
 
 void Application::ReportException(const std::string& message) {
+    // Logged first, so that it is kept whatever the showing does.
+    LogUnhandledError(message);
     if (OnException) OnException(message);
+}
+
+void LogUnhandledError(const std::string& message) {
+    const QByteArray text = (QCoreApplication::applicationName() + QStringLiteral(" : erreur non traitée : ") +
+                             ToQString(message))
+                                .toUtf8();
+    std::fprintf(stderr, "%s\n", text.constData());
+    std::fflush(stderr);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The application object of both programs, with the application-wide error event: an error
-// that no handler caught is reported through OnException instead of ending the program. Qt's
+// that no handler caught is logged on standard error and reported through OnException instead
+// of ending the program. Qt's
 // own dialogs and buttons (the file dialog, the standard buttons) speak French, as the programs
 // do, where Qt's French translation is installed.
 
@@ -24,7 +25,7 @@ public:
     // window manager Qt would add it to the caption of every window titled otherwise.
     static void SetName(const QString& name);
 
-    // What becomes of an unhandled error; ShowExceptionBox at first.
+    // How an unhandled error is shown once it is logged; ShowExceptionBox at first.
     std::function<void(const std::string& message)> OnException;
 
     // A plain message box titled with the application's display name, wide enough for its title
@@ -38,6 +39,9 @@ public:
 private:
     QTranslator qtTexts_;  // Qt's own dialogs and buttons in French
 };
+
+// Writes an unhandled error on standard error, after the application's name.
+void LogUnhandledError(const std::string& message);
 
 // The width a message box needs for its title to show whole in the window manager's title bar.
 int MessageBoxMinimumWidth(const QString& title);

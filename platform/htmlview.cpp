@@ -51,7 +51,7 @@ QString HtmlView::DecodePage(const QByteArray& bytes) {
 
 void HtmlView::Navigate(const std::string& address) {
     location_ = address;
-    const QString text = ToQString(address);
+    const QString text = QString::fromStdString(address);
     const QUrl url(text);
     const QString scheme = url.scheme().toLower();
     if (scheme == "http" || scheme == "https") {
@@ -79,7 +79,9 @@ void HtmlView::Load() {
     const std::shared_ptr<HttpClient> client = client_;
     while (wanted_) {
         HttpRequest request;
-        request.Url = *std::exchange(wanted_, std::nullopt);
+        const std::string wanted = *std::exchange(wanted_, std::nullopt);
+        // The client's addresses are Windows-1252, as the engine's are.
+        request.Url = Utf8ToWindows1252Lossy(wanted);
         request.Proxy = proxy_;
         request.MaxBodyBytes = MaxPageBytes;
         request.Limits.Total = LoadLimit;
@@ -95,7 +97,7 @@ void HtmlView::Load() {
         if (!alive) return;
         client->SetReceiveSink(nullptr);
         // Asked for another page meanwhile, or for a local file.
-        if (wanted_ || location_ != request.Url) continue;
+        if (wanted_ || location_ != wanted) continue;
         if (loaded) {
             setHtml(DecodePage(QByteArray::fromStdString(body.bytes)));
         } else {

@@ -24,7 +24,7 @@ public:
     explicit HtmlView(QWidget* parent = nullptr);
     ~HtmlView() override;
 
-    // A local file path, or an http or https address (Windows-1252 text), loaded once control is
+    // A local file path, or an http or https address (UTF-8 text), loaded once control is
     // back in the event loop; a page still loading is given up. Errors show only in the view
     // itself.
     void Navigate(const std::string& address);

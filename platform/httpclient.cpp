@@ -388,7 +388,8 @@ std::string FailureText(CURLcode code, CURL* easy, const HttpRequest& request, c
                         const char* details) {
     const std::string detail = details;
     const bool viaProxy = !request.Proxy.Host.empty();
-    const std::string proxy = request.Proxy.Host + ":" + request.Proxy.Port;
+    // The proxy's settings are UTF-8; the client's messages are Windows-1252.
+    const std::string proxy = Utf8ToWindows1252Lossy(request.Proxy.Host + ":" + request.Proxy.Port);
     const std::string server = Authority(url);
     const std::string host = FromQString(url.host());
     long connectCode = 0;
@@ -403,7 +404,7 @@ std::string FailureText(CURLcode code, CURL* easy, const HttpRequest& request, c
         case CURLE_COULDNT_RESOLVE_HOST:
             return Text("Nom d'hôte introuvable : ") + host;
         case CURLE_COULDNT_RESOLVE_PROXY:
-            return Text("Nom du proxy introuvable : ") + request.Proxy.Host;
+            return Text("Nom du proxy introuvable : ") + Utf8ToWindows1252Lossy(request.Proxy.Host);
         case CURLE_COULDNT_CONNECT: {
             long error = 0;
             curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &error);
@@ -587,9 +588,9 @@ void HttpClient::Begin(const HttpRequest& request, bool post) {
     if (url.isEmpty()) throw HttpError(0, Text("Adresse invalide : '") + request.Url + "'");
     if (!request.Proxy.Host.empty()) {
         bool ok = false;
-        const int port = ToQString(request.Proxy.Port).toInt(&ok);
+        const int port = QString::fromStdString(request.Proxy.Port).toInt(&ok);
         if (!ok || port < 1 || port > 65535)
-            throw HttpError(0, Text("Port du proxy invalide : '") + request.Proxy.Port + "'");
+            throw HttpError(0, Text("Port du proxy invalide : '") + Utf8ToWindows1252Lossy(request.Proxy.Port) + "'");
     }
 
     Start();

@@ -4,7 +4,7 @@
 
 #include <string>
 
-// Texts are Windows-1252. An empty host means a direct connection; a host written
+// Texts are UTF-8, as the proxy is told them. An empty host means a direct connection; a host written
 // "https://host" is a proxy reached over TLS. User and password are answered to the proxy's
 // demand for credentials (status 407), in whichever scheme it asks for.
 struct ProxySettings {

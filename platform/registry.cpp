@@ -6,7 +6,6 @@
 #include <QStandardPaths>
 #include <memory>
 
-#include "platform/qtextconvert.h"
 
 namespace {
 
@@ -17,27 +16,32 @@ QString HiveName(RegistryHive hive) {
 
 #ifdef Q_OS_WIN
 std::unique_ptr<QSettings> Open(RegistryHive hive, const std::string& key) {
-    return std::make_unique<QSettings>(HiveName(hive) + "\\" + ToQString(key), QSettings::NativeFormat);
+    return std::make_unique<QSettings>(HiveName(hive) + "\\" + QString::fromStdString(key), QSettings::NativeFormat);
 }
 #else
 // The INI file keeps the registry's layout: one group per hive and key path.
 std::unique_ptr<QSettings> Open(RegistryHive hive, const std::string& key) {
-    auto settings = std::make_unique<QSettings>(ToQString(Registry::StorePath()), QSettings::IniFormat);
-    settings->beginGroup(HiveName(hive) + "/" + ToQString(key).replace('\\', '/'));
+    auto settings = std::make_unique<QSettings>(QString::fromStdString(Registry::StorePath()), QSettings::IniFormat);
+    settings->beginGroup(HiveName(hive) + "/" + QString::fromStdString(key).replace('\\', '/'));
     return settings;
 }
 #endif
 
+// Keys, names and values are UTF-8 in the program and Unicode in the store.
+std::string Utf8(const QString& text) {
+    return text.toStdString();
+}
+
 QString ValueName(const std::string& name) {
-    return ToQString(name);
+    return QString::fromStdString(name);
 }
 
 }  // namespace
 
 std::string Registry::StorePath() {
     const QString overridden = qEnvironmentVariable("QUENBY_REGISTRY");
-    if (!overridden.isEmpty()) return FromQString(overridden);
-    return FromQString(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+    if (!overridden.isEmpty()) return Utf8(overridden);
+    return Utf8(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                        "/Quenby/registry.ini");
 }
 
@@ -47,7 +51,7 @@ std::optional<std::string> Registry::ReadString(RegistryHive hive, const std::st
     const QVariant value = settings->value(ValueName(name));
     if (settings->status() != QSettings::NoError || !value.isValid()) return std::nullopt;
     if (value.typeId() != QMetaType::QString) return std::nullopt;
-    return FromQString(value.toString());
+    return Utf8(value.toString());
 }
 
 std::optional<int> Registry::ReadInteger(RegistryHive hive, const std::string& key,
@@ -64,11 +68,11 @@ std::optional<int> Registry::ReadInteger(RegistryHive hive, const std::string& k
 bool Registry::WriteString(RegistryHive hive, const std::string& key, const std::string& name,
                            const std::string& value) {
 #ifndef Q_OS_WIN
-    const QFileInfo file(ToQString(StorePath()));
+    const QFileInfo file(QString::fromStdString(StorePath()));
     if (!QDir().mkpath(file.absolutePath())) return false;
 #endif
     const auto settings = Open(hive, key);
-    settings->setValue(ValueName(name), ToQString(value));
+    settings->setValue(ValueName(name), QString::fromStdString(value));
     settings->sync();
     return settings->status() == QSettings::NoError;
 }

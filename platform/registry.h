@@ -3,6 +3,8 @@
 // Our stand-in for the system registry: string and integer values under keys such as
 // "SOFTWARE\Quenby\zvqe". On Windows the registry itself; elsewhere one INI file in the user's
 // configuration folder, whose path the environment variable QUENBY_REGISTRY can override.
+// Keys, names, values and the path are UTF-8 text; the store keeps them as Unicode (the INI file
+// is UTF-8), so that any character is kept as it was written.
 
 #include <optional>
 #include <string>

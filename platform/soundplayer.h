@@ -7,7 +7,8 @@
 
 class SoundPlayer {
 public:
-    // Opens a WAV file; false (and silence) when it is missing or not a RIFF WAVE file.
+    // Opens a WAV file (a UTF-8 path); false (and silence) when it is missing or not a RIFF WAVE
+    // file.
     bool Open(const std::string& path);
 
     bool IsOpen() const { return !path_.empty(); }

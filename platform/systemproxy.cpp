@@ -4,15 +4,45 @@
 
 #include "text/asciitext.h"
 
+namespace {
+
+// The environment's proxy address, http_proxy before HTTP_PROXY; empty when neither is set.
+std::string EnvironmentProxy() {
+    const char* value = std::getenv("http_proxy");
+    if (value == nullptr || *value == '\0') value = std::getenv("HTTP_PROXY");
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string PercentDecoded(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 InternetProxySettings ReadInternetProxySettings(const Registry& registry) {
 #ifdef _WIN32
     return {registry.ReadInteger(RegistryHive::CurrentUser, InternetSettingsKey, "ProxyEnable"),
             registry.ReadString(RegistryHive::CurrentUser, InternetSettingsKey, "ProxyServer")};
 #else
     (void)registry;
-    const char* value = std::getenv("http_proxy");
-    if (value == nullptr || *value == '\0') value = std::getenv("HTTP_PROXY");
-    if (value == nullptr || *value == '\0') return {};
+    const std::string value = EnvironmentProxy();
+    if (value.empty()) return {};
     const std::optional<std::string> server = ProxyServerFromEnvironment(value);
     if (!server) return {};
     return {1, server};
@@ -26,6 +56,18 @@ std::optional<std::string> ProxyServerFromEnvironment(const std::string& value) 
     if (const size_t at = server.rfind('@'); at != std::string::npos) server.erase(0, at + 1);
     if (server.empty() || server.front() == ':') return std::nullopt;
     return server;
+}
+
+ProxyCredentials ProxyCredentialsFromEnvironment(const std::string& value) {
+    std::string_view server = value;
+    if (const size_t scheme = server.find("://"); scheme != std::string_view::npos) server.remove_prefix(scheme + 3);
+    server = server.substr(0, server.find('/'));
+    const size_t at = server.rfind('@');
+    if (at == std::string_view::npos) return {};
+    const std::string_view userInfo = server.substr(0, at);
+    const size_t colon = userInfo.find(':');
+    if (colon == std::string_view::npos) return {PercentDecoded(userInfo), ""};
+    return {PercentDecoded(userInfo.substr(0, colon)), PercentDecoded(userInfo.substr(colon + 1))};
 }
 
 ProxySettings ProxyFromSettings(std::optional<int> proxyEnable,
@@ -46,5 +88,13 @@ ProxySettings ProxyFromSettings(std::optional<int> proxyEnable,
 
 ProxySettings DetectProxy(const Registry& registry) {
     const InternetProxySettings settings = ReadInternetProxySettings(registry);
-    return ProxyFromSettings(settings.ProxyEnable, settings.ProxyServer);
+    ProxySettings proxy = ProxyFromSettings(settings.ProxyEnable, settings.ProxyServer);
+#ifndef _WIN32
+    if (!proxy.Host.empty()) {
+        const ProxyCredentials credentials = ProxyCredentialsFromEnvironment(EnvironmentProxy());
+        proxy.User = credentials.User;
+        proxy.Password = credentials.Password;
+    }
+#endif
+    return proxy;
 }

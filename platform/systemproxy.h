@@ -28,11 +28,20 @@ InternetProxySettings ReadInternetProxySettings(const Registry& registry);
 // names no host.
 std::optional<std::string> ProxyServerFromEnvironment(const std::string& value);
 
+// The user name and password of an http_proxy value such as "http://user:p%C3%A9@host:port/",
+// percent-decoded (UTF-8 as the environment gives it); empty when it names none.
+struct ProxyCredentials {
+    std::string User;
+    std::string Password;
+    bool operator==(const ProxyCredentials&) const = default;
+};
+ProxyCredentials ProxyCredentialsFromEnvironment(const std::string& value);
+
 // The proxy that the two Internet settings "ProxyEnable" and "ProxyServer" describe; empty
 // host and port for a direct connection.
 ProxySettings ProxyFromSettings(std::optional<int> proxyEnable,
                                 const std::optional<std::string>& proxyServer);
 
 // The user's HTTP proxy, from the Internet settings of the current user (on systems without
-// them, from the http_proxy environment variable).
+// them, from the http_proxy environment variable, with the credentials it holds).
 ProxySettings DetectProxy(const Registry& registry);

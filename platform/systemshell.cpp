@@ -22,7 +22,8 @@ void PlainMessageBox(const std::string& title, const std::string& text, QWidget*
 }
 
 bool ShellOpen(const std::string& program, const std::string& parameters) {
-    return QProcess::startDetached(ToQString(program), ToQString(parameters).split(' ', Qt::SkipEmptyParts));
+    return QProcess::startDetached(QString::fromStdString(program),
+                                   QString::fromStdString(parameters).split(' ', Qt::SkipEmptyParts));
 }
 
 bool ShellOpenLocal(const std::string& program, const std::string& parameters) {

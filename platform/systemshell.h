@@ -24,8 +24,8 @@ void DefaultBeep();
 // The plain modal message box with an OK button (Windows-1252 texts).
 void PlainMessageBox(const std::string& title, const std::string& text, QWidget* parent = nullptr);
 
-// Starts a program with a parameter text (split at spaces), as the shell's "Open" verb does;
-// false when it could not be started.
+// Starts a program with a parameter text (split at spaces), both UTF-8, as the shell's "Open"
+// verb does; false when it could not be started.
 bool ShellOpen(const std::string& program, const std::string& parameters);
 
 // The same, for a program and parameters in the system's own 8-bit text (the bytes of a command

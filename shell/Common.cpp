@@ -6,6 +6,7 @@
 #include "platform/qtextconvert.h"
 #include "platform/systemshell.h"
 #include "shell/UnitShowMess.h"
+#include "text/windows1252.h"
 
 int ShowMessageDialog(TMessForm* form, const std::string& message, int kind) {
     try {
@@ -15,4 +16,12 @@ int ShowMessageDialog(TMessForm* form, const std::string& message, int kind) {
         PlainMessageBox(FromQString(QApplication::applicationDisplayName()), "EXCEPT:" + message);
         return 0;
     }
+}
+
+void ShowUnhandledError(TMessForm* form, const std::string& message) {
+    ShowMessageDialog(form,
+                      Utf8ToWindows1252Lossy("Une erreur inattendue a interrompu l'opération en cours ; "
+                                             "Quenby Ardentis continue.\r\n\r\n") +
+                          message,
+                      mkMessage);
 }

@@ -36,20 +36,6 @@ QImage Picture(const char* name) {
     return QImage(QStringLiteral(":/pictures/") + QString::fromLatin1(name));
 }
 
-const MenuNode* FindState(const MenuTree& tree, const QString& state) {
-    for (const MenuNode& node : tree) {
-        if (node.Text == state) return &node;
-    }
-    return nullptr;
-}
-
-// The text of an entry of a menu tree (its caption or its help) in a state; empty when it has none.
-QString EntryText(const MenuTree& tree, const QString& state, int entry) {
-    const MenuNode* node = FindState(tree, state);
-    if (node == nullptr || entry < 1 || entry > static_cast<int>(node->Children.size())) return {};
-    return node->Children[entry - 1].Text;
-}
-
 int HitEntry(const std::vector<EntryRect>& rects, QPoint at) {
     for (const EntryRect& r : rects) {
         if (StrictlyInside(r.Rect, at)) return r.Entry;
@@ -57,17 +43,40 @@ int HitEntry(const std::vector<EntryRect>& rects, QPoint at) {
     return -1;
 }
 
-MenuNode Node(const QString& text, std::vector<QString> children = {}) {
-    MenuNode node{text, {}};
-    for (const QString& child : children) node.Children.push_back({child, {}});
-    return node;
-}
-
 }  // namespace
 
-const QString TInterf::StartState = QStringLiteral("ANALYSE1");
-const QString TInterf::RunningState = QStringLiteral("ANALYSE1ENCOURS");
-const QString TInterf::FinishedState = QStringLiteral("ANALYSE1FINI");
+const StateEntries& EntriesOf(WindowState state) {
+    const QString history = QStringLiteral("Historique");
+    const QString historyHelp = QStringLiteral("Retrouver une analyse passée et voir ce qui a changé depuis");
+    static const StateEntries start{
+        {{QStringLiteral("Lancer"), QStringLiteral("Lancer une analyse"), EntryAction::ShowInput},
+         {QStringLiteral("Nous contacter"), QStringLiteral("Nous contacter"), EntryAction::ShowContact},
+         {history, historyHelp, EntryAction::ShowHistory}},
+        {}};
+    static const StateEntries running{
+        {}, {{QStringLiteral("Arrêter"), QStringLiteral("Arrêter la recherche en cours"), EntryAction::StopRun}}};
+    static const StateEntries finished{
+        {{QStringLiteral("Tableau detaillé"), QStringLiteral("Analyser en détail une page Web."),
+          EntryAction::ShowDetail},
+         {QStringLiteral("Tableau comparatif"), QStringLiteral("Comparer deux pages web"),
+          EntryAction::ShowComparison},
+         {QStringLiteral("Mots fréquents"), QStringLiteral("Voir les mots fréquents et les contrôles d'une page web"),
+          EntryAction::ShowTerms},
+         {history, historyHelp, EntryAction::ShowHistory}},
+        {{QStringLiteral("Nouvelle analyse"), QStringLiteral("Lancer une nouvelle recherche"),
+          EntryAction::NewAnalysis},
+         {QStringLiteral("Exporter"), QStringLiteral("Enregistrer les résultats (CSV, JSON) ou la vue (PNG)"),
+          EntryAction::Export}}};
+    switch (state) {
+        case WindowState::Start:
+            return start;
+        case WindowState::Running:
+            return running;
+        case WindowState::Finished:
+            break;
+    }
+    return finished;
+}
 
 std::string WindowsVersionName(const SystemVersion& v) {
     const char sp = v.servicePack.empty() ? '\0' : v.servicePack[0];
@@ -118,36 +127,16 @@ bool StrictlyInside(const QRect& area, QPoint p) {
 TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm* messForm,
                  SystemVersion system)
     : QWidget(nullptr), engine_(parts.engine), requests_(shell.requests), system_(std::move(system)) {
-    OnTerminate = [] { QCoreApplication::quit(); };
-    Shaut = ArialPixels(11, true);
-    Phaut = ArialPixels(11, false);
-    NHaut = ArialPixels(11, false);
-    SlabelN2 = ArialPixels(11, true);
-    M2label = ArialPixels(11, false);
-    IMGfond = Picture("fond.png");
-    ImageFD1 = Picture("decoration-haut.png");
-    Imagemenu = Picture("menu-bas.png");
-    ImageGB = Picture("bouton-fond.png");
-    ImageLogo = Picture("logo.png");
-
-    const QString history = QStringLiteral("Historique");
-    const QString historyHelp = QStringLiteral("Retrouver une analyse passée et voir ce qui a changé depuis");
-    TopMenu = {Node(StartState, {QStringLiteral("Lancer"), QStringLiteral("Nous contacter"), history}),
-               Node(RunningState),
-               Node(FinishedState, {QStringLiteral("Tableau detaillé"), QStringLiteral("Tableau comparatif"),
-                                    QStringLiteral("Mots fréquents"), history})};
-    TopMenuHelp = {
-        Node(StartState, {QStringLiteral("Lancer une analyse"), QStringLiteral("Nous contacter"), historyHelp}),
-        Node(RunningState),
-        Node(FinishedState,
-             {QStringLiteral("Analyser en détail une page Web."), QStringLiteral("Comparer deux pages web"),
-              QStringLiteral("Voir les mots fréquents et les contrôles d'une page web"), historyHelp})};
-    BottomMenu = {Node(RunningState, {QStringLiteral("Arrêter")}),
-                  Node(FinishedState, {QStringLiteral("Nouvelle analyse"), QStringLiteral("Exporter")})};
-    BottomMenuHelp = {
-        Node(RunningState, {QStringLiteral("Arrêter la recherche en cours")}),
-        Node(FinishedState, {QStringLiteral("Lancer une nouvelle recherche"),
-                             QStringLiteral("Enregistrer les résultats (CSV, JSON) ou la vue (PNG)")})};
+    selectedEntryFont_ = ArialPixels(11, true);
+    hoveredEntryFont_ = ArialPixels(11, false);
+    entryFont_ = ArialPixels(11, false);
+    entryMeasureFont_ = ArialPixels(11, true);
+    bottomEntryFont_ = ArialPixels(11, false);
+    backgroundTile_ = Picture("fond.png");
+    topDecoration_ = Picture("decoration-haut.png");
+    bottomEntryMark_ = Picture("menu-bas.png");
+    buttonFace_ = Picture("bouton-fond.png");
+    logo_ = Picture("logo.png");
 
     const auto windowButton = [this](const char* glyph) {
         auto* button = new ShapedButton(this);
@@ -157,57 +146,61 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
         button->setFocusPolicy(Qt::NoFocus);
         return button;
     };
-    BARREDIMIN = windowButton("barre-reduire.png");
-    BARREDIMIN->setObjectName(QStringLiteral("BARREDIMIN"));
-    BARREAUGMENTER = windowButton("barre-agrandir.png");
-    BARREAUGMENTER->setObjectName(QStringLiteral("BARREAUGMENTER"));
-    BARRENORMAL = windowButton("barre-restaurer.png");
-    BARRENORMAL->setObjectName(QStringLiteral("BARRENORMAL"));
-    BARRECLOSE = windowButton("barre-fermer.png");
-    BARRECLOSE->setObjectName(QStringLiteral("BARRECLOSE"));
-    BARREDIMIN->setAccessibleName(QStringLiteral("Réduire"));
-    BARREAUGMENTER->setAccessibleName(QStringLiteral("Agrandir"));
-    BARRENORMAL->setAccessibleName(QStringLiteral("Restaurer"));
-    BARRECLOSE->setAccessibleName(QStringLiteral("Fermer"));
-    BARRENORMAL->hide();
-    connect(BARREDIMIN, &ShapedButton::clicked, this, [this] { BARREDIMINClick(); });
-    connect(BARREAUGMENTER, &ShapedButton::clicked, this, [this] { BARREAUGMENTERClick(); });
-    connect(BARRENORMAL, &ShapedButton::clicked, this, [this] { BARRENORMALClick(); });
-    connect(BARRECLOSE, &ShapedButton::clicked, this, [this] { BARRECLOSEClick(); });
+    minimiseButton_ = windowButton("barre-reduire.png");
+    minimiseButton_->setObjectName(QStringLiteral("BARREDIMIN"));
+    maximiseButton_ = windowButton("barre-agrandir.png");
+    maximiseButton_->setObjectName(QStringLiteral("BARREAUGMENTER"));
+    restoreButton_ = windowButton("barre-restaurer.png");
+    restoreButton_->setObjectName(QStringLiteral("BARRENORMAL"));
+    closeButton_ = windowButton("barre-fermer.png");
+    closeButton_->setObjectName(QStringLiteral("BARRECLOSE"));
+    minimiseButton_->setAccessibleName(QStringLiteral("Réduire"));
+    maximiseButton_->setAccessibleName(QStringLiteral("Agrandir"));
+    restoreButton_->setAccessibleName(QStringLiteral("Restaurer"));
+    closeButton_->setAccessibleName(QStringLiteral("Fermer"));
+    restoreButton_->hide();
+    connect(minimiseButton_, &ShapedButton::clicked, this, [this] { BARREDIMINClick(); });
+    connect(maximiseButton_, &ShapedButton::clicked, this, [this] { BARREAUGMENTERClick(); });
+    connect(restoreButton_, &ShapedButton::clicked, this, [this] { BARRENORMALClick(); });
+    connect(closeButton_, &ShapedButton::clicked, this, [this] { BARRECLOSEClick(); });
 
-    PanelTOP = new Panel(this, kBarBeige);
-    PanelTOP->setObjectName(QStringLiteral("PanelTOP"));
-    PanelTOPInner = new Panel(PanelTOP, kBarBeige);
-    PanelTOPInner->setObjectName(QStringLiteral("PanelTOPInner"));
-    MenuHaut = new ImageView(PanelTOPInner);
-    MenuHaut->setObjectName(QStringLiteral("MenuHaut"));
-    connect(MenuHaut, &ImageView::pointerMoved, this, [this](QPoint at) { MenuHautMouseMove(at); });
-    connect(MenuHaut, &ImageView::clicked, this, [this] { MenuHautClick(); });
-    Labelaide = new QLabel(PanelTOPInner);
-    Labelaide->setObjectName(QStringLiteral("Labelaide"));
-    Labelaide->setFont(ArialPixels(11, false));
-    Labelaide->move(8, 26);
+    topBar_ = new Panel(this, kBarBeige);
+    topBar_->setObjectName(QStringLiteral("PanelTOP"));
+    topBarInner_ = new Panel(topBar_, kBarBeige);
+    topBarInner_->setObjectName(QStringLiteral("PanelTOPInner"));
+    topMenu_ = new ImageView(topBarInner_);
+    topMenu_->setObjectName(QStringLiteral("MenuHaut"));
+    connect(topMenu_, &ImageView::pointerMoved, this, [this](QPoint at) { MenuHautMouseMove(at); });
+    connect(topMenu_, &ImageView::clicked, this, [this] { MenuHautClick(); });
+    helpLine_ = new QLabel(topBarInner_);
+    helpLine_->setObjectName(QStringLiteral("Labelaide"));
+    helpLine_->setFont(ArialPixels(11, false));
+    helpLine_->move(8, 26);
 
-    PanelContact = new ContactPanel(this, shell.requests, shell.registry, parts.texts);
-    PanelContact->SetMessageForm(messForm);
-    PanelContact->OnHelp = [this](const QString& text) { SetHelpLine(text); };
+    contactPanel_ = new ContactPanel(this, shell.requests, shell.registry, parts.texts);
+    contactPanel_->SetMessageForm(messForm);
+    connect(contactPanel_, &ContactPanel::helpChanged, this, [this](const QString& text) { SetHelpLine(text); });
 
-    PanelpUB = new Panel(this, status_.BarColour);
-    PanelpUB->setObjectName(QStringLiteral("PanelpUB"));
-    PanelpUB->SetSingleBorder(true);
-    WebPUB = new HtmlView(PanelpUB);
-    WebPUB->setObjectName(QStringLiteral("WebPUB"));
-    WebPUB->setAccessibleName(QStringLiteral("Informations"));
-    TimerWeb.setInterval(InformationFirstInterval);
-    connect(&TimerWeb, &QTimer::timeout, this, [this] { RunGuarded([this] { TimerWebTimer(); }); });
-    InfoSessionId = ::InfoSessionId(shell.registry);
-    InfoSessionCode = ProductVersion;
-    ImageBas = new ImageView(PanelpUB);
-    ImageBas->setObjectName(QStringLiteral("ImageBas"));
-    connect(ImageBas, &ImageView::pointerMoved, this, [this](QPoint at) { ImageBasMouseMove(at); });
-    connect(ImageBas, &ImageView::clicked, this, [this] { ImageBasClick(); });
+    bottomBar_ = new Panel(this, status_.BarColour);
+    bottomBar_->setObjectName(QStringLiteral("PanelpUB"));
+    bottomBar_->SetSingleBorder(true);
+    informationView_ = new HtmlView(bottomBar_);
+    informationView_->setObjectName(QStringLiteral("WebPUB"));
+    informationView_->setAccessibleName(QStringLiteral("Informations"));
+    informationTimer_.setInterval(InformationFirstInterval);
+    connect(&informationTimer_, &QTimer::timeout, this, [this] { RunGuarded([this] { TimerWebTimer(); }); });
+    infoSessionId_ = ::InfoSessionId(shell.registry);
+    infoVersionCode_ = ProductVersion;
+    bottomMenu_ = new ImageView(bottomBar_);
+    bottomMenu_->setObjectName(QStringLiteral("ImageBas"));
+    connect(bottomMenu_, &ImageView::pointerMoved, this, [this](QPoint at) { ImageBasMouseMove(at); });
+    connect(bottomMenu_, &ImageView::clicked, this, [this] { ImageBasClick(); });
 
-    Analysis = std::make_unique<AnalysisWorkspace>(this, *this, parts);
+    analysis_ = std::make_unique<AnalysisWorkspace>(this, parts);
+    connect(analysis_.get(), &AnalysisWorkspace::runStarted, this, Guarded([this] { RunBegins(); }));
+    connect(analysis_.get(), &AnalysisWorkspace::runFinished, this, Guarded([this] { RunEnded(); }));
+    connect(analysis_.get(), &AnalysisWorkspace::noticed, this,
+            Guarded([this](const QString& text) { ShowNotice(text); }));
     for (QWidget* panel : ContentPanels()) panel->lower();
     FormCreate(messForm);
 }
@@ -215,14 +208,15 @@ TInterf::TInterf(const AnalysisParts& parts, const ShellParts& shell, TMessForm*
 TInterf::~TInterf() {
     // The entry with the focus loses it while the window goes, once nothing of the window is left
     // to follow it.
+    disconnect(contactPanel_, nullptr, this, nullptr);
     for (std::vector<BarEntry*>* entries : {&topEntries_, &bottomEntries_}) {
         for (BarEntry* entry : *entries) disconnect(entry, nullptr, this, nullptr);
     }
 }
 
 std::vector<QWidget*> TInterf::ContentPanels() const {
-    std::vector<QWidget*> panels = Analysis->ContentPanels();
-    panels.push_back(PanelContact);
+    std::vector<QWidget*> panels = analysis_->ContentPanels();
+    panels.push_back(contactPanel_);
     return panels;
 }
 
@@ -231,8 +225,6 @@ void TInterf::FormCreate(TMessForm* messForm) {
     BuildEntityTable();
     engine_.InitAnalysis();
     EnterStartState();
-    if (Application* application = Application::Instance())
-        application->OnException = ApplicationEvents1Exception;
 }
 
 void TInterf::ApplySkin(TMessForm* messForm) {
@@ -247,14 +239,14 @@ void TInterf::ApplySkin(TMessForm* messForm) {
     setAutoFillBackground(true);
 
     status_.CaptionStripHeight = WindowsVersionName(system_) == "2000" ? 0 : DrawnStripHeight;
-    for (ShapedButton* button : {BARREDIMIN, BARREAUGMENTER, BARRENORMAL, BARRECLOSE}) {
+    for (ShapedButton* button : {minimiseButton_, maximiseButton_, restoreButton_, closeButton_}) {
         button->SetFaceColours(kStripBlue, kStripBlue);
     }
-    Analysis->ApplyMainWindowLook(kGrey246);
-    PanelContact->ApplyMainWindowLook(ImageGB, kGrey246);
-    if (messForm != nullptr) messForm->ApplyMainWindowLook(ImageGB);
+    analysis_->ApplyMainWindowLook(kGrey246);
+    contactPanel_->ApplyMainWindowLook(buttonFace_, kGrey246);
+    if (messForm != nullptr) messForm->ApplyMainWindowLook(buttonFace_);
 
-    PanelTOP->setGeometry(1, status_.CaptionStripHeight, desk.width(), TopBarHeight);
+    topBar_->setGeometry(1, status_.CaptionStripHeight, desk.width(), TopBarHeight);
     for (QWidget* panel : ContentPanels()) panel->move(5, TopBarHeight + status_.CaptionStripHeight);
 
     if (status_.CaptionStripHeight == DrawnStripHeight) {
@@ -263,7 +255,7 @@ void TInterf::ApplySkin(TMessForm* messForm) {
     } else {
         setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint |
                        Qt::WindowCloseButtonHint);
-        for (ShapedButton* button : {BARREDIMIN, BARREAUGMENTER, BARRENORMAL, BARRECLOSE}) button->hide();
+        for (ShapedButton* button : {minimiseButton_, maximiseButton_, restoreButton_, closeButton_}) button->hide();
     }
     setWindowTitle(status_.CaptionStripHeight == 0 ? QString() : QStringLiteral("Quenby Ardentis"));
     setFixedSize(normalSize_);
@@ -271,7 +263,7 @@ void TInterf::ApplySkin(TMessForm* messForm) {
     PaintFrame(width(), height());
 
     // Without the file (or with a broken one) the program simply has no sound.
-    ClickSound.Open(FromQString(QDir::currentPath() + QStringLiteral("/click.WAV")));
+    clickSound_.Open((QDir::currentPath() + QStringLiteral("/click.WAV")).toStdString());
 }
 
 int TInterf::OuterWidth() const {
@@ -290,10 +282,10 @@ void TInterf::PaintFrame(int w, int h) {
     status_.ClientH = h;
     const int outerW = std::max(w, OuterWidth());
     const int outerH = std::max(h, OuterHeight());
-    BARRECLOSE->move(outerW - 10 - WindowButtonWidth, 1);
-    BARREAUGMENTER->move(BARRECLOSE->x() - 5 - WindowButtonWidth, 1);
-    BARRENORMAL->move(BARREAUGMENTER->pos());
-    BARREDIMIN->move(BARREAUGMENTER->x() - 5 - WindowButtonWidth, 1);
+    closeButton_->move(outerW - 10 - WindowButtonWidth, 1);
+    maximiseButton_->move(closeButton_->x() - 5 - WindowButtonWidth, 1);
+    restoreButton_->move(maximiseButton_->pos());
+    minimiseButton_->move(maximiseButton_->x() - 5 - WindowButtonWidth, 1);
 
     QImage picture = PictureFor(this, QSize(w, h));
     picture.fill(kGrey246);
@@ -302,26 +294,26 @@ void TInterf::PaintFrame(int w, int h) {
         painter.fillRect(0, 0, w, DrawnStripHeight, kStripBlue);
         painter.setPen(Qt::black);
         painter.drawRect(0, 0, w - 1, DrawnStripHeight - 1);
-        painter.drawImage(1, 1, ImageLogo);
+        painter.drawImage(1, 1, logo_);
         QFont title(QStringLiteral("Arial"));
         title.setPointSize(10);
         title.setBold(true);
         painter.setFont(title);
         painter.setPen(Qt::white);
-        painter.drawText(QRect(ImageLogo.width() + 10, 1, w, DrawnStripHeight - 1),
+        painter.drawText(QRect(logo_.width() + 10, 1, w, DrawnStripHeight - 1),
                          Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("Quenby Ardentis Version ") + QString::fromLatin1(ProductVersion));
     }
-    if (!IMGfond.isNull()) {
-        for (int y = 30; y < outerH; y += IMGfond.height()) {
-            for (int x = 0; x < outerW; x += IMGfond.width()) painter.drawImage(x, y, IMGfond);
+    if (!backgroundTile_.isNull()) {
+        for (int y = 30; y < outerH; y += backgroundTile_.height()) {
+            for (int x = 0; x < outerW; x += backgroundTile_.width()) painter.drawImage(x, y, backgroundTile_);
         }
     }
     painter.setPen(Qt::black);
     painter.drawRect(0, 0, w - 1, h - 1);
-    painter.drawImage(1, PanelTOP->y() + TopBarHeight - 1, ImageFD1);
+    painter.drawImage(1, topBar_->y() + TopBarHeight - 1, topDecoration_);
     painter.end();
-    Imagefond = picture;
+    background_ = picture;
     update();
     LayoutFrame();
 }
@@ -329,30 +321,30 @@ void TInterf::PaintFrame(int w, int h) {
 void TInterf::LayoutFrame() {
     const int w = status_.ClientW;
     const int h = status_.ClientH;
-    PanelTOP->setGeometry(1, status_.CaptionStripHeight, w - 2, TopBarHeight);
-    PanelTOPInner->setGeometry(PanelTOP->rect());
-    MenuHaut->setGeometry(0, 0, w - 2, 22);
+    topBar_->setGeometry(1, status_.CaptionStripHeight, w - 2, TopBarHeight);
+    topBarInner_->setGeometry(topBar_->rect());
+    topMenu_->setGeometry(0, 0, w - 2, 22);
     const int webWidth = WebPubWidthFor(w);
 
     const int border = 1;
     const int bottomClient = BottomBarHeight - 2 * border;
-    PanelpUB->setGeometry(0, h - bottomClient - 2, w - 1, BottomBarHeight);
-    WebPUB->setGeometry(border + kBottomMargin, border + kBottomMargin, webWidth, kWebHeight);
-    const int menuLeft = WebPUB->x() + webWidth + kBottomMargin;
-    ImageBas->setGeometry(menuLeft, border + kBottomMargin,
-                          PanelpUB->width() - menuLeft - border - kBottomMargin, kWebHeight);
+    bottomBar_->setGeometry(0, h - bottomClient - 2, w - 1, BottomBarHeight);
+    informationView_->setGeometry(border + kBottomMargin, border + kBottomMargin, webWidth, kWebHeight);
+    const int menuLeft = informationView_->x() + webWidth + kBottomMargin;
+    bottomMenu_->setGeometry(menuLeft, border + kBottomMargin,
+                          bottomBar_->width() - menuLeft - border - kBottomMargin, kWebHeight);
 
     for (QWidget* panel : ContentPanels()) {
         panel->setGeometry(5, TopBarHeight + status_.CaptionStripHeight, w - 10,
-                           h - (BottomBarHeight + TopBarHeight + PanelTOP->y() + 2));
+                           h - (BottomBarHeight + TopBarHeight + topBar_->y() + 2));
     }
-    Analysis->Layout(w, h, webWidth);
+    analysis_->Layout(w, h, webWidth);
     DrawMenus();
 }
 
 void TInterf::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(0, 0, Imagefond);
+    painter.drawImage(0, 0, background_);
 }
 
 void TInterf::DrawMenus() {
@@ -362,47 +354,48 @@ void TInterf::DrawMenus() {
 
 void TInterf::DrawBottomBar() {
     status_.BottomEntryRects.clear();
-    const MenuNode* node = FindState(BottomMenu, status_.CurrentState);
-    if (node == nullptr) {
-        ImageBas->hide();
+    const std::vector<MenuEntry>& entries = Entries(false);
+    if (entries.empty()) {
+        bottomMenu_->hide();
         return;
     }
-    ImageBas->show();
-    QImage picture = PictureFor(ImageBas, ImageBas->size());
+    bottomMenu_->show();
+    QImage picture = PictureFor(bottomMenu_, bottomMenu_->size());
     picture.fill(status_.BarColour);
     QPainter painter(&picture);
-    painter.setFont(M2label);
-    painter.setPen(M2labelColour);
-    for (int i = 0; i < static_cast<int>(node->Children.size()); ++i) {
+    painter.setFont(bottomEntryFont_);
+    painter.setPen(bottomEntryColour_);
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
         const int x = i % 2 == 0 ? 10 : 10 + BottomEntryWidth + kBottomColumnGap;
         const int y = 2 + (i / 2) * kBottomRowStep;
-        painter.drawImage(x, y, Imagemenu);
+        painter.drawImage(x, y, bottomEntryMark_);
         painter.drawText(QRect(x + 25, y + 2, BottomEntryWidth, BottomEntryHeight),
-                         Qt::AlignLeft | Qt::AlignTop, node->Children[i].Text);
+                         Qt::AlignLeft | Qt::AlignTop, entries[i].caption);
         status_.BottomEntryRects.push_back(
             {i + 1, QRect(x, y, BottomEntryWidth, BottomEntryHeight)});  // x to x + 117
     }
     painter.end();
-    ImageBas->SetPicture(picture);
-    PlaceEntries(ImageBas, bottomEntries_, status_.BottomEntryRects, BottomMenu, BottomMenuHelp, false);
+    bottomMenu_->SetPicture(picture);
+    PlaceEntries(bottomMenu_, bottomEntries_, status_.BottomEntryRects, false);
 }
 
 void TInterf::DrawTopBar() {
     status_.TopEntryRects.clear();
-    QImage picture = PictureFor(MenuHaut, MenuHaut->size());
+    QImage picture = PictureFor(topMenu_, topMenu_->size());
     picture.fill(Qt::white);
     QPainter painter(&picture);
     painter.setPen(QColor(163, 163, 163));
-    painter.drawLine(0, 20, MenuHaut->width(), 20);
-    if (const MenuNode* node = FindState(TopMenu, status_.CurrentState)) {
-        const QFontMetrics measure(SlabelN2);
+    painter.drawLine(0, 20, topMenu_->width(), 20);
+    {
+        const std::vector<MenuEntry>& entries = Entries(true);
+        const QFontMetrics measure(entryMeasureFont_);
         int x = 15;
-        for (int i = 0; i < static_cast<int>(node->Children.size()); ++i) {
+        for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
             const int entry = i + 1;
-            const QString& caption = node->Children[i].Text;
-            painter.setFont(entry == status_.SelectedTopEntry  ? Shaut
-                            : entry == status_.HoveredTopEntry ? Phaut
-                                                               : NHaut);
+            const QString& caption = entries[i].caption;
+            painter.setFont(entry == status_.SelectedTopEntry  ? selectedEntryFont_
+                            : entry == status_.HoveredTopEntry ? hoveredEntryFont_
+                                                               : entryFont_);
             painter.setPen(Qt::black);
             painter.drawText(QRect(x + 10, 2, 1000, 20), Qt::AlignLeft | Qt::AlignTop, caption);
             const int w = measure.horizontalAdvance(caption);
@@ -412,12 +405,12 @@ void TInterf::DrawTopBar() {
         }
     }
     painter.end();
-    MenuHaut->SetPicture(picture);
-    PlaceEntries(MenuHaut, topEntries_, status_.TopEntryRects, TopMenu, TopMenuHelp, true);
+    topMenu_->SetPicture(picture);
+    PlaceEntries(topMenu_, topEntries_, status_.TopEntryRects, true);
 }
 
 void TInterf::PlaceEntries(QWidget* bar, std::vector<BarEntry*>& entries, const std::vector<EntryRect>& rects,
-                           const MenuTree& menu, const MenuTree& help, bool top) {
+                           bool top) {
     while (entries.size() < rects.size()) {
         const int number = static_cast<int>(entries.size()) + 1;
         auto* entry = new BarEntry(bar);
@@ -437,8 +430,9 @@ void TInterf::PlaceEntries(QWidget* bar, std::vector<BarEntry*>& entries, const 
             continue;
         }
         const int number = rects[i].Entry;
-        entry->setText(EntryText(menu, status_.CurrentState, number));
-        entry->setAccessibleDescription(EntryText(help, status_.CurrentState, number));
+        const MenuEntry* shown = EntryAt(top, number);
+        entry->setText(shown != nullptr ? shown->caption : QString());
+        entry->setAccessibleDescription(shown != nullptr ? shown->help : QString());
         // The entry's area begins at its caption and runs on to the next one: the focus frame
         // is drawn a little round the caption instead, clear of both captions.
         entry->setGeometry(rects[i].Rect.adjusted(-3, 0, -4, 0));
@@ -463,7 +457,8 @@ void TInterf::FocusEntry(bool top, int entry, bool focused, Qt::FocusReason reas
     int& hovered = top ? status_.HoveredTopEntry : status_.HoveredBottomEntry;
     if (focused) {
         hovered = entry;
-        SetHelpLine(EntryText(top ? TopMenuHelp : BottomMenuHelp, status_.CurrentState, entry));
+        const MenuEntry* focusedEntry = EntryAt(top, entry);
+        SetHelpLine(focusedEntry != nullptr ? focusedEntry->help : QString());
         return;
     }
     // Leaving the entry for another control is as the pointer leaving it; the focus taken away
@@ -491,7 +486,7 @@ std::vector<QWidget*> TInterf::TabChain() const {
             !w->isVisibleTo(this) || w->focusProxy() != nullptr) {
             continue;
         }
-        (PanelTOP->isAncestorOf(w) ? top : PanelpUB->isAncestorOf(w) ? bottom : content).push_back(w);
+        (topBar_->isAncestorOf(w) ? top : bottomBar_->isAncestorOf(w) ? bottom : content).push_back(w);
     }
     top.insert(top.end(), content.begin(), content.end());
     top.insert(top.end(), bottom.begin(), bottom.end());
@@ -513,13 +508,13 @@ bool TInterf::focusNextPrevChild(bool next) {
     return true;
 }
 
-void TInterf::TrackPointer(const std::vector<EntryRect>& rects, QPoint at, int& hovered,
-                           const MenuTree& help) {
+void TInterf::TrackPointer(const std::vector<EntryRect>& rects, QPoint at, int& hovered, bool top) {
     const int entry = HitEntry(rects, at);
     if (entry != -1) {
         if (entry != hovered) {
             hovered = entry;
-            SetHelpLine(EntryText(help, status_.CurrentState, entry));
+            const MenuEntry* hoveredEntry = EntryAt(top, entry);
+            SetHelpLine(hoveredEntry != nullptr ? hoveredEntry->help : QString());
         }
     } else if (hovered != -1) {
         SetHelpLine({});
@@ -528,55 +523,91 @@ void TInterf::TrackPointer(const std::vector<EntryRect>& rects, QPoint at, int& 
 }
 
 void TInterf::SetHelpLine(const QString& text) {
-    if (Labelaide->text() == text) return;
-    Labelaide->setText(text);
-    Labelaide->adjustSize();  // the label tells screen readers its new text itself
+    if (helpLine_->text() == text) return;
+    helpLine_->setText(text);
+    helpLine_->adjustSize();  // the label tells screen readers its new text itself
 }
 
 void TInterf::MenuHautMouseMove(QPoint at) {
-    TrackPointer(status_.TopEntryRects, at, status_.HoveredTopEntry, TopMenuHelp);
+    TrackPointer(status_.TopEntryRects, at, status_.HoveredTopEntry, true);
 }
 
 void TInterf::ImageBasMouseMove(QPoint at) {
-    TrackPointer(status_.BottomEntryRects, at, status_.HoveredBottomEntry, BottomMenuHelp);
+    TrackPointer(status_.BottomEntryRects, at, status_.HoveredBottomEntry, false);
 }
 
 void TInterf::HideAllPanels() {
-    Analysis->HidePanels();
-    PanelContact->hide();
+    analysis_->HidePanels();
+    contactPanel_->hide();
+}
+
+const std::vector<MenuEntry>& TInterf::Entries(bool top) const {
+    const StateEntries& entries = EntriesOf(status_.CurrentState);
+    return top ? entries.top : entries.bottom;
+}
+
+const MenuEntry* TInterf::EntryAt(bool top, int entry) const {
+    const std::vector<MenuEntry>& entries = Entries(top);
+    if (entry < 1 || entry > static_cast<int>(entries.size())) return nullptr;
+    return &entries[static_cast<size_t>(entry - 1)];
 }
 
 void TInterf::MenuHautClick() {
     if (status_.HoveredTopEntry == -1) return;
     {
         const DisabledWhile disabled(*this);
-        try {
-            if (status_.CurrentState == StartState) {
-                HideAllPanels();
-                if (status_.HoveredTopEntry == 1) Analysis->ShowInputPanel();
-                if (status_.HoveredTopEntry == 2) PanelContact->show();
-                if (status_.HoveredTopEntry == 3) Analysis->ShowHistory();
-            } else if (status_.CurrentState == FinishedState) {
-                HideAllPanels();
-                if (status_.HoveredTopEntry == 1) Analysis->ShowDetailedView();
-                if (status_.HoveredTopEntry == 2) Analysis->ShowComparison();
-                if (status_.HoveredTopEntry == 3) Analysis->ShowTermsView();
-                if (status_.HoveredTopEntry == 4) Analysis->ShowHistory();
+        if (const MenuEntry* entry = EntryAt(true, status_.HoveredTopEntry)) {
+            HideAllPanels();
+            try {
+                Perform(entry->action);
+            } catch (const std::exception& e) {
+                // The window stays as it is; the user is told why.
+                ReportUnhandled(e.what());
             }
-        } catch (const std::exception&) {
-            // A failed switch leaves the window as it is.
         }
         status_.SelectedTopEntry = status_.HoveredTopEntry;
         QCoreApplication::processEvents();
         DrawMenus();
     }
-    Analysis->FocusInput();
+    analysis_->FocusInput();
+}
+
+void TInterf::Perform(EntryAction action) {
+    switch (action) {
+        case EntryAction::ShowInput:
+            analysis_->ShowInputPanel();
+            return;
+        case EntryAction::ShowContact:
+            contactPanel_->show();
+            return;
+        case EntryAction::ShowHistory:
+            analysis_->ShowHistory();
+            return;
+        case EntryAction::ShowDetail:
+            analysis_->ShowDetailedView();
+            return;
+        case EntryAction::ShowComparison:
+            analysis_->ShowComparison();
+            return;
+        case EntryAction::ShowTerms:
+            analysis_->ShowTermsView();
+            return;
+        case EntryAction::StopRun:
+            analysis_->StopRun();
+            return;
+        case EntryAction::NewAnalysis:
+            EnterStartState();
+            return;
+        case EntryAction::Export:
+            analysis_->Export();
+            return;
+    }
 }
 
 void TInterf::RunBegins() {
-    status_.CurrentState = RunningState;
+    status_.CurrentState = WindowState::Running;
     HideAllPanels();
-    Analysis->ShowWaitingPanel();
+    analysis_->ShowWaitingPanel();
     DrawMenus();
     FocusOnEntry(bottomEntries_, 1);  // "Arrêter" at hand
 }
@@ -586,7 +617,7 @@ void TInterf::ShowNotice(const QString& text) {
 }
 
 void TInterf::RunEnded() {
-    status_.CurrentState = FinishedState;
+    status_.CurrentState = WindowState::Finished;
     status_.HoveredTopEntry = 1;
     MenuHautClick();
     // The keyboard goes on from the first screen of the results.
@@ -594,35 +625,32 @@ void TInterf::RunEnded() {
 }
 
 void TInterf::ImageBasClick() {
-    if (status_.HoveredBottomEntry == -1) return;
-    if (status_.CurrentState == FinishedState && status_.HoveredBottomEntry == 2) {
+    const MenuEntry* entry = EntryAt(false, status_.HoveredBottomEntry);
+    if (entry == nullptr) return;
+    if (entry->action == EntryAction::Export) {
         // The file dialog is a window of its own: the main window stays as it is meanwhile.
         DefaultBeep();
-        Analysis->Export();
+        Perform(entry->action);
         return;
     }
     const DisabledWhile disabled(*this);
     DefaultBeep();
-    if (status_.CurrentState == FinishedState && status_.HoveredBottomEntry == 1) {
-        EnterStartState();
-    } else if (status_.CurrentState == RunningState && status_.HoveredBottomEntry == 1) {
-        Analysis->StopRun();
-    }
+    Perform(entry->action);
 }
 
 void TInterf::EnterStartState() {
-    ClickSound.Play();
+    clickSound_.Play();
     {
         const DisabledWhile disabled(*this);
         status_.SelectedTopEntry = 0;
-        status_.CurrentState = StartState;
+        status_.CurrentState = WindowState::Start;
         HideAllPanels();
-        Analysis->ShowInputPanel();
+        analysis_->ShowInputPanel();
         status_.BarColour = kBarBeige;
-        PanelpUB->SetColour(status_.BarColour);
+        bottomBar_->SetColour(status_.BarColour);
         DrawMenus();
     }
-    Analysis->FocusInput();
+    analysis_->FocusInput();
 }
 
 std::string InformationAddressFor(const std::string& serviceRoot, const std::string& sessionId,
@@ -631,24 +659,24 @@ std::string InformationAddressFor(const std::string& serviceRoot, const std::str
 }
 
 std::string TInterf::InformationAddress() const {
-    return InformationAddressFor(requests_.ServiceRoot(), InfoSessionId, InfoSessionCode);
+    return InformationAddressFor(requests_.ServiceRoot(), infoSessionId_, infoVersionCode_);
 }
 
 void TInterf::StartInformationView() {
-    TimerWeb.start();
+    informationTimer_.start();
     TimerWebTimer();
 }
 
 std::optional<std::chrono::milliseconds> TInterf::NextInformationLoad() const {
-    if (!TimerWeb.isActive()) return std::nullopt;
-    return TimerWeb.intervalAsDuration();
+    if (!informationTimer_.isActive()) return std::nullopt;
+    return informationTimer_.intervalAsDuration();
 }
 
 void TInterf::TimerWebTimer() {
-    TimerWeb.setInterval(InformationReload);
+    informationTimer_.setInterval(InformationReload);
     try {
-        WebPUB->SetProxy(requests_.Proxy());
-        WebPUB->Navigate(InformationAddress());
+        informationView_->SetProxy(requests_.Proxy());
+        informationView_->Navigate(InformationAddress());
     } catch (const std::exception&) {
         // The view shows its own failures; nothing else is told.
     }
@@ -667,22 +695,20 @@ void TInterf::BARREAUGMENTERClick() {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     showMaximized();
-    BARRENORMAL->show();
-    BARRENORMAL->raise();
+    restoreButton_->show();
+    restoreButton_->raise();
 }
 
 void TInterf::BARRENORMALClick() {
     showNormal();
     setFixedSize(normalSize_);
     move(normalPosition_);  // back where it was before it filled the screen
-    BARRENORMAL->hide();
+    restoreButton_->hide();
 }
-
-void TInterf::ApplicationEvents1Exception(const std::string&) {}
 
 void TInterf::closeEvent(QCloseEvent* event) {
     event->accept();
-    if (OnTerminate) OnTerminate();
+    emit closed();
 }
 
 void TInterf::mousePressEvent(QMouseEvent* event) {

@@ -2,7 +2,7 @@
 
 // The frame of the main window: the skin (drawn title strip, window buttons, painted
 // background), the two drawn menu bars with their help line, the switching between content
-// panels, the click sound and the silencing of unhandled errors.
+// panels and the click sound.
 
 #include <QColor>
 #include <QFont>
@@ -38,12 +38,38 @@ struct ShellParts {
     Registry& registry;
 };
 
-// One node of a menu tree: a state name at level 0, an entry at level 1.
-struct MenuNode {
-    QString Text;
-    std::vector<MenuNode> Children;
+// What the main window shows: the inputs, a run in progress, the results of a run.
+enum class WindowState { Start, Running, Finished };
+
+// What pressing an entry of the bars does.
+enum class EntryAction {
+    ShowInput,       // the analysis panel
+    ShowContact,     // the contact form
+    ShowHistory,     // the past runs
+    ShowDetail,      // the detailed table
+    ShowComparison,  // the comparison table
+    ShowTerms,       // the frequent words and the checks
+    StopRun,         // the run in progress stops
+    NewAnalysis,     // back to the inputs
+    Export,          // the results or the view to a file
 };
-using MenuTree = std::vector<MenuNode>;
+
+// One entry of a bar: the caption drawn, the help line shown while it is hovered or has the
+// focus, what pressing it does.
+struct MenuEntry {
+    QString caption;
+    QString help;
+    EntryAction action;
+};
+
+// The entries of the two bars in one state, in their drawing order.
+struct StateEntries {
+    std::vector<MenuEntry> top;
+    std::vector<MenuEntry> bottom;
+};
+
+// The entries each state offers.
+const StateEntries& EntriesOf(WindowState state);
 
 struct EntryRect {
     int Entry;  // 1-based within its state
@@ -72,7 +98,9 @@ std::string InformationAddressFor(const std::string& serviceRoot, const std::str
 // True when the point lies strictly between the bounds of the area on both axes.
 bool StrictlyInside(const QRect& area, QPoint point);
 
-class TInterf : public QWidget, public FrameHost {
+class TInterf : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr int TopBarHeight = 46;
     static constexpr int BottomBarHeight = 89;
@@ -91,15 +119,11 @@ public:
             SystemVersion system = CurrentSystemVersion());
     ~TInterf() override;
 
-    // States of the window, named in the menu trees.
-    static const QString StartState;
-    static const QString RunningState;
-    static const QString FinishedState;
-
-    // What the analysis side tells the frame.
-    void RunBegins() override;
-    void RunEnded() override;
-    void ShowNotice(const QString& text) override;
+    // What the analysis side tells the frame: a run has begun, a run has ended (or a past one
+    // is on show), a short news for the help line.
+    void RunBegins();
+    void RunEnded();
+    void ShowNotice(const QString& text);
 
     // Starts the information view: loads its page now, then every 50 seconds.
     void StartInformationView();
@@ -108,14 +132,11 @@ public:
     // The wait before the information page loads again; nothing when it is not reloaded.
     std::optional<std::chrono::milliseconds> NextInformationLoad() const;
 
-    // The application-wide error event once the main window exists: errors are dropped.
-    static void ApplicationEvents1Exception(const std::string& message);
-
     // What the frame shows: its state, the entries drawn on its bars, the hovered and selected
     // ones. Read only; tests and the screenshots read it to aim their pointer.
     struct FrameStatus {
         int CaptionStripHeight = DrawnStripHeight;
-        QString CurrentState;
+        WindowState CurrentState = WindowState::Start;
         int HoveredTopEntry = -1;
         int SelectedTopEntry = 0;
         int HoveredBottomEntry = -1;
@@ -127,15 +148,16 @@ public:
     };
     const FrameStatus& Status() const { return status_; }
     // The painted background of the window.
-    const QImage& Background() const { return Imagefond; }
-    const SoundPlayer& Sound() const { return ClickSound; }
+    const QImage& Background() const { return background_; }
+    const SoundPlayer& Sound() const { return clickSound_; }
 
     // The analysis side placed on the window.
-    AnalysisWorkspace& Workspace() { return *Analysis; }
-    const AnalysisWorkspace& Workspace() const { return *Analysis; }
+    AnalysisWorkspace& Workspace() { return *analysis_; }
+    const AnalysisWorkspace& Workspace() const { return *analysis_; }
 
-    // Asked when the window closes, instead of ending the program.
-    void SetTerminate(std::function<void()> terminate) { OnTerminate = std::move(terminate); }
+signals:
+    // The window was closed: the program decides whether it ends.
+    void closed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -152,13 +174,19 @@ private:
     void HideAllPanels();
     void DrawMenus();
     void MenuHautClick();
+    // The entries of a bar in the current state.
+    const std::vector<MenuEntry>& Entries(bool top) const;
+    // The entry numbered entry (from 1) of a bar in the current state, or null.
+    const MenuEntry* EntryAt(bool top, int entry) const;
+    // Does what an entry does.
+    void Perform(EntryAction action);
 
     void ImageBasClick();
     void MenuHautMouseMove(QPoint at);
     void ImageBasMouseMove(QPoint at);
     void EnterStartState();
 
-    // Loads the information page into WebPUB; from then on every 50 seconds.
+    // Loads the information page into informationView_; from then on every 50 seconds.
     void TimerWebTimer();
 
     void BARRECLOSEClick();
@@ -168,46 +196,38 @@ private:
 
     FrameStatus status_;
 
-    // Menus and their help texts, two-level trees keyed by state name.
-    MenuTree TopMenu;
-    MenuTree TopMenuHelp;
-    MenuTree BottomMenu;
-    MenuTree BottomMenuHelp;
-
     // Components.
-    ShapedButton* BARREDIMIN;
-    ShapedButton* BARREAUGMENTER;
-    ShapedButton* BARRENORMAL;
-    ShapedButton* BARRECLOSE;
-    Panel* PanelTOP;
-    Panel* PanelTOPInner;
-    ImageView* MenuHaut;
-    QLabel* Labelaide;
-    ContactPanel* PanelContact;
-    Panel* PanelpUB;
-    HtmlView* WebPUB;
-    QTimer TimerWeb;
-    std::string InfoSessionId;
-    std::string InfoSessionCode;
-    ImageView* ImageBas;
-    std::unique_ptr<AnalysisWorkspace> Analysis;
-    SoundPlayer ClickSound;
-    QImage Imagefond;
+    ShapedButton* minimiseButton_;
+    ShapedButton* maximiseButton_;
+    ShapedButton* restoreButton_;
+    ShapedButton* closeButton_;
+    Panel* topBar_;
+    Panel* topBarInner_;
+    ImageView* topMenu_;
+    QLabel* helpLine_;
+    ContactPanel* contactPanel_;
+    Panel* bottomBar_;
+    HtmlView* informationView_;
+    QTimer informationTimer_;
+    std::string infoSessionId_;
+    std::string infoVersionCode_;
+    ImageView* bottomMenu_;
+    std::unique_ptr<AnalysisWorkspace> analysis_;
+    SoundPlayer clickSound_;
+    QImage background_;
 
     // Style holders.
-    QFont Shaut;
-    QFont Phaut;
-    QFont NHaut;
-    QFont SlabelN2;
-    QFont M2label;
-    QColor M2labelColour{82, 112, 167};
-    QImage IMGfond;
-    QImage ImageFD1;
-    QImage Imagemenu;
-    QImage ImageGB;
-    QImage ImageLogo;
-
-    std::function<void()> OnTerminate;
+    QFont selectedEntryFont_;
+    QFont hoveredEntryFont_;
+    QFont entryFont_;
+    QFont entryMeasureFont_;
+    QFont bottomEntryFont_;
+    QColor bottomEntryColour_{82, 112, 167};
+    QImage backgroundTile_;
+    QImage topDecoration_;
+    QImage bottomEntryMark_;
+    QImage buttonFace_;
+    QImage logo_;
 
     void FormCreate(TMessForm* messForm);
     void ApplySkin(TMessForm* messForm);
@@ -216,12 +236,12 @@ private:
     void DrawBottomBar();
     void DrawTopBar();
     // The pointer over a bar: the entry it holds becomes hovered and its help shows.
-    void TrackPointer(const std::vector<EntryRect>& rects, QPoint at, int& hovered, const MenuTree& help);
+    void TrackPointer(const std::vector<EntryRect>& rects, QPoint at, int& hovered, bool top);
     // The help line shows text, and screen readers are told.
     void SetHelpLine(const QString& text);
     // The controls over a bar's entries, one per entry drawn, made as needed and reused.
     void PlaceEntries(QWidget* bar, std::vector<BarEntry*>& entries, const std::vector<EntryRect>& rects,
-                      const MenuTree& menu, const MenuTree& help, bool top);
+                      bool top);
     // An entry pressed from the keyboard or by a screen reader, as a click on it.
     void PressEntry(bool top, int entry);
     // An entry with the focus counts as hovered: its help shows.

@@ -10,15 +10,11 @@
 
 #include "platform/application.h"
 #include "platform/qtextconvert.h"
-#include "platform/systemproxy.h"
 #include "platform/systemshell.h"
 #include "platform/windowplacement.h"
-#include "protocol/serveraddress.h"
 #include "shell/Common.h"
 #include "shell/UnitShowMess.h"
-#include "shell/analysisprogram.h"
 #include "shell/productinfo.h"
-#include "shell/settingsstore.h"
 #include "text/windows1252.h"
 #include "workspace/viewstyle.h"
 
@@ -76,8 +72,8 @@ fs::path WriteOfferPage(const std::string& page, const std::vector<fs::path>& fo
     return {};
 }
 
-TFormLaucher::TFormLaucher(AnalysisProgram& program)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), program_(program) {
+TFormLaucher::TFormLaucher(ServerRequests& requests)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), requests_(requests) {
     setObjectName(QStringLiteral("FormLaucher"));
     setWindowTitle(QStringLiteral("Quenby Ardentis"));
     setFixedSize(ClientWidth, ClientHeight);
@@ -85,80 +81,78 @@ TFormLaucher::TFormLaucher(AnalysisProgram& program)
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     setAutoFillBackground(true);
-    OnTerminate = [] { QCoreApplication::quit(); };
-    StartProgram = ShellOpen;
+    startProgram_ = ShellOpen;
 
     QFont title = ArialPixels(30, true);
-    LabelTitre = Text(this, QStringLiteral("Quenby Ardentis"), title, kTitleBlue, {24, 10});
-    LabelTitre->setObjectName(QStringLiteral("LabelTitre"));
-    LabelVersion = Text(this, QStringLiteral("Version ") + QString::fromLatin1(ProductVersion),
+    titleLabel_ = Text(this, QStringLiteral("Quenby Ardentis"), title, kTitleBlue, {24, 10});
+    titleLabel_->setObjectName(QStringLiteral("LabelTitre"));
+    versionLabel_ = Text(this, QStringLiteral("Version ") + QString::fromLatin1(ProductVersion),
                         ArialPixels(14), Qt::black, {28, 52});
-    LabelVersion->setObjectName(QStringLiteral("LabelVersion"));
+    versionLabel_->setObjectName(QStringLiteral("LabelVersion"));
     QFont beta = ArialPixels(14, true);
     beta.setItalic(true);
-    LabelBeta = Text(this, QStringLiteral("VERSION BETA "), beta, Qt::red, {130, 52});
-    LabelBeta->setObjectName(QStringLiteral("LabelBeta"));
-    ImageProduit = new ImageView(this);
-    ImageProduit->setObjectName(QStringLiteral("ImageProduit"));
-    ImageProduit->SetPicture(QImage(QStringLiteral(":/pictures/produit.png")));
-    ImageProduit->setGeometry(QRect(QPoint(175, 130), ImageProduit->Picture().size()));
+    betaLabel_ = Text(this, QStringLiteral("VERSION BETA "), beta, Qt::red, {130, 52});
+    betaLabel_->setObjectName(QStringLiteral("LabelBeta"));
+    productPicture_ = new ImageView(this);
+    productPicture_->setObjectName(QStringLiteral("ImageProduit"));
+    productPicture_->SetPicture(QImage(QStringLiteral(":/pictures/produit.png")));
+    productPicture_->setGeometry(QRect(QPoint(175, 130), productPicture_->Picture().size()));
 
-    IAeverButton2 = LauncherButton(this, QStringLiteral("&Quitter"), {525, 18, 105, 28});
-    IAeverButton2->setObjectName(QStringLiteral("IAeverButton2"));
-    connect(IAeverButton2, &ShapedButton::clicked, this, [this] { IAeverButton2Click(); });
+    quitButton_ = LauncherButton(this, QStringLiteral("&Quitter"), {525, 18, 105, 28});
+    quitButton_->setObjectName(QStringLiteral("IAeverButton2"));
+    connect(quitButton_, &ShapedButton::clicked, this, [this] { IAeverButton2Click(); });
 
-    PanelUPDATE = new Panel(this, Qt::white);
-    PanelUPDATE->setObjectName(QStringLiteral("PanelUPDATE"));
-    PanelUPDATE->SetSingleBorder(true);
-    PanelUPDATE->setGeometry(18, 80, 613, 441);
-    WebBrowser1 = new HtmlView(PanelUPDATE);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setGeometry(15, 15, 582, 337);
-    WebBrowser1->setAccessibleName(QStringLiteral("Nouvelle version"));
-    IAeverButton3 = LauncherButton(PanelUPDATE, QStringLiteral("&Mettre à jour"), {60, 372, 200, 32});
-    IAeverButton3->setObjectName(QStringLiteral("IAeverButton3"));
-    connect(IAeverButton3, &ShapedButton::clicked, this, [this] { IAeverButton3Click(); });
-    BouttonPasMAJ = LauncherButton(PanelUPDATE, QStringLiteral("&Ne pas mettre à jour"), {353, 372, 200, 32});
-    BouttonPasMAJ->setObjectName(QStringLiteral("BouttonPasMAJ"));
-    connect(BouttonPasMAJ, &ShapedButton::clicked, this, [this] { BouttonPasMAJClick(); });
-    LabelMajeure = Text(PanelUPDATE,
+    offerPanel_ = new Panel(this, Qt::white);
+    offerPanel_->setObjectName(QStringLiteral("PanelUPDATE"));
+    offerPanel_->SetSingleBorder(true);
+    offerPanel_->setGeometry(18, 80, 613, 441);
+    offerView_ = new HtmlView(offerPanel_);
+    offerView_->setObjectName(QStringLiteral("WebBrowser1"));
+    offerView_->setGeometry(15, 15, 582, 337);
+    offerView_->setAccessibleName(QStringLiteral("Nouvelle version"));
+    updateButton_ = LauncherButton(offerPanel_, QStringLiteral("&Mettre à jour"), {60, 372, 200, 32});
+    updateButton_->setObjectName(QStringLiteral("IAeverButton3"));
+    connect(updateButton_, &ShapedButton::clicked, this, [this] { IAeverButton3Click(); });
+    skipUpdateButton_ = LauncherButton(offerPanel_, QStringLiteral("&Ne pas mettre à jour"), {353, 372, 200, 32});
+    skipUpdateButton_->setObjectName(QStringLiteral("BouttonPasMAJ"));
+    connect(skipUpdateButton_, &ShapedButton::clicked, this, [this] { BouttonPasMAJClick(); });
+    majorUpdateLabel_ = Text(offerPanel_,
                         QStringLiteral("Cette mise à jour \"majeure\" doit être réalisée.\n"
                                        "Cliquez sur \"Mettre à jour\"."),
                         ArialPixels(12, true), Qt::black, {353, 370});
-    LabelMajeure->setObjectName(QStringLiteral("LabelMajeure"));
+    majorUpdateLabel_->setObjectName(QStringLiteral("LabelMajeure"));
     // In the place of "Ne pas mettre à jour", within the panel's margin (that of the page).
-    LabelMajeure->setWordWrap(true);
-    const int labelWidth = WebBrowser1->geometry().right() + 1 - LabelMajeure->x();
-    LabelMajeure->setGeometry(LabelMajeure->x(), LabelMajeure->y(), labelWidth,
-                              LabelMajeure->heightForWidth(labelWidth));
-    LabelMajeure->hide();
-    PanelUPDATE->hide();
+    majorUpdateLabel_->setWordWrap(true);
+    const int labelWidth = offerView_->geometry().right() + 1 - majorUpdateLabel_->x();
+    majorUpdateLabel_->setGeometry(majorUpdateLabel_->x(), majorUpdateLabel_->y(), labelWidth,
+                              majorUpdateLabel_->heightForWidth(labelWidth));
+    majorUpdateLabel_->hide();
+    offerPanel_->hide();
 
-    Timer1.setInterval(StartDelay);
-    Timer1.setSingleShot(true);
-    connect(&Timer1, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer1Timer(); }); });
+    checkTimer_.setInterval(StartDelay);
+    checkTimer_.setSingleShot(true);
+    connect(&checkTimer_, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer1Timer(); }); });
     FormCreate();
 }
 
 void TFormLaucher::FormCreate() {
-    ProgramPath = FromQString(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
-    ProgramDir = FromQString(QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/"));
-    OfferFolders = {PathOf(QDir::currentPath()),
+    programPath_ = QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString();
+    programDir_ = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/").toStdString();
+    offerFolders_ = {PathOf(QDir::currentPath()),
                     PathOf(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))};
-    program_.texts.BuildTextTable();
     const QRect area = AvailableAreaOf(*this);
     if (!area.isEmpty()) move(KeptWithin(area, QRect(area.center() - rect().center(), size())));
 }
 
 void TFormLaucher::SetProgramPlace(std::string programPath, std::string programDir) {
-    ProgramPath = std::move(programPath);
-    ProgramDir = std::move(programDir);
+    programPath_ = std::move(programPath);
+    programDir_ = std::move(programDir);
 }
 
 void TFormLaucher::showEvent(QShowEvent*) {
     if (started_) return;
     started_ = true;
-    Timer1.start();
+    checkTimer_.start();
 }
 
 void TFormLaucher::paintEvent(QPaintEvent*) {
@@ -172,22 +166,19 @@ void TFormLaucher::keyPressEvent(QKeyEvent* event) {
     // Escape declines the update offered, as "Ne pas mettre à jour" does; a major update
     // cannot be declined.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (PanelUPDATE->isVisible() && BouttonPasMAJ->isVisible()) BouttonPasMAJ->Press();
+        if (offerPanel_->isVisible() && skipUpdateButton_->isVisible()) skipUpdateButton_->Press();
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
 void TFormLaucher::Timer1Timer() {
-    Timer1.stop();
-    program_.MessageForm();
-    program_.proxy = DetectProxy(program_.registry);
-    program_.requests.SetRoots(SiteRoot());
+    checkTimer_.stop();
     CheckForUpdate();
 }
 
 void TFormLaucher::CheckForUpdate() {
-    ServerRequests& requests = program_.requests;
+    ServerRequests& requests = requests_;
     requests.ClearResponse();
     try {
         requests.PostRequest(requests.SiteRoot() + UpdateCheckScript, UpdateCheckBody());
@@ -211,37 +202,32 @@ void TFormLaucher::CheckForUpdate() {
 }
 
 void TFormLaucher::ShowOffer(const UpdateOffer& offer) {
-    OfferPagePath = WriteOfferPage(OfferPageText(offer), OfferFolders);
-    if (OfferPagePath.empty()) {
-        ShowMessageDialog(program_.MessForm.get(), Utf8ToWindows1252Lossy(kOfferNotWritten), mkMessage);
+    offerPagePath_ = WriteOfferPage(OfferPageText(offer), offerFolders_);
+    if (offerPagePath_.empty()) {
+        ShowMessageDialog(messForm_, Utf8ToWindows1252Lossy(kOfferNotWritten), mkMessage);
         Terminate();
         return;
     }
-    WebBrowser1->Navigate(FromQString(QFile::decodeName(OfferPagePath.string().c_str())));
-    BouttonPasMAJ->setVisible(!offer.major);
-    LabelMajeure->setVisible(offer.major);
-    PanelUPDATE->show();
-    PanelUPDATE->raise();
+    offerView_->Navigate(QFile::decodeName(offerPagePath_.string().c_str()).toStdString());
+    skipUpdateButton_->setVisible(!offer.major);
+    majorUpdateLabel_->setVisible(offer.major);
+    offerPanel_->show();
+    offerPanel_->raise();
     // Return or Space accepts the update; Tab goes on to the other buttons.
-    setTabOrder(IAeverButton3, BouttonPasMAJ);
-    setTabOrder(BouttonPasMAJ, IAeverButton2);
-    IAeverButton3->setFocus(Qt::OtherFocusReason);
+    setTabOrder(updateButton_, skipUpdateButton_);
+    setTabOrder(skipUpdateButton_, quitButton_);
+    updateButton_->setFocus(Qt::OtherFocusReason);
 }
 
 void TFormLaucher::LaunchMainWindow() {
     setEnabled(false);
-    if (!program_.Interf) {
-        TInterf& window = program_.CreateMainWindow();
-        program_.RestoreInputs();
-        window.StartInformationView();
-    }
     hide();
-    program_.Interf->show();
+    emit mainWindowWanted();
 }
 
 void TFormLaucher::IAeverButton3Click() {
     // Whether or not the updater starts, the program ends so that its files can be replaced.
-    StartProgram(UpdaterFile(ProgramDir), UpdaterParameters(ProgramPath));
+    startProgram_(UpdaterFile(programDir_), UpdaterParameters(programPath_));
     Terminate();
 }
 
@@ -255,6 +241,6 @@ void TFormLaucher::IAeverButton2Click() {
 
 void TFormLaucher::Terminate() {
     ending_ = true;
-    program_.requests.Abort();
-    if (OnTerminate) OnTerminate();
+    requests_.Abort();
+    emit ended();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // The launcher: the program's first window. Half a second after it shows, it asks the maker's
-// server whether a newer version exists, then either opens the main window or shows the offer,
-// from which the user starts the updater, skips the update (unless it is major) or quits.
+// server whether a newer version exists, then either asks for the main window or shows the
+// offer, from which the user starts the updater, skips the update (unless it is major) or quits.
+// The program that owns it prepares the requests before showing it and answers its one demand,
+// mainWindowWanted.
 
 #include <QLabel>
 #include <QTimer>
@@ -17,9 +19,10 @@
 #include "platform/imageview.h"
 #include "platform/panels.h"
 #include "platform/shapedbutton.h"
+#include "shell/serverrequest.h"
 #include "shell/updateoffer.h"
 
-class AnalysisProgram;
+class TMessForm;
 
 // Writes the offer page in the first of the folders where it can be written; the path written,
 // or an empty path when none could take it.
@@ -27,6 +30,8 @@ std::filesystem::path WriteOfferPage(const std::string& page,
                                      const std::vector<std::filesystem::path>& folders);
 
 class TFormLaucher : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr int ClientWidth = 650;
     static constexpr int ClientHeight = 531;
@@ -34,24 +39,32 @@ public:
 
     using ProgramStarter = std::function<bool(const std::string& program, const std::string& parameters)>;
 
-    explicit TFormLaucher(AnalysisProgram& program);
+    // The check goes through requests, whose roots and proxy are set before the launcher shows.
+    explicit TFormLaucher(ServerRequests& requests);
 
-    // Opens the main window (created the first time, with the last inputs and the information
-    // view) and hides the launcher for good.
+    // Hides the launcher for good and asks for the main window.
     void LaunchMainWindow();
 
+    // Where the launcher's own messages show; none at first (a plain box shows them then).
+    void SetMessageForm(TMessForm* form) { messForm_ = form; }
+
     // What the launcher works with outside itself, which tests replace: the running program
-    // and its folder (ending with its separator), the folders where the offer page may go,
-    // how a program starts (as the system shell does), how the program ends, and the delay
-    // between the first show and the check.
+    // and its folder (ending with its separator, UTF-8), the folders where the offer page may go,
+    // how a program starts (as the system shell does), and the delay between the first show
+    // and the check.
     void SetProgramPlace(std::string programPath, std::string programDir);
-    void SetOfferFolders(std::vector<std::filesystem::path> folders) { OfferFolders = std::move(folders); }
-    void SetProgramStarter(ProgramStarter start) { StartProgram = std::move(start); }
-    void SetTerminate(std::function<void()> terminate) { OnTerminate = std::move(terminate); }
-    void SetStartDelay(std::chrono::milliseconds delay) { Timer1.setInterval(delay); }
+    void SetOfferFolders(std::vector<std::filesystem::path> folders) { offerFolders_ = std::move(folders); }
+    void SetProgramStarter(ProgramStarter start) { startProgram_ = std::move(start); }
+    void SetStartDelay(std::chrono::milliseconds delay) { checkTimer_.setInterval(delay); }
 
     // The offer page last written; empty when none was.
-    const std::filesystem::path& OfferPage() const { return OfferPagePath; }
+    const std::filesystem::path& OfferPage() const { return offerPagePath_; }
+
+signals:
+    // The check is over and the user goes on to the analysis: the main window is wanted.
+    void mainWindowWanted();
+    // The program is to end: the updater was started, or the user quit.
+    void ended();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,32 +81,32 @@ private:
     void BouttonPasMAJClick();  // "&Ne pas mettre à jour"
     void IAeverButton2Click();  // "&Quitter"
 
-    std::string ProgramPath;
-    std::string ProgramDir;
+    std::string programPath_;
+    std::string programDir_;
 
     // Where the offer page goes: the working folder, else the user's cache folder.
-    std::vector<std::filesystem::path> OfferFolders;
-    std::filesystem::path OfferPagePath;
+    std::vector<std::filesystem::path> offerFolders_;
+    std::filesystem::path offerPagePath_;
 
-    QLabel* LabelTitre;
-    QLabel* LabelVersion;
-    QLabel* LabelBeta;
-    ImageView* ImageProduit;
-    ShapedButton* IAeverButton2;
-    Panel* PanelUPDATE;
-    HtmlView* WebBrowser1;
-    ShapedButton* IAeverButton3;
-    ShapedButton* BouttonPasMAJ;
-    QLabel* LabelMajeure;
-    QTimer Timer1;
+    QLabel* titleLabel_;
+    QLabel* versionLabel_;
+    QLabel* betaLabel_;
+    ImageView* productPicture_;
+    ShapedButton* quitButton_;
+    Panel* offerPanel_;
+    HtmlView* offerView_;
+    ShapedButton* updateButton_;
+    ShapedButton* skipUpdateButton_;
+    QLabel* majorUpdateLabel_;
+    QTimer checkTimer_;
 
-    std::function<void()> OnTerminate;
-    ProgramStarter StartProgram;
+    ProgramStarter startProgram_;
 
     void ShowOffer(const UpdateOffer& offer);
     void Terminate();
 
-    AnalysisProgram& program_;
+    ServerRequests& requests_;
+    TMessForm* messForm_ = nullptr;
     bool started_ = false;
     bool ending_ = false;
 };

@@ -38,56 +38,56 @@ TMessForm::TMessForm(QWidget* parent)
     setModal(true);
     resize(ClientWidth, 440);
 
-    Panel1 = new Panel(this, Qt::white);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->SetBevels(Panel::Bevel::Lowered, Panel::Bevel::Lowered);
-    Panel1->SetSingleBorder(true);
+    framePanel_ = new Panel(this, Qt::white);
+    framePanel_->setObjectName(QStringLiteral("Panel1"));
+    framePanel_->SetBevels(Panel::Bevel::Lowered, Panel::Bevel::Lowered);
+    framePanel_->SetSingleBorder(true);
 
-    Panel2 = new Panel(Panel1, Qt::white);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setEnabled(false);  // takes neither focus nor input
-    Memo1 = new QPlainTextEdit(Panel2);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setFrameShape(QFrame::NoFrame);
-    Memo1->setReadOnly(true);
-    Memo1->setAccessibleName(QStringLiteral("Message"));
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    Memo1->document()->setDocumentMargin(0);
+    textPanel_ = new Panel(framePanel_, Qt::white);
+    textPanel_->setObjectName(QStringLiteral("Panel2"));
+    textPanel_->setEnabled(false);  // takes neither focus nor input
+    messageText_ = new QPlainTextEdit(textPanel_);
+    messageText_->setObjectName(QStringLiteral("Memo1"));
+    messageText_->setFrameShape(QFrame::NoFrame);
+    messageText_->setReadOnly(true);
+    messageText_->setAccessibleName(QStringLiteral("Message"));
+    messageText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    messageText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    messageText_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    messageText_->document()->setDocumentMargin(0);
     QFont memoFont(QStringLiteral("MS Sans Serif"));
     memoFont.setPixelSize(13);
     memoFont.setBold(true);
-    Memo1->setFont(memoFont);
-    QPalette memoPalette = Memo1->palette();
+    messageText_->setFont(memoFont);
+    QPalette memoPalette = messageText_->palette();
     memoPalette.setColor(QPalette::Base, Qt::white);
     memoPalette.setColor(QPalette::Text, Qt::black);
     memoPalette.setColor(QPalette::Disabled, QPalette::Text, Qt::black);
     memoPalette.setColor(QPalette::Disabled, QPalette::Base, Qt::white);
-    Memo1->setPalette(memoPalette);
+    messageText_->setPalette(memoPalette);
 
-    Panel3 = new Panel(Panel1, Qt::white);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    Edit1 = new QLineEdit(Panel3);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(40, 12, 345, 19);
-    Edit1->setAccessibleName(QStringLiteral("Réponse"));
+    inputPanel_ = new Panel(framePanel_, Qt::white);
+    inputPanel_->setObjectName(QStringLiteral("Panel3"));
+    inputEdit_ = new QLineEdit(inputPanel_);
+    inputEdit_->setObjectName(QStringLiteral("Edit1"));
+    inputEdit_->setGeometry(40, 12, 345, 19);
+    inputEdit_->setAccessibleName(QStringLiteral("Réponse"));
 
-    Panel4 = new Panel(Panel1, Qt::white);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
+    buttonPanel_ = new Panel(framePanel_, Qt::white);
+    buttonPanel_->setObjectName(QStringLiteral("Panel4"));
     QFont buttonFont(QStringLiteral("Tahoma"));
     buttonFont.setPixelSize(12);
-    OK = new ShapedButton(Panel4);
-    OK->setObjectName(QStringLiteral("OK"));
-    OK->SetCaption(QStringLiteral("&Ok"));
-    connect(OK, &ShapedButton::clicked, this, [this] { done(1); });
-    Annuler = new ShapedButton(Panel4);
-    Annuler->setObjectName(QStringLiteral("Annuler"));
-    Annuler->SetCaption(QStringLiteral("&Annuler"));
-    connect(Annuler, &ShapedButton::clicked, this, [this] { done(2); });
+    okButton_ = new ShapedButton(buttonPanel_);
+    okButton_->setObjectName(QStringLiteral("OK"));
+    okButton_->SetCaption(QStringLiteral("&Ok"));
+    connect(okButton_, &ShapedButton::clicked, this, [this] { done(1); });
+    cancelButton_ = new ShapedButton(buttonPanel_);
+    cancelButton_->setObjectName(QStringLiteral("Annuler"));
+    cancelButton_->SetCaption(QStringLiteral("&Annuler"));
+    connect(cancelButton_, &ShapedButton::clicked, this, [this] { done(2); });
     // Return in the field answers "&Ok"; Escape answers "&Annuler", as the close box does.
-    connect(Edit1, &QLineEdit::returnPressed, this, [this] { done(1); });
-    for (ShapedButton* button : {OK, Annuler}) {
+    connect(inputEdit_, &QLineEdit::returnPressed, this, [this] { done(1); });
+    for (ShapedButton* button : {okButton_, cancelButton_}) {
         button->setFont(buttonFont);
         button->resize(ButtonWidth, 22);
         button->move(button->x(), 17);
@@ -100,7 +100,7 @@ void TMessForm::ApplyMainWindowLook(const QImage& buttonPicture) {
     QPalette p = palette();
     p.setColor(QPalette::Window, kMainWindowGrey);
     setPalette(p);
-    for (ShapedButton* button : {OK, Annuler}) {
+    for (ShapedButton* button : {okButton_, cancelButton_}) {
         button->SetFaceColours(kMainWindowGrey, kMainWindowGrey);
         button->SetPicture(buttonPicture);
         button->SetCaptionLeft(kCaptionLeft);
@@ -109,12 +109,12 @@ void TMessForm::ApplyMainWindowLook(const QImage& buttonPicture) {
 
 int TMessForm::DisplayedLineCount(const QString& message) const {
     // The text area's width as the form lays it out, known before the form first shows.
-    const double width = ClientWidth - 2 * Panel1->BorderWidth() - kTextMargin;
+    const double width = ClientWidth - 2 * framePanel_->BorderWidth() - kTextMargin;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     int lines = 0;
     for (const QString& paragraph : message.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
-        QTextLayout layout(paragraph, Memo1->font());
+        QTextLayout layout(paragraph, messageText_->font());
         layout.setTextOption(option);
         layout.beginLayout();
         int pieces = 0;
@@ -150,15 +150,15 @@ int TMessForm::OuterWidth() const {
 }
 
 void TMessForm::LayoutPanels() {
-    Panel1->setGeometry(rect());
-    const int border = Panel1->BorderWidth();
+    framePanel_->setGeometry(rect());
+    const int border = framePanel_->BorderWidth();
     const int inner = width() - 2 * border;
     int y = border + TopMargin;
-    Panel2->setGeometry(border, y, inner, Panel2->height());
-    Memo1->setGeometry(kTextMargin, 0, inner - kTextMargin, Panel2->height());
-    y += Panel2->height();
-    Panel3->setGeometry(border, y, inner, InputRowHeight);
-    Panel4->setGeometry(border, height() - border - ButtonRowHeight, inner, ButtonRowHeight);
+    textPanel_->setGeometry(border, y, inner, textPanel_->height());
+    messageText_->setGeometry(kTextMargin, 0, inner - kTextMargin, textPanel_->height());
+    y += textPanel_->height();
+    inputPanel_->setGeometry(border, y, inner, InputRowHeight);
+    buttonPanel_->setGeometry(border, height() - border - ButtonRowHeight, inner, ButtonRowHeight);
 }
 
 void TMessForm::resizeEvent(QResizeEvent*) {
@@ -172,36 +172,36 @@ void TMessForm::reject() {
 int TMessForm::ShowMessage(const std::string& message, int kind) {
     if (windowHandle() == nullptr) create();  // the frame's size is known from here on
     const QString text = ToQString(message);
-    Memo1->setPlainText(text);
+    messageText_->setPlainText(text);
     setAccessibleDescription(text);  // what a screen reader reads as the form shows
-    Panel2->resize(Panel2->width(), DisplayedLineCount(text) * LineHeight + 25);
+    textPanel_->resize(textPanel_->width(), DisplayedLineCount(text) * LineHeight + 25);
 
-    OK->show();
+    okButton_->show();
     const int w = OuterWidth();
-    const int b = OK->width();
+    const int b = okButton_->width();
     switch (kind) {
         case mkMessage:
-            OK->move(RoundEven((w - b) / 2.0), OK->y());
-            Annuler->hide();
-            Panel3->hide();
+            okButton_->move(RoundEven((w - b) / 2.0), okButton_->y());
+            cancelButton_->hide();
+            inputPanel_->hide();
             break;
         case mkConfirm:
         case mkInput:
         case mkConfirmAlt:
-            OK->move(RoundEven((w - b) / 4.0), OK->y());
-            Annuler->move(RoundEven((w - b) * 0.75), Annuler->y());
-            Annuler->show();
-            Panel3->setVisible(kind == mkInput);
+            okButton_->move(RoundEven((w - b) / 4.0), okButton_->y());
+            cancelButton_->move(RoundEven((w - b) * 0.75), cancelButton_->y());
+            cancelButton_->show();
+            inputPanel_->setVisible(kind == mkInput);
             if (kind == mkInput) {
-                Edit1->setText(preset_);
-                Edit1->selectAll();
+                inputEdit_->setText(preset_);
+                inputEdit_->selectAll();
             }
             preset_.clear();
             break;
         default:
             break;
     }
-    const int outer = ButtonRowHeight + Panel2->height() + 80;
+    const int outer = ButtonRowHeight + textPanel_->height() + 80;
     setFixedSize(width(), outer - FrameHeight());
     LayoutPanels();
 
@@ -212,9 +212,9 @@ int TMessForm::ShowMessage(const std::string& message, int kind) {
         move(KeptWithin(desk, QRect(CentredOn(desk, outer), outer)));
     }
     if (kind == mkInput) {
-        Edit1->setFocus();
+        inputEdit_->setFocus();
     } else {
-        OK->setFocus();
+        okButton_->setFocus();
     }
     return exec();
 }

@@ -41,7 +41,7 @@ public:
     int OuterWidth() const;
 
     // The text of the input field as the user left it.
-    QString InputText() const { return Edit1->text(); }
+    QString InputText() const { return inputEdit_->text(); }
 
     // What the input field holds when the next question shows (empty otherwise).
     void PresetInput(const QString& text) { preset_ = text; }
@@ -51,14 +51,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    Panel* Panel1;
-    Panel* Panel2;
-    QPlainTextEdit* Memo1;
-    Panel* Panel3;
-    QLineEdit* Edit1;
-    Panel* Panel4;
-    ShapedButton* OK;
-    ShapedButton* Annuler;
+    Panel* framePanel_;
+    Panel* textPanel_;
+    QPlainTextEdit* messageText_;
+    Panel* inputPanel_;
+    QLineEdit* inputEdit_;
+    Panel* buttonPanel_;
+    ShapedButton* okButton_;
+    ShapedButton* cancelButton_;
     QString preset_;
 
     void LayoutPanels();

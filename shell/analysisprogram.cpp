@@ -1,16 +1,58 @@
 #include "shell/analysisprogram.h"
 
+#include <QCoreApplication>
 #include <QStandardPaths>
 
+#include "platform/application.h"
+#include "platform/guarded.h"
 #include "platform/qtextconvert.h"
+#include "platform/systemproxy.h"
 #include "protocol/productfiles.h"
 #include "protocol/serveraddress.h"
+#include "shell/Common.h"
 #include "shell/settingsstore.h"
+
+namespace {
+
+// The texts of the program are built before its first window.
+VariableText& Built(VariableText& texts) {
+    texts.BuildTextTable();
+    return texts;
+}
+
+}  // namespace
 
 AnalysisProgram::AnalysisProgram(ProgramTimings timings)
     : requests(proxy, timings.requestGuard),
-      FormLaucher(*this),
-      pageSources(proxy, timings.fetchWatchdog) {}
+      FormLaucher((Built(texts), requests)),
+      pageSources(proxy, timings.fetchWatchdog) {
+    QObject::connect(&FormLaucher, &TFormLaucher::mainWindowWanted, &FormLaucher,
+                     Guarded([this] { OpenMainWindow(); }));
+    QObject::connect(&FormLaucher, &TFormLaucher::ended, &FormLaucher, [] { QCoreApplication::quit(); });
+}
+
+AnalysisProgram::~AnalysisProgram() {
+    // The error event shows errors in this program's message form: not once the program is gone.
+    if (Application* application = Application::Instance()) application->OnException = Application::ShowExceptionBox;
+}
+
+void AnalysisProgram::Start() {
+    MessageForm();
+    FormLaucher.SetMessageForm(MessForm.get());
+    proxy = DetectProxy(registry);
+    requests.SetRoots(SiteRoot());
+    FormLaucher.show();
+}
+
+void AnalysisProgram::OpenMainWindow() {
+    if (!Interf) {
+        TInterf& window = CreateMainWindow();
+        QObject::connect(&window, &TInterf::closed, &window, [] { QCoreApplication::quit(); });
+        RestoreInputs();
+        window.StartInformationView();
+    }
+    Interf->show();
+}
 
 TMessForm& AnalysisProgram::MessageForm() {
     if (!MessForm) MessForm = std::make_unique<TMessForm>();
@@ -26,6 +68,13 @@ TInterf& AnalysisProgram::CreateMainWindow(PageSource* source) {
     if (!history) history = std::make_unique<HistoryStore>(HistoryPath());
     Interf = std::make_unique<TInterf>(AnalysisParts{engine, source != nullptr ? *source : pageSources, FormURL, texts, store, SiteRoot(), history.get(), read},
                                        ShellParts{requests, registry}, MessForm.get());
+    // From now on an error that reaches the top of the event loop shows in the program's own
+    // message form (the application logs it first).
+    if (Application* application = Application::Instance()) {
+        application->OnException = [this](const std::string& message) {
+            ShowUnhandledError(MessForm.get(), message);
+        };
+    }
     return *Interf;
 }
 
@@ -37,7 +86,7 @@ std::string AnalysisProgram::HistoryPath() {
 }
 
 void AnalysisProgram::RestoreInputs() {
-    Interf->Workspace().RestoreInputs(ToQString(ReadSetting(registry, "U1")),
-                                      ToQString(ReadSetting(registry, "U2")),
-                                      ToQString(ReadSetting(registry, "MC")));
+    Interf->Workspace().RestoreInputs(QString::fromStdString(ReadSetting(registry, "U1")),
+                                      QString::fromStdString(ReadSetting(registry, "U2")),
+                                      QString::fromStdString(ReadSetting(registry, "MC")));
 }

@@ -27,6 +27,17 @@ struct ProgramTimings {
 class AnalysisProgram {
 public:
     explicit AnalysisProgram(ProgramTimings timings = {});
+    ~AnalysisProgram();
+    AnalysisProgram(const AnalysisProgram&) = delete;
+    AnalysisProgram& operator=(const AnalysisProgram&) = delete;
+
+    // The program's start-up: the message form, the user's proxy and the maker's server roots,
+    // then the launcher, whose check leads to the main window or to the end of the program.
+    void Start();
+
+    // Opens the main window (created the first time, with the last inputs and the information
+    // view); closing it ends the program.
+    void OpenMainWindow();
 
     // The message form, created the first time.
     TMessForm& MessageForm();
@@ -46,7 +57,7 @@ public:
     Registry registry;
     ProxySettings proxy;
     ServerRequests requests;
-    VariableText texts;  // built when the launcher is created
+    VariableText texts;  // built before the launcher is created
     TFormLaucher FormLaucher;
     TdataM dataM;
     AnalysisEngine engine{dataM};

@@ -25,6 +25,16 @@ constexpr const char* kEmptyMessage =
 constexpr const char* kSendHelp = "Envoyer votre message à l'équipe Quenby";
 constexpr const char* kChangeHelp = "Changer l'adresse électronique à laquelle l'équipe Quenby vous répond";
 
+// The settings keep the address as UTF-8; the form and the server's request work in Windows-1252,
+// which every address the form accepts can be written in.
+std::string KnownAddress(const Registry& registry) {
+    return Utf8ToWindows1252Lossy(UserIdentifier(registry));
+}
+
+void KeepAddress(Registry& registry, const std::string& windows1252) {
+    StoreUserIdentifier(registry, Windows1252ToUtf8(windows1252));
+}
+
 }  // namespace
 
 std::optional<std::string> AddressProblem(const std::string& address) {
@@ -57,52 +67,52 @@ ContactPanel::ContactPanel(QWidget* parent, ServerRequests& requests, Registry& 
                            const VariableText& texts)
     : TransparentPanel(parent), requests_(requests), registry_(registry), texts_(texts) {
     setObjectName(QStringLiteral("PanelContact"));
-    PCTCTlabel1 = PanelTitle(this, QStringLiteral("Nous contacter"));
-    PCTCTlabel1->setObjectName(QStringLiteral("PCTCTlabel1"));
-    PCTCTlabel2 = new QLabel(QStringLiteral("Une remarque ? Une question ? Une suggestion ? \n"
+    titleLabel_ = PanelTitle(this, QStringLiteral("Nous contacter"));
+    titleLabel_->setObjectName(QStringLiteral("PCTCTlabel1"));
+    invitationLabel_ = new QLabel(QStringLiteral("Une remarque ? Une question ? Une suggestion ? \n"
                                             "N'hésitez pas à nous envoyer directement un message grâce à la "
                                             "zone de texte ci-dessous."),
                              this);
-    PCTCTlabel2->setObjectName(QStringLiteral("PCTCTlabel2"));
-    PCTCTlabel2->setFont(ArialPixels(12));
-    PCTCTlabel2->move(220, 30);
-    PCTCTlabel2->adjustSize();
-    Memomsg = new QPlainTextEdit(this);
-    Memomsg->setObjectName(QStringLiteral("Memomsg"));
-    Memomsg->setGeometry(16, 72, 657, 250);
-    Memomsg->setFont(ArialPixels(12));
-    Memomsg->setAccessibleName(QStringLiteral("Votre message"));
-    Memomsg->setTabChangesFocus(true);  // Tab goes on to "Envoyer"
-    PCTCTenvoyer = new ShapedButton(this);
-    PCTCTenvoyer->setObjectName(QStringLiteral("PCTCTenvoyer"));
-    PCTCTenvoyer->SetCaption(QStringLiteral("&Envoyer"));
-    PCTCTenvoyer->setFont(TahomaPixels(12));
-    PCTCTenvoyer->setGeometry(266, 335, 119, 22);
-    connect(PCTCTenvoyer, &ShapedButton::clicked, this, [this] { PCTCTenvoyerClick(); });
-    PCTCTenvoyer->setAccessibleDescription(QString::fromUtf8(kSendHelp));
-    PCTCTenvoyer->installEventFilter(this);
+    invitationLabel_->setObjectName(QStringLiteral("PCTCTlabel2"));
+    invitationLabel_->setFont(ArialPixels(12));
+    invitationLabel_->move(220, 30);
+    invitationLabel_->adjustSize();
+    messageEdit_ = new QPlainTextEdit(this);
+    messageEdit_->setObjectName(QStringLiteral("Memomsg"));
+    messageEdit_->setGeometry(16, 72, 657, 250);
+    messageEdit_->setFont(ArialPixels(12));
+    messageEdit_->setAccessibleName(QStringLiteral("Votre message"));
+    messageEdit_->setTabChangesFocus(true);  // Tab goes on to "Envoyer"
+    sendButton_ = new ShapedButton(this);
+    sendButton_->setObjectName(QStringLiteral("PCTCTenvoyer"));
+    sendButton_->SetCaption(QStringLiteral("&Envoyer"));
+    sendButton_->setFont(TahomaPixels(12));
+    sendButton_->setGeometry(266, 335, 119, 22);
+    connect(sendButton_, &ShapedButton::clicked, this, [this] { PCTCTenvoyerClick(); });
+    sendButton_->setAccessibleDescription(QString::fromUtf8(kSendHelp));
+    sendButton_->installEventFilter(this);
 
-    PCTCTadresse = new QLabel(this);
-    PCTCTadresse->setObjectName(QStringLiteral("PCTCTadresse"));
-    PCTCTadresse->setFont(ArialPixels(11));
-    PCTCTadresse->setGeometry(16, 364, 420, 18);
-    PCTCTchanger = new ShapedButton(this);
-    PCTCTchanger->setObjectName(QStringLiteral("PCTCTchanger"));
-    PCTCTchanger->SetCaption(QStringLiteral("&Changer d'adresse"));
-    PCTCTchanger->setFont(TahomaPixels(12));
-    PCTCTchanger->setGeometry(440, 362, 160, 22);
-    connect(PCTCTchanger, &ShapedButton::clicked, this, [this] { PCTCTchangerClick(); });
-    PCTCTchanger->setAccessibleDescription(QString::fromUtf8(kChangeHelp));
-    PCTCTchanger->installEventFilter(this);
+    addressLabel_ = new QLabel(this);
+    addressLabel_->setObjectName(QStringLiteral("PCTCTadresse"));
+    addressLabel_->setFont(ArialPixels(11));
+    addressLabel_->setGeometry(16, 364, 420, 18);
+    changeAddressButton_ = new ShapedButton(this);
+    changeAddressButton_->setObjectName(QStringLiteral("PCTCTchanger"));
+    changeAddressButton_->SetCaption(QStringLiteral("&Changer d'adresse"));
+    changeAddressButton_->setFont(TahomaPixels(12));
+    changeAddressButton_->setGeometry(440, 362, 160, 22);
+    connect(changeAddressButton_, &ShapedButton::clicked, this, [this] { PCTCTchangerClick(); });
+    changeAddressButton_->setAccessibleDescription(QString::fromUtf8(kChangeHelp));
+    changeAddressButton_->installEventFilter(this);
     ShowAddress();
 }
 
 void ContactPanel::ShowAddress() {
-    const std::string address = UserIdentifier(registry_);
-    PCTCTadresse->setText(address.empty()
+    const std::string address = KnownAddress(registry_);
+    addressLabel_->setText(address.empty()
                               ? QStringLiteral("Aucune adresse pour la réponse : elle vous sera demandée à l'envoi.")
                               : QStringLiteral("Réponse à : ") + ToQString(address));
-    PCTCTadresse->setToolTip(PCTCTadresse->text());
+    addressLabel_->setToolTip(addressLabel_->text());
 }
 
 void ContactPanel::showEvent(QShowEvent* event) {
@@ -111,12 +121,12 @@ void ContactPanel::showEvent(QShowEvent* event) {
 }
 
 bool ContactPanel::eventFilter(QObject* watched, QEvent* event) {
-    const bool send = watched == PCTCTenvoyer;
-    if (send || watched == PCTCTchanger) {
+    const bool send = watched == sendButton_;
+    if (send || watched == changeAddressButton_) {
         const QEvent::Type type = event->type();
-        if (OnHelp && (type == QEvent::Enter || type == QEvent::FocusIn))
-            OnHelp(QString::fromUtf8(send ? kSendHelp : kChangeHelp));
-        if (OnHelp && (type == QEvent::Leave || type == QEvent::FocusOut)) OnHelp({});
+        if (type == QEvent::Enter || type == QEvent::FocusIn)
+            emit helpChanged(QString::fromUtf8(send ? kSendHelp : kChangeHelp));
+        if (type == QEvent::Leave || type == QEvent::FocusOut) emit helpChanged({});
     }
     return TransparentPanel::eventFilter(watched, event);
 }
@@ -138,26 +148,26 @@ std::optional<std::string> ContactPanel::AskAddress(const std::string& known) {
 }
 
 std::optional<std::string> ContactPanel::AskedUserIdentifier() {
-    std::string identifier = UserIdentifier(registry_);
+    std::string identifier = KnownAddress(registry_);
     if (!identifier.empty() || messForm_ == nullptr) return identifier;
     const std::optional<std::string> asked = AskAddress({});
     if (!asked) return std::nullopt;
-    if (!asked->empty()) StoreUserIdentifier(registry_, *asked);
+    if (!asked->empty()) KeepAddress(registry_, *asked);
     ShowAddress();
     return asked;
 }
 
 void ContactPanel::PCTCTchangerClick() {
     if (messForm_ == nullptr || sending_) return;
-    const bool refocus = PCTCTchanger->hasFocus();
-    const std::optional<std::string> asked = AskAddress(UserIdentifier(registry_));
-    if (asked) StoreUserIdentifier(registry_, *asked);
+    const bool refocus = changeAddressButton_->hasFocus();
+    const std::optional<std::string> asked = AskAddress(KnownAddress(registry_));
+    if (asked) KeepAddress(registry_, *asked);
     ShowAddress();
-    if (refocus) PCTCTchanger->setFocus(Qt::OtherFocusReason);
+    if (refocus) changeAddressButton_->setFocus(Qt::OtherFocusReason);
 }
 
 void ContactPanel::PCTCTenvoyerClick() {
-    if (!PCTCTenvoyer->isEnabled() || sending_) return;
+    if (!sendButton_->isEnabled() || sending_) return;
     sending_ = true;
     // Disabled while it sends, the button loses the focus: a keyboard user gets it back.
     struct Done {
@@ -168,15 +178,15 @@ void ContactPanel::PCTCTenvoyerClick() {
             flag = false;
             if (refocus) button->setFocus(Qt::OtherFocusReason);
         }
-    } done{sending_, PCTCTenvoyer, PCTCTenvoyer->hasFocus()};
-    const DisabledWhile sending(*PCTCTenvoyer);
-    const std::string text = ContactMessageText(SplitLines(FromQString(Memomsg->toPlainText()), false));
+    } done{sending_, sendButton_, sendButton_->hasFocus()};
+    const DisabledWhile sending(*sendButton_);
+    const std::string text = ContactMessageText(SplitLines(FromQString(messageEdit_->toPlainText()), false));
     if (text.empty()) {
         ShowMessageDialog(messForm_, Utf8ToWindows1252Lossy(kEmptyMessage), mkMessage);
         return;
     }
     // A message too long even without an address is refused before the address is asked for.
-    const size_t length = ContactMessageBody(UserIdentifier(registry_), text).size();
+    const size_t length = ContactMessageBody(KnownAddress(registry_), text).size();
     if (length > MaxBodyBytes) {
         ShowMessageDialog(
             messForm_,
@@ -226,14 +236,14 @@ void ContactPanel::Send(const std::string& body) {
                           mkMessage);
         return;
     }
-    Memomsg->clear();
+    messageEdit_->clear();
     ShowMessageDialog(messForm_, texts_[ThanksEntry], mkMessage);
 }
 
 void ContactPanel::ApplyMainWindowLook(const QImage& buttonPicture, const QColor& face) {
-    for (ShapedButton* button : {PCTCTenvoyer, PCTCTchanger}) {
+    for (ShapedButton* button : {sendButton_, changeAddressButton_}) {
         button->SetFaceColours(face, face);
         button->SetPicture(buttonPicture);
     }
-    PCTCTenvoyer->SetCaptionLeft(30);
+    sendButton_->SetCaptionLeft(30);
 }

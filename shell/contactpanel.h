@@ -29,6 +29,8 @@ std::string ContactMessageText(const std::vector<std::string>& lines);
 std::string ContactMessageBody(const std::string& userIdentifier, const std::string& text);
 
 class ContactPanel : public TransparentPanel {
+    Q_OBJECT
+
 public:
     static constexpr const char* MessageScript = "message.php";
     static constexpr int ThanksEntry = 80;
@@ -54,24 +56,25 @@ public:
     // The main window gives the buttons their look.
     void ApplyMainWindowLook(const QImage& buttonPicture, const QColor& face);
 
-    // Told the explanation of the button under the pointer or with the focus (empty when it
-    // leaves), for the window's explanation line.
-    std::function<void(const QString&)> OnHelp;
-
     // The address line under the message, as the registry holds the address.
     void ShowAddress();
+
+signals:
+    // The explanation of the button under the pointer or with the focus (empty when it
+    // leaves), for the window's explanation line.
+    void helpChanged(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    QLabel* PCTCTlabel1;
-    QLabel* PCTCTlabel2;
-    QPlainTextEdit* Memomsg;
-    ShapedButton* PCTCTenvoyer;
-    QLabel* PCTCTadresse;
-    ShapedButton* PCTCTchanger;
+    QLabel* titleLabel_;
+    QLabel* invitationLabel_;
+    QPlainTextEdit* messageEdit_;
+    ShapedButton* sendButton_;
+    QLabel* addressLabel_;
+    ShapedButton* changeAddressButton_;
 
     // The identifier to send, asked for and stored when missing; nothing when the user
     // cancelled.

@@ -35,6 +35,6 @@ int main(int argc, char** argv) {
     Application::SetName(QStringLiteral("Quenby Ardentis"));
 
     AnalysisProgram program;
-    program.FormLaucher.show();
+    program.Start();
     return application.exec();
 }

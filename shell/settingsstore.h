@@ -1,7 +1,7 @@
 #pragma once
 
 // The settings store of the analysis program (the last inputs of the analysis panel and the
-// user's identity with the maker).
+// user's identity with the maker). Values are UTF-8 text.
 
 #include <optional>
 #include <string>

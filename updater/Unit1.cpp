@@ -291,8 +291,8 @@ std::string TForm1::SettingsFile() const {
 }
 
 ProxyPanelValues TForm1::PanelValues() const {
-    return {ProxyOupas->isChecked(), FromQString(EditProxy->text()), FromQString(EditPort->text()),
-            FromQString(utilisateur->text()), FromQString(motdepasse->text())};
+    return {ProxyOupas->isChecked(), EditProxy->text().toStdString(), EditPort->text().toStdString(),
+            utilisateur->text().toStdString(), motdepasse->text().toStdString()};
 }
 
 void TForm1::SaveProxySettings() {
@@ -327,26 +327,26 @@ void TForm1::ApplySettingsFields(const ProxySettingsRead& read) {
         PanelPROXY->setVisible(ProxyOupas->isChecked());
     }
     if (fields[1]) {
-        EditProxy->setText(ToQString(*fields[1]));
+        EditProxy->setText(QString::fromStdString(*fields[1]));
         proxy_.Host = *fields[1];
     }
     if (fields[2]) {
-        EditPort->setText(ToQString(*fields[2]));
+        EditPort->setText(QString::fromStdString(*fields[2]));
         proxy_.Port = *fields[2];
     }
     if (fields[3]) {
-        utilisateur->setText(ToQString(*fields[3]));
-        proxy_.User = FromQString(utilisateur->text());
+        utilisateur->setText(QString::fromStdString(*fields[3]));
+        proxy_.User = utilisateur->text().toStdString();
     }
     if (fields[4]) {
-        motdepasse->setText(ToQString(*fields[4]));
-        proxy_.Password = FromQString(motdepasse->text());
+        motdepasse->setText(QString::fromStdString(*fields[4]));
+        proxy_.Password = motdepasse->text().toStdString();
     }
 }
 
 void TForm1::ProxyOupasClick() {
     PanelPROXY->setVisible(ProxyOupas->isChecked());
-    proxy_.Host = ProxyOupas->isChecked() ? FromQString(EditProxy->text()) : std::string();
+    proxy_.Host = ProxyOupas->isChecked() ? EditProxy->text().toStdString() : std::string();
 }
 
 void TForm1::CheckIdtfHTTPClick() {

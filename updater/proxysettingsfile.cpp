@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "text/windows1252.h"
 #include "updater/UnitTrelvoCrypto.h"
 
 namespace {
@@ -13,12 +14,41 @@ namespace {
 // Five fields of at most 255 characters and their length bytes.
 constexpr size_t kLargestFile = 5 * (3 + MaxFieldLength);
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// The longest start of a UTF-8 text that holds at most limit bytes and ends on a whole character.
+std::string_view WholeCharactersWithin(std::string_view utf8, size_t limit) {
+    if (utf8.size() <= limit) return utf8;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+    return utf8.substr(0, end);
+}
+
 }  // namespace
+
+std::string StoredFieldText(std::string_view utf8) {
+    // Not UTF-8 at all: its characters are kept as far as Windows-1252 can.
+    if (!IsValidUtf8(utf8)) return Utf8ToWindows1252Lossy(utf8).substr(0, MaxFieldLength);
+    const std::string_view text = utf8;
+    // Windows-1252 writes the text when the text comes back whole from it ("?" stands for what it
+    // cannot write).
+    if (const std::optional<std::string> windows1252 = Utf8ToWindows1252(text);
+        windows1252 && Windows1252ToUtf8(*windows1252) == text && !windows1252->starts_with(kUtf8Mark)) {
+        return windows1252->substr(0, MaxFieldLength);
+    }
+    return std::string(kUtf8Mark) + std::string(WholeCharactersWithin(text, MaxFieldLength - kUtf8Mark.size()));
+}
+
+std::string FieldTextOf(std::string_view stored) {
+    if (stored.starts_with(kUtf8Mark) && IsValidUtf8(stored.substr(kUtf8Mark.size())))
+        return std::string(stored.substr(kUtf8Mark.size()));
+    return Windows1252ToUtf8(stored);
+}
 
 std::string ProxySettingsBytes(const ProxyPanelValues& values) {
     const std::string* texts[] = {&values.host, &values.port, &values.user, &values.password};
     std::string bytes = ScrambleField(values.useProxy ? "VRAI" : "FAUX", FieldStartValues[0]);
-    for (size_t i = 0; i < 4; ++i) bytes += ScrambleField(*texts[i], FieldStartValues[i + 1]);
+    for (size_t i = 0; i < 4; ++i) bytes += ScrambleField(StoredFieldText(*texts[i]), FieldStartValues[i + 1]);
     return bytes;
 }
 
@@ -33,7 +63,7 @@ ProxySettingsRead ReadProxySettingsBytes(std::string_view bytes) {
         const size_t length = byte(0) * 65025 + byte(1) * 255 + byte(2);
         pos += 3;
         if (length > MaxFieldLength || bytes.size() - pos < length) return read;
-        read.fields[field] = UnscrambleText(bytes.substr(pos, length), FieldStartValues[field]);
+        read.fields[field] = FieldTextOf(UnscrambleText(bytes.substr(pos, length), FieldStartValues[field]));
         pos += length;
     }
     read.complete = true;

@@ -1,7 +1,12 @@
 #pragma once
 
 // The updater's settings file "ProxyUPD.prm": five scrambled fields, the proxy switch ("VRAI"
-// or "FAUX"), host, port, user name and password. Texts are Windows-1252.
+// or "FAUX"), host, port, user name and password. The values are UTF-8 text. In the file, a
+// text that Windows-1252 can write is stored in Windows-1252, as it always was, so that every
+// updater reads it; any other text is stored as UTF-8 after the byte order mark EF BB BF (which
+// no Windows-1252 text of the file begins with), which older updaters read as a longer text of
+// their own characters. A stored field holds at most 255 bytes: a longer UTF-8 text is cut at
+// the last whole character that fits.
 
 #include <array>
 #include <filesystem>
@@ -20,11 +25,15 @@ struct ProxyPanelValues {
     std::string password;
 };
 
+// The bytes of one text in a field, before scrambling, and the text of a field's bytes.
+std::string StoredFieldText(std::string_view utf8);
+std::string FieldTextOf(std::string_view stored);
+
 // The file's bytes for the values.
 std::string ProxySettingsBytes(const ProxyPanelValues& values);
 
 // The fields of a file's bytes, read in order until one runs past the end (or claims more than
-// 255 characters): the texts read so far, and whether all five were read.
+// 255 characters): the texts read so far (UTF-8), and whether all five were read.
 struct ProxySettingsRead {
     std::array<std::optional<std::string>, 5> fields;
     bool complete = false;

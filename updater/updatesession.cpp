@@ -642,7 +642,7 @@ void UpdateSession::Dezipper() {
     std::vector<std::string> usersFiles;
     // (The store names it in the engine's text; the file system takes the system's own.)
     const fs::path settings =
-        fs::path(ToQString(Registry::StorePath()).toLocal8Bit().toStdString()).lexically_normal();
+        fs::path(QString::fromStdString(Registry::StorePath()).toLocal8Bit().toStdString()).lexically_normal();
     const fs::path inFolder = settings.lexically_relative(folder.lexically_normal());
     if (!inFolder.empty() && *inFolder.begin() != "..") usersFiles.push_back(inFolder.generic_string());
 

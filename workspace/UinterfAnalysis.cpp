@@ -88,10 +88,9 @@ QString SaveFileDialog(QWidget* parent, const QString& title, const QString& fil
 
 }  // namespace
 
-AnalysisWorkspace::AnalysisWorkspace(QWidget* window, FrameHost& frame, const AnalysisParts& parts)
+AnalysisWorkspace::AnalysisWorkspace(QWidget* window, const AnalysisParts& parts)
     : window_(window),
       fileDrops_(new FileDrops(window)),
-      frame_(frame),
       parts_(parts),
       run_(std::make_unique<AnalysisRun>(parts.engine, parts.pages)) {
     QObject::connect(run_.get(), &AnalysisRun::progressed, window,
@@ -296,8 +295,8 @@ void AnalysisWorkspace::OpenPastRun(const HistoryRun& run) {
     runContext_ = {run.Keyword, run.RemoveAccents, run.SplitTypographic, run.Time};
     Detail->ShowKeyword(ToQString(run.Keyword));
     Comparison->ShowKeyword(ToQString(run.Keyword));
-    frame_.RunEnded();
-    frame_.ShowNotice(QStringLiteral("Analyse %1 du %2 ouverte depuis l'historique")
+    emit runFinished();
+    emit noticed(QStringLiteral("Analyse %1 du %2 ouverte depuis l'historique")
                           .arg(run.Number)
                           .arg(QString::fromStdString(FrenchDateText(run.Time))));
 }
@@ -308,12 +307,12 @@ void AnalysisWorkspace::KeepRun() {
         parts_.history->Save(HistoryRunOf(state_.Store, runContext_.Keyword, runContext_.RemoveAccents,
                                           runContext_.SplitTypographic, runContext_.Time));
     } catch (const HistoryError& failure) {
-        frame_.ShowNotice(QString::fromStdString(failure.what()));
+        emit noticed(QString::fromStdString(failure.what()));
     }
 }
 
 QString AnalysisWorkspace::ExportFolder() const {
-    const QString kept = parts_.readInput ? ToQString(parts_.readInput(kExportFolderSetting)) : QString();
+    const QString kept = parts_.readInput ? QString::fromStdString(parts_.readInput(kExportFolderSetting)) : QString();
     if (!kept.isEmpty() && QFileInfo(kept).isDir()) return kept;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QFileInfo(documents).isDir() ? documents : QDir::homePath();
@@ -350,8 +349,8 @@ void AnalysisWorkspace::Export() {
         saved = WriteExportFile(path.toStdString(), ExportDocument(state_.Store, runContext_, format), error);
     }
     if (saved) {
-        if (parts_.storeInput) parts_.storeInput(kExportFolderSetting, FromQString(QFileInfo(path).absolutePath()));
-        frame_.ShowNotice(QStringLiteral("Fichier enregistré : %1").arg(QFileInfo(path).fileName()));
+        if (parts_.storeInput) parts_.storeInput(kExportFolderSetting, QFileInfo(path).absolutePath().toStdString());
+        emit noticed(QStringLiteral("Fichier enregistré : %1").arg(QFileInfo(path).fileName()));
     } else {
         PlainMessageBox("Quenby Ardentis",
                         FromQString(QStringLiteral("Le fichier %1 n'a pas pu être enregistré (%2).")
@@ -380,11 +379,11 @@ void AnalysisWorkspace::ButtonLancerClick() {
     state_.Store.TermLimit = WindowTermLimit;
     state_.Store.WithChecks = true;
 
-    frame_.RunBegins();
+    emit runStarted();
     if (parts_.storeInput) {
-        parts_.storeInput("U1", FromQString(PAGE->text()));
-        parts_.storeInput("U2", FromQString(PAGE2->text()));
-        parts_.storeInput("MC", FromQString(MC->text()));
+        parts_.storeInput("U1", PAGE->text().toStdString());
+        parts_.storeInput("U2", PAGE2->text().toStdString());
+        parts_.storeInput("MC", MC->text().toStdString());
     }
 
     StartRun();
@@ -404,7 +403,7 @@ void AnalysisWorkspace::StartRun() {
 }
 
 void AnalysisWorkspace::RunFinished() {
-    frame_.RunEnded();
+    emit runFinished();
     // Told after the results show, so that nothing covers it.
     KeepRun();
 }

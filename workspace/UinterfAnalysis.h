@@ -29,22 +29,10 @@
 class AnalysisEngine;
 class TFormURL;
 
-// What the analysis side tells the main window frame; the frame decides what the window shows.
-class FrameHost {
-public:
-    virtual ~FrameHost() = default;
-    // The inputs are taken: the window shows that a run is in progress.
-    virtual void RunBegins() = 0;
-    // Every page has its figures: the window shows the results.
-    virtual void RunEnded() = 0;
-    // A short news for the user (a file saved, a run that could not be kept), on the help line.
-    virtual void ShowNotice(const QString& text) { (void)text; }
-};
-
-// Reads one kept value ("DossierExport") back; empty when there is none.
+// Reads one kept value ("DossierExport") back, UTF-8; empty when there is none.
 using ReadInput = std::function<std::string(const std::string& name)>;
 
-// Keeps one input of the analysis panel ("U1", "U2" or "MC") for the next start.
+// Keeps one input of the analysis panel ("U1", "U2" or "MC") for the next start, UTF-8.
 using StoreInput = std::function<void(const std::string& name, const std::string& value)>;
 
 // The objects of the program the analysis side works with.
@@ -59,11 +47,15 @@ struct AnalysisParts {
     ReadInput readInput;
 };
 
-class AnalysisWorkspace {
+// What the analysis side tells the main window frame comes as signals; the frame decides what
+// the window shows.
+class AnalysisWorkspace : public QObject {
+    Q_OBJECT
+
 public:
     // Creates the panels on the window, hidden.
-    AnalysisWorkspace(QWidget* window, FrameHost& frame, const AnalysisParts& parts);
-    ~AnalysisWorkspace();
+    AnalysisWorkspace(QWidget* window, const AnalysisParts& parts);
+    ~AnalysisWorkspace() override;
     AnalysisWorkspace(const AnalysisWorkspace&) = delete;
     AnalysisWorkspace& operator=(const AnalysisWorkspace&) = delete;
 
@@ -122,6 +114,14 @@ public:
     // The figures of the last run and what the pointer designates. Read only.
     const AnalysisState& State() const { return state_; }
 
+signals:
+    // The inputs are taken: the window shows that a run is in progress.
+    void runStarted();
+    // Every page has its figures (or a past run is opened): the window shows the results.
+    void runFinished();
+    // A short news for the user (a file saved, a run that could not be kept), on the help line.
+    void noticed(const QString& text);
+
 private:
     // The start button: starts an analysis of the two addresses and returns; the results show
     // when the run has finished.
@@ -172,7 +172,6 @@ private:
     QObject* fileDrops_;
     std::string runKeyword_;
     ExportContext runContext_;  // what the run on show was, for the top of the exports
-    FrameHost& frame_;
     AnalysisParts parts_;
     std::unique_ptr<AnalysisRun> run_;
 };

@@ -86,7 +86,7 @@ void SaveLauncher(bool major, const char* checking, const char* offer) {
         server.delayMilliseconds = 600;
         QTimer::singleShot(800, [&] { Save(&launcher, checking); });
     }
-    launcher.show();
+    rig.program.Start();
     if (!QTest::qWaitFor([&] { return Named<Panel>(&launcher, "PanelUPDATE")->isVisible(); }, 10000))
         std::fprintf(stderr, "the launcher shows no offer\n");
     QTest::qWait(100);

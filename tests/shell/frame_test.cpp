@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <stdexcept>
 
 #include "platform/windowplacement.h"
@@ -200,7 +201,7 @@ TEST_F(Frame, SkinAndLayout) {
               static_cast<int>(std::nearbyint((675 - 157) / 2.0)));
     EXPECT_EQ(window->Background().pixelColor(100, 5), QColor(82, 112, 167));  // the drawn strip
     EXPECT_EQ(window->Background().pixelColor(0, 300), QColor(Qt::black));     // the outline
-    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1");
+    EXPECT_EQ(window->Status().CurrentState, WindowState::Start);
     EXPECT_EQ(window->Status().BarColour, QColor(255, 248, 235));
     EXPECT_TRUE(Named<TransparentPanel>(window, "Panelanalyse1")->isVisible());
     EXPECT_FALSE(Named<ImageView>(window, "ImageBas")->isVisible());  // no bottom entries in the start state
@@ -299,7 +300,7 @@ TEST_F(Frame, NewAnalysisReturnsToTheStartState) {
     const int plays = window->Sound().PlayCount();
     ASSERT_TRUE(window->Sound().IsOpen());
     ClickAt(Named<ImageView>(window, "ImageBas"), Middle(window->Status().BottomEntryRects, 1));
-    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1");
+    EXPECT_EQ(window->Status().CurrentState, WindowState::Start);
     EXPECT_EQ(window->Status().SelectedTopEntry, 0);
     EXPECT_TRUE(Named<TransparentPanel>(window, "Panelanalyse1")->isVisible());
     EXPECT_FALSE(Named<ImageView>(window, "ImageBas")->isVisible());
@@ -313,20 +314,105 @@ TEST_F(Frame, StopIsOfferedWhileARunIsInProgress) {
     ClickAt(Named<ImageView>(window, "ImageBas"), Middle(window->Status().BottomEntryRects, 1));
     EXPECT_EQ(pages.stops, 1);
     EXPECT_TRUE(window->Workspace().StopRequested());
-    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1ENCOURS");
+    EXPECT_EQ(window->Status().CurrentState, WindowState::Running);
 }
 
-TEST_F(Frame, AnErrorInAHandlerLeavesTheProgramRunningSilently) {
+// Each state's entries, as the bars draw them, their help lines and what they do.
+TEST(FrameStates, EachStateOffersItsEntries) {
+    struct Expected {
+        const char* caption;
+        const char* help;
+        EntryAction action;
+    };
+    const auto check = [](const std::vector<MenuEntry>& entries, const std::vector<Expected>& expected) {
+        ASSERT_EQ(entries.size(), expected.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            SCOPED_TRACE(expected[i].caption);
+            EXPECT_EQ(entries[i].caption, QString::fromUtf8(expected[i].caption));
+            EXPECT_EQ(entries[i].help, QString::fromUtf8(expected[i].help));
+            EXPECT_EQ(entries[i].action, expected[i].action);
+        }
+    };
+    const char* history = "Retrouver une analyse passée et voir ce qui a changé depuis";
+    check(EntriesOf(WindowState::Start).top, {{"Lancer", "Lancer une analyse", EntryAction::ShowInput},
+                                              {"Nous contacter", "Nous contacter", EntryAction::ShowContact},
+                                              {"Historique", history, EntryAction::ShowHistory}});
+    check(EntriesOf(WindowState::Start).bottom, {});
+    check(EntriesOf(WindowState::Running).top, {});
+    check(EntriesOf(WindowState::Running).bottom,
+          {{"Arrêter", "Arrêter la recherche en cours", EntryAction::StopRun}});
+    check(EntriesOf(WindowState::Finished).top,
+          {{"Tableau detaillé", "Analyser en détail une page Web.", EntryAction::ShowDetail},
+           {"Tableau comparatif", "Comparer deux pages web", EntryAction::ShowComparison},
+           {"Mots fréquents", "Voir les mots fréquents et les contrôles d'une page web", EntryAction::ShowTerms},
+           {"Historique", history, EntryAction::ShowHistory}});
+    check(EntriesOf(WindowState::Finished).bottom,
+          {{"Nouvelle analyse", "Lancer une nouvelle recherche", EntryAction::NewAnalysis},
+           {"Exporter", "Enregistrer les résultats (CSV, JSON) ou la vue (PNG)", EntryAction::Export}});
+}
+
+// The window follows the run: the running state on its start, the results at its end, the
+// inputs again from "Nouvelle analyse" (and from no other entry); each state's entries are the
+// ones drawn and named.
+TEST_F(Frame, TheWindowGoesThroughItsStates) {
+    const auto drawn = [this](bool top) {
+        std::vector<QString> captions;
+        const auto& rects = top ? window->Status().TopEntryRects : window->Status().BottomEntryRects;
+        for (const EntryRect& r : rects) {
+            const std::string name = (top ? "EntreeHaut" : "EntreeBas") + std::to_string(r.Entry);
+            const auto* entry = Named<BarEntry>(window, name.c_str());
+            captions.push_back(entry->text());
+        }
+        return captions;
+    };
+    const auto expected = [](const std::vector<MenuEntry>& entries) {
+        std::vector<QString> captions;
+        for (const MenuEntry& e : entries) captions.push_back(e.caption);
+        return captions;
+    };
+    EXPECT_EQ(window->Status().CurrentState, WindowState::Start);
+    window->RunBegins();
+    EXPECT_EQ(window->Status().CurrentState, WindowState::Running);
+    EXPECT_EQ(drawn(true), expected(EntriesOf(WindowState::Running).top));
+    EXPECT_EQ(drawn(false), expected(EntriesOf(WindowState::Running).bottom));
+    window->RunEnded();
+    EXPECT_EQ(window->Status().CurrentState, WindowState::Finished);
+    EXPECT_EQ(drawn(true), expected(EntriesOf(WindowState::Finished).top));
+    EXPECT_EQ(drawn(false), expected(EntriesOf(WindowState::Finished).bottom));
+    for (int entry = 1; entry <= 3; ++entry) {
+        ClickAt(Named<ImageView>(window, "MenuHaut"), Middle(window->Status().TopEntryRects, entry));
+        EXPECT_EQ(window->Status().CurrentState, WindowState::Finished) << entry;
+    }
+    ClickAt(Named<ImageView>(window, "ImageBas"), Middle(window->Status().BottomEntryRects, 1));
+    EXPECT_EQ(window->Status().CurrentState, WindowState::Start);
+    EXPECT_EQ(drawn(true), expected(EntriesOf(WindowState::Start).top));
+    EXPECT_TRUE(drawn(false).empty());
+    for (int entry = 1; entry <= 2; ++entry) {
+        ClickAt(Named<ImageView>(window, "MenuHaut"), Middle(window->Status().TopEntryRects, entry));
+        EXPECT_EQ(window->Status().CurrentState, WindowState::Start) << entry;
+    }
+}
+
+// An error that no handler catches reaches the top of the event loop: it is written on standard
+// error and shown in the program's message form, and the window goes on.
+TEST_F(Frame, AnErrorReachingTheTopIsLoggedAndShown) {
     pages.failOnStop = true;
     StartIdleRun();
-    bool boxShown = false;
+    QString shown;
     const auto watch = WhenModal([&](QWidget* modal) {
-        boxShown = true;
+        if (auto* form = dynamic_cast<TMessForm*>(modal)) {
+            if (const auto* text = form->findChild<QPlainTextEdit*>()) shown = text->toPlainText();
+        }
         modal->close();
     });
+    testing::internal::CaptureStderr();
     ClickAt(Named<ImageView>(window, "ImageBas"), Middle(window->Status().BottomEntryRects, 1));
     QTest::qWait(50);
-    EXPECT_FALSE(boxShown);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("erreur non traitée"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("panne"), std::string::npos) << logged;
+    EXPECT_TRUE(shown.contains(QStringLiteral("Une erreur inattendue"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("panne"))) << shown.toStdString();
     EXPECT_TRUE(window->isEnabled());
     EXPECT_TRUE(window->isVisible());
 }

@@ -192,7 +192,7 @@ TEST_F(Keyboard, AWholeSessionByKeysAlone) {
     Press(Qt::Key_Space);
 
     // After the run the focus is on the first entry of the top bar, the detailed view on show.
-    ASSERT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
+    ASSERT_EQ(window->Status().CurrentState, WindowState::Finished);
     EXPECT_TRUE(Shows("PanelTableauSimple"));
     EXPECT_EQ(window->Workspace().State().Store.Pages.size(), 2u);
     const Heard first = Focused();
@@ -216,7 +216,7 @@ TEST_F(Keyboard, AWholeSessionByKeysAlone) {
     ASSERT_TRUE(TabTo("Nouvelle analyse"));
     EXPECT_EQ(HelpLine(), "Lancer une nouvelle recherche");
     Press(Qt::Key_Return);
-    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1");
+    EXPECT_EQ(window->Status().CurrentState, WindowState::Start);
     EXPECT_TRUE(Shows("Panelanalyse1"));
     EXPECT_EQ(Focused().name, "URL 1");
 
@@ -276,7 +276,7 @@ TEST_F(Keyboard, EveryControlOfTheRoundShowsItHasTheFocus) {
     ASSERT_TRUE(TabTo("Lancer"));
     Press(Qt::Key_Return);
     RunFromTheFields();
-    ASSERT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
+    ASSERT_EQ(window->Status().CurrentState, WindowState::Finished);
     for (const char* screen : {"Tableau detaillé", "Tableau comparatif", "Mots fréquents", "Historique"}) {
         ASSERT_TRUE(TabTo(QString::fromUtf8(screen)));
         Press(Qt::Key_Return);
@@ -289,7 +289,7 @@ TEST_F(Keyboard, EveryControlOfTheRoundShowsItHasTheFocus) {
 TEST_F(Keyboard, TabLeavesTheGridPastTheExplanationOfAHeader) {
     ASSERT_TRUE(TabTo("URL 1"));
     RunFromTheFields();
-    ASSERT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
+    ASSERT_EQ(window->Status().CurrentState, WindowState::Finished);
     for (int i = 0; i < 10 && Focused().role != Role::Table; ++i) Press(Qt::Key_Tab);
     ASSERT_EQ(Focused().name, "Tableau detaillé");  // the grid
     Press(Qt::Key_Up);                              // "Nbr de blocs"
@@ -320,5 +320,5 @@ TEST_F(Keyboard, StopIsAtHandDuringARun) {
     Press(Qt::Key_Return);
     EXPECT_TRUE(window->Workspace().StopRequested());
     AwaitRun(window);
-    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
+    EXPECT_EQ(window->Status().CurrentState, WindowState::Finished);
 }

@@ -32,12 +32,12 @@ protected:
     // another.
     void StartAgainst(const std::string& root) {
         setenv("QUENBY_SITE_ROOT", root.c_str(), 1);
-        launcher.SetTerminate([this] { ++terminated; });
+        QObject::connect(&launcher, &TFormLaucher::ended, [this] { ++terminated; });
         launcher.SetProgramStarter([this](const std::string& program, const std::string& parameters) {
             started.push_back(program + "|" + parameters);
             return true;
         });
-        launcher.show();
+        program.Start();
         ASSERT_TRUE(QTest::qWaitFor([this] { return Ended(); }, 5000));
     }
     void TearDown() override { unsetenv("QUENBY_SITE_ROOT"); }
@@ -86,7 +86,7 @@ TEST_F(Launcher, NoUpdateOpensTheMainWindowWithTheLastInputs) {
     DataFolder data(Config(false, "[17, 42]", "0.6"));
     RunningServer server(data.path);
     WriteSetting(program.registry, "U1", "http://www.plage.example/");
-    WriteSetting(program.registry, "MC", "h\xf4tel");
+    WriteSetting(program.registry, "MC", "hôtel отель");
     StartAgainst(server.Root());
 
     ASSERT_TRUE(MainWindowShown());
@@ -96,7 +96,7 @@ TEST_F(Launcher, NoUpdateOpensTheMainWindowWithTheLastInputs) {
     EXPECT_FALSE(fs::exists(OfferFile()));
     EXPECT_EQ(Named<QLineEdit>(program.Interf.get(), "PAGE")->text(), "http://www.plage.example/");
     EXPECT_EQ(Named<QLineEdit>(program.Interf.get(), "PAGE2")->text(), "");  // absent: the field is emptied
-    EXPECT_EQ(Named<QLineEdit>(program.Interf.get(), "MC")->text(), QString::fromLatin1("h\xf4tel"));
+    EXPECT_EQ(Named<QLineEdit>(program.Interf.get(), "MC")->text(), QStringLiteral("hôtel отель"));
     EXPECT_EQ(program.requests.ServiceRoot(), server.Root() + "Liaison/ZVQEL/");
     EXPECT_EQ(program.Interf->NextInformationLoad(), std::chrono::milliseconds(50000));
     EXPECT_TRUE(server.Logged("127.0.0.1 POST /update/updateproduit.php 200"));
@@ -112,7 +112,7 @@ TEST_F(Launcher, AnOfferIsWrittenAndShown) {
             DataFolder data(Config(major, keys));
             RunningServer server(data.path);
             setenv("QUENBY_SITE_ROOT", server.Root().c_str(), 1);
-            form.show();
+            local.program.Start();
             ASSERT_TRUE(
                 QTest::qWaitFor([&] { return Named<Panel>(&form, "PanelUPDATE")->isVisible(); }, 5000));
             EXPECT_EQ(ReadBytes(fs::path(local.folder.filePath("maj.htm").toStdString())),
@@ -346,11 +346,11 @@ TEST_F(Launcher, TheKeyboardDrivesTheOffer) {
             return true;
         });
         int ended = 0;
-        form.SetTerminate([&] { ++ended; });
+        QObject::connect(&form, &TFormLaucher::ended, [&] { ++ended; });
         DataFolder data(Config(c.major, "[3, 4]"));
         RunningServer server(data.path);
         setenv("QUENBY_SITE_ROOT", server.Root().c_str(), 1);
-        form.show();
+        local.program.Start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return Named<Panel>(&form, "PanelUPDATE")->isVisible(); }, 5000));
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -385,11 +385,11 @@ TEST_F(Launcher, AHiddenOrDisabledButtonTakesNoKey) {
     MainWindowRig local{ProgramTimings{}};
     TFormLaucher& form = local.program.FormLaucher;
     int ended = 0;
-    form.SetTerminate([&] { ++ended; });
+    QObject::connect(&form, &TFormLaucher::ended, [&] { ++ended; });
     int starts = 0;
     form.SetProgramStarter([&](const std::string&, const std::string&) { return ++starts > 0; });
     form.SetStartDelay(std::chrono::hours(1));  // no check: the offer stays hidden
-    form.show();
+    local.program.Start();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     ASSERT_FALSE(Named<Panel>(&form, "PanelUPDATE")->isVisible());
@@ -422,3 +422,33 @@ TEST_F(Launcher, TheMajorUpdateNoticeStaysInsideThePanel) {
     EXPECT_EQ(label.right(), Named<HtmlView>(&launcher, "WebBrowser1")->geometry().right());
     EXPECT_TRUE(Named<QLabel>(&launcher, "LabelMajeure")->wordWrap());
 }
+
+// The program started as its main starts it ends when the launcher's "Quitter" is pressed, or
+// when the main window it opened is closed.
+TEST(ProgramStart, TheProgramEndsWithItsWindows) {
+    for (const bool throughTheMainWindow : {false, true}) {
+        SCOPED_TRACE(throughTheMainWindow ? "main window closed" : "Quitter");
+        setenv("QUENBY_SITE_ROOT", "http://127.0.0.1:1/", 1);
+        MainWindowRig rig{ProgramTimings{}};
+        TFormLaucher& launcher = rig.program.FormLaucher;
+        launcher.SetStartDelay(std::chrono::hours(1));  // no check
+        rig.program.Start();
+        EXPECT_TRUE(launcher.isVisible());
+        QTimer::singleShot(0, &launcher, [&] {
+            if (throughTheMainWindow) {
+                launcher.LaunchMainWindow();
+                ASSERT_TRUE(rig.program.Interf && rig.program.Interf->isVisible());
+                rig.program.Interf->close();
+            } else {
+                Named<ShapedButton>(&launcher, "IAeverButton2")->Press();
+            }
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QApplication::exit(1); });
+        guard.start(10000);
+        EXPECT_EQ(QApplication::exec(), 0);
+        unsetenv("QUENBY_SITE_ROOT");
+    }
+}
+

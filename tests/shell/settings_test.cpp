@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "shell/settingsstore.h"
-#include "text/windows1252.h"
 
 namespace {
 
@@ -23,23 +25,39 @@ protected:
     Registry registry;
 };
 
-std::string W(const char* utf8) {
-    return *Utf8ToWindows1252(utf8);
-}
-
 }  // namespace
 
 TEST_F(SettingsStore, FirstRunGivesEmptyValues) {
     for (const char* name : {"U1", "U2", "MC"}) EXPECT_EQ(ReadSetting(registry, name), "") << name;
 }
 
-TEST_F(SettingsStore, RoundTripWithAccents) {
-    WriteSetting(registry, "U1", "http://www.hotel-plage.example/");
-    WriteSetting(registry, "MC", W("été à l'hôtel"));
-    EXPECT_EQ(ReadSetting(registry, "U1"), "http://www.hotel-plage.example/");
-    EXPECT_EQ(ReadSetting(registry, "MC"), W("été à l'hôtel"));
-    // A second store on the same file sees them: they outlive the program.
-    EXPECT_EQ(ReadSetting(Registry(), "MC"), W("été à l'hôtel"));
+// Values are UTF-8 and kept whole, whatever their characters.
+TEST_F(SettingsStore, RoundTripWithAccentsAndOtherScripts) {
+    const std::vector<std::pair<const char*, std::string>> values = {
+        {"U1", "http://www.hotel-plage.example/"},
+        {"MC", "été à l'hôtel"},
+        {"U2", "http://пример.example/страница"},
+        {"DossierExport", "/home/ана/Документы/東京 €"},
+    };
+    for (const auto& [name, value] : values) WriteSetting(registry, name, value);
+    for (const auto& [name, value] : values) {
+        EXPECT_EQ(ReadSetting(registry, name), value) << name;
+        // A second store on the same file sees them: they outlive the program.
+        EXPECT_EQ(ReadSetting(Registry(), name), value) << name;
+    }
+}
+
+// What the earlier program stored (the same Unicode store, written from its own texts) reads
+// back as the same characters.
+TEST_F(SettingsStore, ValuesStoredEarlierReadTheSame) {
+    {
+        QSettings earlier(folder.path() + "/registry.ini", QSettings::IniFormat);
+        earlier.beginGroup(QStringLiteral("HKEY_LOCAL_MACHINE/SOFTWARE/Quenby/zvqe"));
+        earlier.setValue(QStringLiteral("MC"), QString::fromUtf8("Hôtel œuvre €"));
+        earlier.setValue(QStringLiteral("Usr"), QStringLiteral("marie@example.fr"));
+    }
+    EXPECT_EQ(ReadSetting(registry, "MC"), "Hôtel œuvre €");
+    EXPECT_EQ(UserIdentifier(registry), "marie@example.fr");
 }
 
 TEST_F(SettingsStore, FallsBackToTheFamilyKey) {

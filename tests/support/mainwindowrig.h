@@ -35,7 +35,7 @@ public:
     // Opens the main window with the given source of pages (the program's own by default).
     TInterf& Open(PageSource* source = nullptr) {
         TInterf& window = program.CreateMainWindow(source);
-        window.SetTerminate([this] { ++terminated; });
+        QObject::connect(&window, &TInterf::closed, [this] { ++terminated; });
         window.show();
         QApplication::processEvents();
         return window;

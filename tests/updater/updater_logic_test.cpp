@@ -79,13 +79,13 @@ TEST(UpdaterSettingsFile, LayoutAndRoundTrip) {
     EXPECT_EQ(fresh.substr(7), std::string(12, '\0'));
     EXPECT_EQ(UnscrambleText(fresh.substr(3, 4), FieldStartValues[0]), "FAUX");
 
-    const ProxyPanelValues values{true, "relais.example", "3128", "H\xe9l\xe8ne", std::string(255, 'p')};
+    const ProxyPanelValues values{true, "relais.example", "3128", "Hélène", std::string(255, 'p')};
     const std::string bytes = ProxySettingsBytes(values);
     const ProxySettingsRead read = ReadProxySettingsBytes(bytes);
     ASSERT_TRUE(read.complete);
     EXPECT_EQ(*read.fields[0], "VRAI");
     EXPECT_EQ(*read.fields[1], "relais.example");
-    EXPECT_EQ(*read.fields[3], "H\xe9l\xe8ne");
+    EXPECT_EQ(*read.fields[3], "Hélène");
     EXPECT_EQ(*read.fields[4], std::string(255, 'p'));
     EXPECT_EQ(ScrambleField(std::string(255, 'x'), 7).substr(0, 3), std::string("\0\1\0", 3));
     // The same text scrambles differently in two fields.
@@ -99,6 +99,53 @@ TEST(UpdaterSettingsFile, LayoutAndRoundTrip) {
     }
     // A field claiming more than 255 characters is not believed.
     EXPECT_FALSE(ReadProxySettingsBytes(std::string("\0\1\1", 3) + std::string(300, 'x')).complete);
+}
+
+// Texts Windows-1252 can write are stored as they always were, so that every updater reads them;
+// others are stored as UTF-8 behind a byte order mark, and files of earlier updaters read the same.
+TEST(UpdaterSettingsFile, TextsInAnyScript) {
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        std::string text;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"marie", "marie"},
+        {"Hélène", "H\xe9l\xe8ne"},
+        {"œuvre €", "\x9cuvre \x80"},
+        {"пароль€", mark + "пароль€"},
+        {"東京", mark + "東京"},
+        // A Windows-1252 text that would begin as the mark goes as UTF-8 too.
+        {"ï»¿x", mark + "ï»¿x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(StoredFieldText(c.text), c.stored);
+        EXPECT_EQ(FieldTextOf(c.stored), c.text);
+        const ProxySettingsRead read = ReadProxySettingsBytes(ProxySettingsBytes({true, "h", "1", "u", c.text}));
+        ASSERT_TRUE(read.complete);
+        EXPECT_EQ(*read.fields[4], c.text);
+    }
+    // A file of an earlier updater: Windows-1252 fields.
+    const std::string earlier = ScrambleField("VRAI", FieldStartValues[0]) +
+                                ScrambleField("relais", FieldStartValues[1]) +
+                                ScrambleField("3128", FieldStartValues[2]) +
+                                ScrambleField("Andr\xe9", FieldStartValues[3]) +
+                                ScrambleField("s\x80" "cret", FieldStartValues[4]);
+    const ProxySettingsRead read = ReadProxySettingsBytes(earlier);
+    ASSERT_TRUE(read.complete);
+    EXPECT_EQ(*read.fields[3], "André");
+    EXPECT_EQ(*read.fields[4], "s€cret");
+    EXPECT_EQ(ProxySettingsBytes({true, "relais", "3128", "André", "s€cret"}), earlier);
+
+    // A field holds 255 bytes: a longer UTF-8 text is cut after its last whole character.
+    std::string longText;
+    for (int i = 0; i < 200; ++i) longText += "я";  // two bytes each
+    const std::string stored = StoredFieldText(longText);
+    EXPECT_EQ(stored.size(), 3u + 252u);
+    EXPECT_EQ(FieldTextOf(stored), longText.substr(0, 252));
+    EXPECT_TRUE(ReadProxySettingsBytes(ProxySettingsBytes({true, "h", "1", "u", longText})).complete);
 }
 
 TEST(UpdaterSettingsFile, TheFileIsTheOwnersOnly) {

@@ -292,8 +292,8 @@ TEST_F(Updater, TheProxyPanelAndItsSettingsFile) {
     const ProxySettingsRead read = ReadProxySettingsBytes(ReadBytes(app / "ProxyUPD.prm"));
     ASSERT_TRUE(read.complete);
     EXPECT_EQ(*read.fields[0], "VRAI");
-    EXPECT_EQ(*read.fields[3], "H\xe9l\xe8ne");
-    EXPECT_EQ(form->Proxy().User, "H\xe9l\xe8ne");
+    EXPECT_EQ(*read.fields[3], "Hélène");
+    EXPECT_EQ(form->Proxy().User, "Hélène");
     EXPECT_EQ(messages, std::vector<std::string>{kNoConnection});  // the proxy "relais" is not there
 }
 
@@ -312,6 +312,45 @@ TEST_F(Updater, ProxyCredentialsGoWithAUserEvenWithoutIdentification) {
     EXPECT_TRUE(Start("http://maker.example/"));
     EXPECT_EQ(authorization, "Basic bWFyaWU6czNjcmV0");
     EXPECT_FALSE(Child<QCheckBox>("CheckIdtfHTTP")->isChecked());
+}
+
+// Credentials in any script reach the proxy as they were typed, in UTF-8, from the file as from
+// the panel.
+TEST_F(Updater, ProxyCredentialsInAnyScriptReachTheProxyWhole) {
+    std::vector<std::string> authorizations;
+    TestServer proxy;
+    proxy.Http().Post(".*", [&](const httplib::Request& req, httplib::Response& res) {
+        const std::string authorization = req.get_header_value("Proxy-Authorization");
+        if (!authorization.empty()) authorizations.push_back(authorization);
+        res.status = authorization.empty() ? 407 : 503;
+        if (authorization.empty()) res.set_header("Proxy-Authenticate", "Basic realm=\"relais\"");
+    });
+    proxy.Start();
+    const auto basic = [](const std::string& user, const std::string& password) {
+        return "Basic " + QByteArray::fromStdString(user + ":" + password).toBase64().toStdString();
+    };
+    Write(app / "ProxyUPD.prm",
+          ProxySettingsBytes({true, "127.0.0.1", std::to_string(proxy.Port()), "Пётр", "пароль€"}));
+    EXPECT_TRUE(Start("http://maker.example/"));
+    EXPECT_EQ(form->Proxy().User, "Пётр");
+    EXPECT_EQ(form->Proxy().Password, "пароль€");
+    ASSERT_FALSE(authorizations.empty());
+    EXPECT_EQ(authorizations.back(), basic("Пётр", "пароль€"));
+    EXPECT_EQ(Child<QLineEdit>("motdepasse")->text(), QStringLiteral("пароль€"));
+
+    // Typed in the panel, saved and tried again: the same.
+    ASSERT_TRUE(PanelShown());
+    {
+        auto* password = Child<QLineEdit>("motdepasse");
+        password->clear();
+        password->setFocus();
+        TypeText(password, QStringLiteral("密码Ω"));
+        QTest::mouseClick(Child("IAeverButton1"), Qt::LeftButton);
+        Settle();
+        EXPECT_EQ(form->Proxy().Password, "密码Ω");
+        EXPECT_EQ(authorizations.back(), basic("Пётр", "密码Ω"));
+        EXPECT_EQ(*ReadProxySettingsBytes(ReadBytes(app / "ProxyUPD.prm")).fields[4], "密码Ω");
+    }
 }
 
 TEST_F(Updater, ASettingsFileThatCannotBeWrittenIsNotRetriedForEver) {

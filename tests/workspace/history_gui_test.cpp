@@ -123,7 +123,7 @@ TEST_F(HistoryScreen, RunsAreListedNewestFirstFilteredAndOpenedWithoutFetching) 
     List()->setCurrentIndex(List()->model()->index(1, 0));
     QTest::keyClick(List(), Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
+    EXPECT_EQ(window->Status().CurrentState, WindowState::Finished);
     EXPECT_TRUE(Named<TransparentPanel>(window, "PanelTableauSimple")->isVisible());
     const RunStore& store = analysis->State().Store;
     ASSERT_EQ(store.Pages.size(), 2u);
@@ -338,7 +338,7 @@ TEST(FrameOnScreen, TheUrlListCoversNeitherTheMeasuresNorTheCharts) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QApplication::processEvents();
     TFormURL& urls = rig.formURL;
-    ASSERT_TRUE(Named<QWidget>(&window, "panelcomparatif")->isVisible()) << window.Status().CurrentState.toStdString();
+    ASSERT_TRUE(Named<QWidget>(&window, "panelcomparatif")->isVisible()) << static_cast<int>(window.Status().CurrentState);
     ASSERT_TRUE(urls.isVisible()) << urls.Docked();
     const auto onScreen = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
     const QRect list = urls.Docked() ? onScreen(&urls) : urls.frameGeometry();

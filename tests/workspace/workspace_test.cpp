@@ -126,7 +126,7 @@ TEST_F(Workspace, InitialInputs) {
 TEST_F(Workspace, AWholeRunFromTypedInputsToTheDetailedView) {
     Run(At("/detail"), At("/other"), QStringLiteral("Hôtel"));
 
-    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
+    EXPECT_EQ(window->Status().CurrentState, WindowState::Finished);
     EXPECT_EQ(window->Status().SelectedTopEntry, 1);
     EXPECT_TRUE(Named<TransparentPanel>(window, "PanelTableauSimple")->isVisible());
     EXPECT_FALSE(Named<TransparentPanel>(window, "PanelAttente")->isVisible());
@@ -140,7 +140,7 @@ TEST_F(Workspace, AWholeRunFromTypedInputsToTheDetailedView) {
     EXPECT_EQ(Named<Label>(window, "LabelMC2")->text(), "Hotel");
     EXPECT_EQ(ReadSetting(rig.registry, "U1"), At("/detail"));
     EXPECT_EQ(ReadSetting(rig.registry, "U2"), At("/other"));
-    EXPECT_EQ(ReadSetting(rig.registry, "MC"), FromQString(QStringLiteral("Hôtel")));
+    EXPECT_EQ(ReadSetting(rig.registry, "MC"), "Hôtel");
 
     // The grid.
     EXPECT_EQ(Row(0), "|Nbr de blocs|Nbr de mots|Nbr d'occurences|Densité");
@@ -285,7 +285,7 @@ TEST_F(Workspace, AnEmptyKeywordIsRefusedWithABox) {
     }));
     // Nothing was fetched; the input panel waits.
     EXPECT_EQ(countedHits.load(), 0);
-    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1");
+    EXPECT_EQ(window->Status().CurrentState, WindowState::Start);
     EXPECT_TRUE(Named<TransparentPanel>(window, "Panelanalyse1")->isVisible());
 }
 
@@ -303,7 +303,7 @@ TEST(WorkspaceTimeout, APageWithoutAnswerInTimeSaysSo) {
     QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
     AwaitRun(window);
     QApplication::processEvents();
-    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
+    EXPECT_EQ(window->Status().CurrentState, WindowState::Finished);
     // The code of the Parts for an abandoned fetch, and what happened.
     EXPECT_EQ(Named<Label>(window, "LabelCodeRetour")->text(), "404");
     EXPECT_EQ(Named<QLabel>(window, "LabelRaison")->text(), "Délai dépassé : pas de réponse complète dans le temps imparti");
@@ -314,7 +314,7 @@ TEST_F(Workspace, AccentsRemovedOrKept) {
     EXPECT_EQ(Named<QLineEdit>(window, "MC")->text(), "ete");
     EXPECT_EQ(Named<Label>(window, "LabelMC1")->text(), "ete");
     EXPECT_EQ(Named<Label>(window, "LabelMC2")->text(), "ete");
-    EXPECT_EQ(ReadSetting(rig.registry, "MC"), FromQString(QStringLiteral("été")));
+    EXPECT_EQ(ReadSetting(rig.registry, "MC"), "été");
 
     ClickAt(Named<ImageView>(window, "ImageBas"), window->Status().BottomEntryRects.at(0).Rect.center());
     QTest::mouseClick(Named<QCheckBox>(window, "CheckAccent"), Qt::LeftButton);
@@ -529,12 +529,12 @@ TEST_F(Workspace, TheUrlListWindow) {
 
 TEST_F(Workspace, StopDuringARunSkipsWhatIsLeft) {
     QTimer::singleShot(300, [this] {
-        ASSERT_EQ(window->Status().CurrentState, "ANALYSE1ENCOURS");
+        ASSERT_EQ(window->Status().CurrentState, WindowState::Running);
         ASSERT_TRUE(Named<TransparentPanel>(window, "PanelAttente")->isVisible());
         ClickAt(Named<ImageView>(window, "ImageBas"), window->Status().BottomEntryRects.at(0).Rect.center());
     });
     Run(At("/silent"), At("/counted"), QStringLiteral("hotel"));
-    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
+    EXPECT_EQ(window->Status().CurrentState, WindowState::Finished);
     EXPECT_TRUE(Named<TransparentPanel>(window, "PanelTableauSimple")->isVisible());
     EXPECT_EQ(analysis->State().Store.Pages[0].Figures.Summary.StatusCode, 404);
     EXPECT_TRUE(analysis->State().Store.Pages[1].Skipped);
@@ -614,7 +614,7 @@ TEST_F(Workspace, EnterInAnyFieldStartsTheAnalysisAndUrl1HasTheFocus) {
     TypeInto(Named<QLineEdit>(window, "MC"), QStringLiteral("hotel"));
     QTest::keyClick(Named<QLineEdit>(window, "MC"), Qt::Key_Return);
     AwaitRun(window);
-    EXPECT_EQ(window->Status().CurrentState, "ANALYSE1FINI");
+    EXPECT_EQ(window->Status().CurrentState, WindowState::Finished);
     EXPECT_EQ(Row(1), "TITLE|1|3|1|33%");
 }
 
