@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "shell/Common.h"
 #include "tests/support/guitesting.h"
@@ -69,7 +70,11 @@ void SaveDialog(TMessForm& form, const char* message, int kind, const char* name
 // The demo data of the maker's server, offering 0.7 (major or not).
 void DemoData(const fs::path& folder, bool major) {
     fs::copy(QUENBY_DEMO, folder, fs::copy_options::overwrite_existing | fs::copy_options::recursive);
-    std::string config = ReadBytes(folder / "server-offre.json");
+    std::string config = ReadBytes(folder / "server.json");
+    for (const std::string_view version : {"\"version\": \"0.6\"", "\"package\": \"v0.6\""}) {
+        const size_t at = config.find(version);
+        if (at != std::string::npos) config[at + version.size() - 2] = '7';
+    }
     if (major) config.replace(config.find("\"major\": false"), 14, "\"major\": true");
     Write(folder / "server.json", config);
 }
