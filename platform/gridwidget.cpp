@@ -2,7 +2,9 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -16,8 +18,6 @@
 #include "platform/application.h"
 
 namespace {
-
-constexpr int kTextPadding = 3;
 
 // One cell of a grid for screen readers: a header cell of the fixed row or column, or a data
 // cell with its headers. It lives as long as its grid's table interface.
@@ -207,6 +207,19 @@ private:
     mutable std::map<std::pair<int, int>, QAccessible::Id> cells_;  // by (column, row)
 };
 
+// Hands a tooltip asked of the grid itself to its viewport, which covers the whole grid: the
+// same point in both.
+class TooltipToViewport : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ToolTip) return false;
+        auto* grid = static_cast<GridWidget*>(watched);
+        QCoreApplication::sendEvent(grid->viewport(), event);
+        return true;
+    }
+};
+
 QAccessibleInterface* GridAccessibleFactory(const QString&, QObject* object) {
     if (auto* grid = dynamic_cast<GridWidget*>(object)) return new GridAccessible(grid);
     return nullptr;
@@ -214,117 +227,239 @@ QAccessibleInterface* GridAccessibleFactory(const QString&, QObject* object) {
 
 }  // namespace
 
-GridWidget::GridWidget(QWidget* parent) : QWidget(parent) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(GridAccessibleFactory);
-        return true;
-    }();
-    (void)factoryInstalled;
-    setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::StrongFocus);
-    fixedFont_.setBold(true);
-}
-
-void GridWidget::SetSize(int columns, int rows) {
-    const bool resized = std::max(0, columns) != columnCount_ || std::max(0, rows) != rowCount_;
-    columnCount_ = std::max(0, columns);
-    rowCount_ = std::max(0, rows);
-    widths_.resize(columnCount_, defaultWidth_);
-    heights_.resize(rowCount_, defaultHeight_);
+bool GridModel::Resize(int columns, int rows) {
+    columns = std::max(0, columns);
+    rows = std::max(0, rows);
+    if (columns == columnCount_ && rows == rowCount_) return false;
+    beginResetModel();
+    columnCount_ = columns;
+    rowCount_ = rows;
     cells_.resize(rowCount_);
     for (auto& row : cells_) row.resize(columnCount_);
-    update();
-    if (resized && QAccessible::isActive()) {
-        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
-        QAccessible::updateAccessibility(&event);
-    }
+    endResetModel();
+    return true;
 }
 
-void GridWidget::SetFixed(int columns, int rows) {
+void GridModel::SetFixed(int columns, int rows) {
     fixedColumns_ = columns;
     fixedRows_ = rows;
-    update();
 }
 
-void GridWidget::SetCell(int column, int row, const QString& text) {
-    if (!HasCell(column, row)) return;
-    if (cells_[row][column] == text) return;
+bool GridModel::SetText(int column, int row, const QString& text) {
+    if (!HasCell(column, row) || cells_[row][column] == text) return false;
     cells_[row][column] = text;
-    update();
-    TellScreenReaders(QAccessible::NameChanged, column, row);
+    const QModelIndex cell = index(row, column);
+    emit dataChanged(cell, cell);
+    return true;
 }
 
-QString GridWidget::Cell(int column, int row) const {
-    if (!HasCell(column, row)) return {};
-    return cells_[row][column];
+QString GridModel::Text(int column, int row) const {
+    return HasCell(column, row) ? cells_[row][column] : QString();
 }
 
-void GridWidget::SetCellDescription(int column, int row, const QString& description) {
-    if (!HasCell(column, row)) return;
-    if (CellDescription(column, row) == description) return;
+bool GridModel::SetDescription(int column, int row, const QString& description) {
+    if (!HasCell(column, row) || Description(column, row) == description) return false;
     descriptions_[{column, row}] = description;
-    TellScreenReaders(QAccessible::DescriptionChanged, column, row);
+    const QModelIndex cell = index(row, column);
+    emit dataChanged(cell, cell, {Qt::AccessibleDescriptionRole});
+    return true;
 }
 
-QString GridWidget::CellDescription(int column, int row) const {
+QString GridModel::Description(int column, int row) const {
     if (!HasCell(column, row)) return {};
     const auto found = descriptions_.find({column, row});
     return found == descriptions_.end() ? QString() : found->second;
 }
 
+CellStyle GridModel::DefaultStyle(int column, int row) const {
+    return {IsFixed(column, row) ? QColor(240, 240, 240) : QColor(Qt::white), QColor(Qt::black),
+            IsFixed(column, row) && fixedFont_.bold()};
+}
+
+CellStyle GridModel::StyleOf(int column, int row) const {
+    CellStyle style = DefaultStyle(column, row);
+    if (styler_ && HasCell(column, row)) RunGuarded([&] { styler_(row, column, style); });
+    return style;
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !HasCell(index.column(), index.row())) return {};
+    const int column = index.column();
+    const int row = index.row();
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return cells_[row][column];
+        case Qt::AccessibleDescriptionRole:
+            return Description(column, row);
+        case CellStyleRole:
+            return QVariant::fromValue(StyleOf(column, row));
+        case Qt::BackgroundRole:
+            return QBrush(StyleOf(column, row).background);
+        case Qt::ForegroundRole:
+            return QBrush(StyleOf(column, row).fontColour);
+        case Qt::FontRole: {
+            QFont font = FontOf(column, row);
+            font.setBold(StyleOf(column, row).bold);
+            return font;
+        }
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto style = index.data(GridModel::CellStyleRole).value<CellStyle>();
+    QFont font = index.data(Qt::FontRole).value<QFont>();
+    font.setBold(style.bold);
+    const QRect cell(option.rect.topLeft(), option.rect.size() - QSize(GridWidget::GridLineWidth,
+                                                                       GridWidget::GridLineWidth));
+    painter->save();
+    painter->fillRect(cell, style.background);
+    painter->setFont(font);
+    painter->setPen(style.fontColour);
+    painter->drawText(cell.adjusted(TextPadding, 0, -TextPadding, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      index.data(Qt::DisplayRole).toString());
+    painter->setPen(gridLine_);
+    painter->drawLine(cell.right() + 1, cell.top(), cell.right() + 1, cell.bottom() + 1);
+    painter->drawLine(cell.left(), cell.bottom() + 1, cell.right() + 1, cell.bottom() + 1);
+    // The focus: a black frame with a white one inside, seen on every cell colour.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(Qt::black, 2));
+        painter->drawRect(cell.adjusted(1, 1, -1, -1));
+        painter->setPen(QPen(Qt::white, 1));
+        painter->drawRect(cell.adjusted(2, 2, -3, -3));
+    }
+    painter->restore();
+}
+
+GridWidget::GridWidget(QWidget* parent)
+    : QTableView(parent), model_(new GridModel(this)), delegate_(new GridDelegate(this)) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(GridAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
+    setModel(model_);
+    setItemDelegate(delegate_);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setShowGrid(false);  // the delegate draws the lines, on the right and bottom of each cell
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);  // Tab leaves the grid for the next control
+    setAutoScroll(false);
+    setCornerButtonEnabled(false);
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        header->hide();
+        header->setMinimumSectionSize(0);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+    }
+    horizontalHeader()->setDefaultSectionSize(defaultWidth_ + GridLineWidth);
+    verticalHeader()->setDefaultSectionSize(defaultHeight_ + GridLineWidth);
+    viewport()->setBackgroundRole(QPalette::Window);
+    viewport()->setMouseTracking(true);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    installEventFilter(new TooltipToViewport(this));
+}
+
+void GridWidget::SetSize(int columns, int rows) {
+    const bool resized = model_->Resize(columns, rows);
+    widths_.resize(ColCount(), defaultWidth_);
+    heights_.resize(RowCount(), defaultHeight_);
+    ApplySizes();
+    if (resized) SyncCurrentIndex();
+    viewport()->update();
+}
+
+void GridWidget::ApplySizes() {
+    for (int c = 0; c < ColCount(); ++c) setColumnWidth(c, widths_[c] + GridLineWidth);
+    for (int r = 0; r < RowCount(); ++r) setRowHeight(r, heights_[r] + GridLineWidth);
+}
+
+void GridWidget::SetFixed(int columns, int rows) {
+    model_->SetFixed(columns, rows);
+    SyncCurrentIndex();
+    viewport()->update();
+}
+
+void GridWidget::SetCell(int column, int row, const QString& text) {
+    if (model_->SetText(column, row, text)) TellScreenReaders(QAccessible::NameChanged, column, row);
+}
+
+QString GridWidget::Cell(int column, int row) const {
+    return model_->Text(column, row);
+}
+
+void GridWidget::SetCellDescription(int column, int row, const QString& description) {
+    if (model_->SetDescription(column, row, description))
+        TellScreenReaders(QAccessible::DescriptionChanged, column, row);
+}
+
+QString GridWidget::CellDescription(int column, int row) const {
+    return model_->Description(column, row);
+}
+
 void GridWidget::SetColWidth(int column, int width) {
-    if (column < 0 || column >= columnCount_) return;
+    if (column < 0 || column >= ColCount()) return;
     widths_[column] = width;
-    update();
+    setColumnWidth(column, width + GridLineWidth);
 }
 
 void GridWidget::SetRowHeight(int row, int height) {
-    if (row < 0 || row >= rowCount_) return;
+    if (row < 0 || row >= RowCount()) return;
     heights_[row] = height;
-    update();
+    QTableView::setRowHeight(row, height + GridLineWidth);
 }
 
 void GridWidget::SetDefaultRowHeight(int height) {
     defaultHeight_ = height;
     std::fill(heights_.begin(), heights_.end(), height);
-    update();
+    verticalHeader()->setDefaultSectionSize(height + GridLineWidth);
+    ApplySizes();
 }
 
 void GridWidget::SetCellFont(const QFont& font) {
-    cellFont_ = font;
-    update();
+    model_->SetCellFont(font);
+    viewport()->update();
 }
 
 void GridWidget::SetFixedFont(const QFont& font) {
-    fixedFont_ = font;
-    update();
+    model_->SetFixedFont(font);
+    viewport()->update();
 }
 
 void GridWidget::SetGridLineColour(const QColor& colour) {
-    gridLine_ = colour;
-    update();
+    delegate_->SetGridLineColour(colour);
+    viewport()->update();
 }
 
 void GridWidget::AutoSizeColumns(int margin) {
-    for (int c = 0; c < columnCount_; ++c) {
+    for (int c = 0; c < ColCount(); ++c) {
         int widest = 0;
-        for (int r = 0; r < rowCount_; ++r) {
-            widest = std::max(widest, QFontMetrics(FontOf(c, r)).horizontalAdvance(cells_[r][c]));
-        }
-        widths_[c] = widest + 2 * kTextPadding + margin;
+        for (int r = 0; r < RowCount(); ++r)
+            widest = std::max(widest, QFontMetrics(FontOf(c, r)).horizontalAdvance(Cell(c, r)));
+        widths_[c] = widest + 2 * GridDelegate::TextPadding + margin;
     }
-    update();
+    ApplySizes();
 }
 
 void GridWidget::AutoSizeRows(int margin) {
-    for (int r = 0; r < rowCount_; ++r) {
+    for (int r = 0; r < RowCount(); ++r) {
         int tallest = 0;
-        for (int c = 0; c < columnCount_; ++c)
-            tallest = std::max(tallest, QFontMetrics(FontOf(c, r)).height());
+        for (int c = 0; c < ColCount(); ++c) tallest = std::max(tallest, QFontMetrics(FontOf(c, r)).height());
         heights_[r] = tallest + margin;
     }
-    update();
+    ApplySizes();
 }
 
 void GridWidget::FitToCells() {
@@ -335,20 +470,14 @@ void GridWidget::FitToCells() {
     resize(w + GridLineWidth, h + GridLineWidth);
 }
 
-CellStyle GridWidget::DefaultStyle(int column, int row) const {
-    return {IsFixed(column, row) ? QColor(240, 240, 240) : QColor(Qt::white), QColor(Qt::black),
-            IsFixed(column, row) && fixedFont_.bold()};
-}
-
 void GridWidget::SetCellStyler(CellStyler styler) {
-    styler_ = std::move(styler);
-    update();
+    model_->SetCellStyler(std::move(styler));
+    viewport()->update();
 }
 
 CellStyle GridWidget::StyleOf(int column, int row) const {
-    CellStyle style = DefaultStyle(column, row);
-    if (styler_ && HasCell(column, row)) RunGuarded([&] { styler_(row, column, style); });
-    return style;
+    if (!HasCell(column, row)) return DefaultStyle(column, row);
+    return model_->index(row, column).data(GridModel::CellStyleRole).value<CellStyle>();
 }
 
 QRect GridWidget::CellRect(int column, int row) const {
@@ -361,25 +490,25 @@ QRect GridWidget::CellRect(int column, int row) const {
 
 QPoint GridWidget::CellAt(QPoint point) const {
     int column = -1;
-    for (int c = 0, x = 0; c < columnCount_; x += widths_[c] + GridLineWidth, ++c) {
+    for (int c = 0, x = 0; c < ColCount(); x += widths_[c] + GridLineWidth, ++c) {
         if (point.x() >= x && point.x() < x + widths_[c] + GridLineWidth) column = c;
     }
     int row = -1;
-    for (int r = 0, y = 0; r < rowCount_; y += heights_[r] + GridLineWidth, ++r) {
+    for (int r = 0, y = 0; r < RowCount(); y += heights_[r] + GridLineWidth, ++r) {
         if (point.y() >= y && point.y() < y + heights_[r] + GridLineWidth) row = r;
     }
     if (column < 0 || row < 0 || point.x() < 0 || point.y() < 0) return {-1, -1};
     return {column, row};
 }
 
-bool GridWidget::event(QEvent* event) {
-    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+bool GridWidget::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QTableView::viewportEvent(event);
     const auto* help = static_cast<QHelpEvent*>(event);
     const QPoint cell = CellAt(help->pos());
     QString text;
     if (cell.x() >= 0) {
         text = Cell(cell.x(), cell.y());
-        const QRect rect = CellRect(cell.x(), cell.y()).intersected(this->rect());
+        const QRect rect = CellRect(cell.x(), cell.y()).intersected(viewport()->rect());
         if (QFontMetrics(FontOf(cell.x(), cell.y())).horizontalAdvance(text) + 4 <= rect.width())
             text.clear();
     }
@@ -392,51 +521,43 @@ bool GridWidget::event(QEvent* event) {
     return true;
 }
 
-void GridWidget::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-    for (int r = 0; r < rowCount_; ++r) {
-        for (int c = 0; c < columnCount_; ++c) {
-            const QRect cell = CellRect(c, r);
-            const CellStyle style = StyleOf(c, r);
-            painter.fillRect(cell, style.background);
-            QFont font = FontOf(c, r);
-            font.setBold(style.bold);
-            painter.setFont(font);
-            painter.setPen(style.fontColour);
-            painter.drawText(cell.adjusted(kTextPadding, 0, -kTextPadding, 0),
-                             Qt::AlignLeft | Qt::AlignVCenter, cells_[r][c]);
-            painter.setPen(gridLine_);
-            painter.drawLine(cell.right() + 1, cell.top(), cell.right() + 1, cell.bottom() + 1);
-            painter.drawLine(cell.left(), cell.bottom() + 1, cell.right() + 1, cell.bottom() + 1);
-        }
-    }
-    // The focus: a black frame with a white one inside, seen on every cell colour.
-    const QPoint current = CurrentCell();
-    if (hasFocus() && current.x() >= 0) {
-        const QRect cell = CellRect(current.x(), current.y());
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Qt::black, 2));
-        painter.drawRect(cell.adjusted(1, 1, -1, -1));
-        painter.setPen(QPen(Qt::white, 1));
-        painter.drawRect(cell.adjusted(2, 2, -3, -3));
-    }
-}
-
 QPoint GridWidget::CurrentCell() const {
-    if (columnCount_ == 0 || rowCount_ == 0) return {-1, -1};
-    const QPoint cell = current_.value_or(QPoint(fixedColumns_, fixedRows_));
-    return {std::clamp(cell.x(), 0, columnCount_ - 1), std::clamp(cell.y(), 0, rowCount_ - 1)};
+    if (ColCount() == 0 || RowCount() == 0) return {-1, -1};
+    const QPoint cell = current_.value_or(QPoint(FixedColCount(), FixedRowCount()));
+    return {std::clamp(cell.x(), 0, ColCount() - 1), std::clamp(cell.y(), 0, RowCount() - 1)};
 }
 
 void GridWidget::SetCurrentCell(int column, int row) {
-    if (columnCount_ == 0 || rowCount_ == 0) return;
+    if (ColCount() == 0 || RowCount() == 0) return;
     const QPoint before = CurrentCell();
-    current_ = QPoint(std::clamp(column, 0, columnCount_ - 1), std::clamp(row, 0, rowCount_ - 1));
+    current_ = QPoint(std::clamp(column, 0, ColCount() - 1), std::clamp(row, 0, RowCount() - 1));
     if (CurrentCell() == before) return;
-    update();
+    SyncCurrentIndex();
+    viewport()->update();
     AnnounceCurrentCell();
     RunGuarded([&] { emit currentCellChanged(CurrentCell()); });
+}
+
+void GridWidget::SyncCurrentIndex() {
+    const QPoint current = CurrentCell();
+    const QModelIndex index = current.x() < 0 ? QModelIndex() : model_->index(current.y(), current.x());
+    if (index == currentIndex()) return;
+    syncing_ = true;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    syncing_ = false;
+}
+
+void GridWidget::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // Repaints both cells; the grid tells screen readers of the move itself, in its numbering of
+    // the cells.
+    QAbstractItemView::currentChanged(current, previous);
+    if (!syncing_ && current.isValid()) SetCurrentCell(current.column(), current.row());
+}
+
+void GridWidget::dataChanged(const QModelIndex&, const QModelIndex&, const QList<int>&) {
+    // A cell's text can change the look of others: all are painted again. Screen readers hear
+    // of the cell from SetCell.
+    viewport()->update();
 }
 
 void GridWidget::AnnounceCurrentCell() {
@@ -447,7 +568,7 @@ void GridWidget::AnnounceCurrentCell() {
 void GridWidget::TellScreenReaders(QAccessible::Event type, int column, int row) {
     if (!QAccessible::isActive()) return;
     QAccessibleEvent event(this, type);
-    event.setChild(row * columnCount_ + column);  // the cells are the children, row by row
+    event.setChild(row * ColCount() + column);  // the cells are the children, row by row
     QAccessible::updateAccessibility(&event);
 }
 
@@ -472,15 +593,16 @@ void GridWidget::keyPressEvent(QKeyEvent* event) {
             to = control ? QPoint(0, 0) : QPoint(0, at.y());
             break;
         case Qt::Key_End:
-            to = control ? QPoint(columnCount_ - 1, rowCount_ - 1) : QPoint(columnCount_ - 1, at.y());
+            to = control ? QPoint(ColCount() - 1, RowCount() - 1) : QPoint(ColCount() - 1, at.y());
             break;
         case Qt::Key_PageUp:
             to.setY(0);
             break;
         case Qt::Key_PageDown:
-            to.setY(rowCount_ - 1);
+            to.setY(RowCount() - 1);
             break;
         default:
+            // No search by typing, no copying: the other keys go on to the window.
             QWidget::keyPressEvent(event);
             return;
     }
@@ -494,15 +616,19 @@ void GridWidget::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
+void GridWidget::wheelEvent(QWheelEvent* event) {
+    QWidget::wheelEvent(event);  // nothing to scroll: the window may
+}
+
 void GridWidget::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    update();
+    viewport()->update();
     AnnounceCurrentCell();
 }
 
 void GridWidget::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    update();
+    viewport()->update();
 }
 
 void GridWidget::mouseMoveEvent(QMouseEvent* event) {
