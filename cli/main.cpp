@@ -1,7 +1,9 @@
 // quenby-analyse: the analysis of the main window, without a window, for scripts and batch work.
 
 #include <QCoreApplication>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -79,6 +81,12 @@ int main(int argc, char** argv) {
     const Registry registry;
     const ProxySettings proxy = DetectProxy(registry);
     PageSources pages(proxy);
+    if (options->renderWithoutSandbox) std::fprintf(stderr, "quenby-analyse: %s\n", WithoutSandboxWarning);
+    pages.Rendering().Settings().AllowWithoutSandbox = options->renderWithoutSandbox;
+    pages.Rendering().Settings().Limit = std::chrono::seconds(options->renderLimit);
+    // A browser named by the environment, for the tests.
+    if (const char* browser = std::getenv("QUENBY_BROWSER"); browser != nullptr && *browser != '\0')
+        pages.Rendering().SetBrowser(browser);
     RunStore store;
     store.TermLimit = options->terms;
     store.WithChecks = options->checks;
@@ -88,6 +96,7 @@ int main(int argc, char** argv) {
             return Fail("cannot read the page file " + page);
         }
         store.RunUrls.push_back(address);
+        store.RenderUrls.push_back(options->render);
     }
 
     AnalysisRun run(engine, pages);
