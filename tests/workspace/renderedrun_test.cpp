@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <csignal>
+#include <thread>
 #include <unistd.h>
 
 #include <chrono>
@@ -220,6 +223,55 @@ TEST_F(RenderedRunTest, AnalyserRefusalsSayWhatToDo) {
         EXPECT_NE(page["reason"].get<std::string>().find(c.text), std::string::npos) << page.dump();
         EXPECT_EQ(BodyWords(page), 0);
     }
+}
+
+// The children of a process, from /proc/PID/stat.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool ok = false;
+        const int pid = entry.toInt(&ok);
+        if (!ok) continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(text.substr(close + 2));
+        std::string state;
+        long ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && state != "Z") found.push_back(pid);
+    }
+    return found;
+}
+
+TEST_F(RenderedRunTest, AnalyserEndedBySignalLeavesNoBrowser) {
+    const std::string address = server.Address("/restless.html");
+    const pid_t analyser = ::fork();
+    ASSERT_GE(analyser, 0);
+    if (analyser == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(QUENBY_ANALYSE_BIN, QUENBY_ANALYSE_BIN, "--render-without-sandbox", "--render-limit", "20",
+                "--keyword", "texte", address.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The browser is its child, in a process group of its own.
+    std::vector<pid_t> browsers;
+    for (int wait = 0; wait < 100 && browsers.empty(); ++wait) {
+        std::this_thread::sleep_for(100ms);
+        browsers = ChildrenOf(analyser);
+    }
+    ASSERT_FALSE(browsers.empty());
+    std::this_thread::sleep_for(1s);
+    for (const pid_t group : browsers) EXPECT_FALSE(LiveInGroup(group).empty());
+    ::kill(analyser, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(analyser, &status, 0), analyser);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    for (const pid_t group : browsers) EXPECT_TRUE(LiveInGroup(group).empty()) << group;
 }
 
 // --- the run ---
