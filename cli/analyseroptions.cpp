@@ -80,6 +80,20 @@ std::optional<AnalyserOptions> ParseAnalyserOptions(const std::vector<std::strin
                 return std::nullopt;
             }
             options.jobs = static_cast<int>(jobs);
+        } else if (arg == "--render") {
+            options.render = true;
+        } else if (arg == "--render-without-sandbox") {
+            options.render = true;
+            options.renderWithoutSandbox = true;
+        } else if (arg == "--render-limit" || arg.rfind("--render-limit=", 0) == 0) {
+            std::string value;
+            size_t seconds = 0;
+            if (!OptionValue(args, i, "--render-limit", value) ||
+                !ParseCount(value, static_cast<size_t>(MostRenderLimit), seconds)) {
+                error = "the option --render-limit needs a number of seconds from 1 to " + std::to_string(MostRenderLimit);
+                return std::nullopt;
+            }
+            options.renderLimit = static_cast<int>(seconds);
         } else if (arg == "--history" || arg.rfind("--history=", 0) == 0) {
             if (!OptionValue(args, i, "--history", options.history) || options.history.empty()) {
                 error = "the option --history needs a file";

@@ -17,6 +17,9 @@ struct AnalyserOptions {
     bool splitTypographic = false;
     size_t terms = 0;                // frequent terms kept per page, 0 for none
     int jobs = 1;                    // web pages fetched at once
+    bool render = false;             // every page rendered by the browser
+    bool renderWithoutSandbox = false;  // ... even when its sandbox cannot start
+    int renderLimit = 30;            // seconds a rendering may take
     std::string keyword;             // Windows-1252
     std::vector<std::string> pages;  // as given on the command line
     std::string history;             // the history file the run is kept in; empty for none
@@ -26,8 +29,19 @@ struct AnalyserOptions {
 
 inline constexpr const char* AnalyserUsage =
     "usage: quenby-analyse [--keep-accents] [--split-typographic] [--terms N] [--checks] [--json | --csv] "
-    "[--jobs N] [--history FILE] --keyword TEXT PAGE...\n"
+    "[--jobs N] [--render | --render-without-sandbox] [--render-limit SECONDS] [--history FILE] "
+    "--keyword TEXT PAGE...\n"
     "       quenby-analyse --history FILE --diff N M [--json]";
+
+// The longest limit of a rendering, in seconds.
+inline constexpr int MostRenderLimit = 300;
+
+// What --render-without-sandbox prints on standard error (UTF-8).
+inline constexpr const char* WithoutSandboxWarning =
+    "Attention : les pages sont rendues par un navigateur sans son bac à sable. Les scripts des pages "
+    "s'y exécutent sans cette protection : une faille du navigateur exploitée par une page donnerait "
+    "alors accès à votre compte (vos fichiers, vos données). N'utilisez cette option que pour des pages "
+    "de confiance ou sur une machine dédiée.";
 
 // The most web pages fetched at once.
 inline constexpr int MostAnalyserJobs = 64;

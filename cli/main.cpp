@@ -1,8 +1,14 @@
 // quenby-analyse: the analysis of the main window, without a window, for scripts and batch work.
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <unistd.h>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +61,15 @@ std::optional<int64_t> KeepRun(const AnalyserOptions& options, const RunStore& s
     }
 }
 
+// The end asked by a signal (Ctrl-C, a kill): told through a pipe to the event loop, so that the
+// run stops its fetches and renderings (whose browsers are killed by their ids) before the end.
+int signalPipe[2] = {-1, -1};
+
+void Signalled(int number) {
+    const char byte = static_cast<char>(number);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +94,12 @@ int main(int argc, char** argv) {
     const Registry registry;
     const ProxySettings proxy = DetectProxy(registry);
     PageSources pages(proxy);
+    if (options->renderWithoutSandbox) std::fprintf(stderr, "quenby-analyse: %s\n", WithoutSandboxWarning);
+    pages.Rendering().Settings().AllowWithoutSandbox = options->renderWithoutSandbox;
+    pages.Rendering().Settings().Limit = std::chrono::seconds(options->renderLimit);
+    // A browser named by the environment, for the tests.
+    if (const char* browser = std::getenv("QUENBY_BROWSER"); browser != nullptr && *browser != '\0')
+        pages.Rendering().SetBrowser(browser);
     RunStore store;
     store.TermLimit = options->terms;
     store.WithChecks = options->checks;
@@ -88,12 +109,30 @@ int main(int argc, char** argv) {
             return Fail("cannot read the page file " + page);
         }
         store.RunUrls.push_back(address);
+        store.RenderUrls.push_back(options->render);
     }
 
     AnalysisRun run(engine, pages);
     QObject::connect(&run, &AnalysisRun::runFinished, &application, &QCoreApplication::quit, Qt::QueuedConnection);
+    int endSignal = 0;
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (::pipe(signalPipe) == 0) {
+        signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &application, [&] {
+            char byte = 0;
+            if (::read(signalPipe[0], &byte, 1) == 1 && endSignal == 0) endSignal = byte;
+            run.Stop();
+            if (!run.Running()) application.quit();
+        });
+        struct sigaction action {};
+        action.sa_handler = Signalled;
+        sigemptyset(&action.sa_mask);
+        for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+    }
     run.Start(store, settings, options->jobs);
     application.exec();
+    // Ended by a signal: the run is stopped and its browsers gone; no report.
+    if (endSignal != 0) return 128 + endSignal;
 
     const std::string& keyword = settings.Keyword;
     std::string report = options->json  ? JsonReport(store, keyword, settings.RemoveAccents)

@@ -20,6 +20,9 @@ enum class FetchFailure {
     NotHtml,       // an answer that is neither HTML nor text, or a local file that is not text
     Unreadable,    // a local file that cannot be read
     Other,         // any other failure of the transfer
+    BrowserMissing,  // the page was to be rendered and no browser is installed
+    SandboxRefused,  // the page was to be rendered and the browser's sandbox cannot start
+    RenderFailed,    // the browser could not render the page
 };
 
 // Where a page came from.
@@ -44,6 +47,12 @@ struct FetchedPage {
     // never used to decide anything. Empty for a fetch abandoned by the watchdog or the stop.
     std::string Detail;
     std::string RobotsTag;     // the X-Robots-Tag header lines of the answer, joined by ", "
+
+    // A page rendered by the browser: the document as it stood after its scripts ran.
+    bool Rendered = false;
+    bool Settled = true;          // false when taken as it stood at the limit
+    int64_t RenderMs = 0;         // the time the rendering took
+    int64_t RenderLimitMs = 0;    // the limit it ran under
 
     // What is not HTML nor text is no page, whatever its status; a page cut at the cap is read
     // as far as it came.

@@ -12,6 +12,10 @@ PageResult Analyse(const FetchedPage& page, const AnalysisSettings& settings, An
     result.Reason = page.Reason;
     result.Truncated = page.Truncated;
     if (page.Truncated) result.FullSize = page.FullSize;
+    result.Rendered = page.Rendered;
+    result.Settled = page.Settled;
+    result.RenderMs = page.RenderMs;
+    result.RenderLimitMs = page.RenderLimitMs;
     result.Analysed = page.Readable();
     if (result.Analysed) engine.AnalysePage(page.Lines, nullptr, page.DeclaresUtf8);
     result.Figures = engine.SummarisePage(settings.Keyword, page.Status);

@@ -23,6 +23,11 @@ struct PageResult {
     std::string Reason;     // the reason phrase the server sent with its status, if any
     int64_t FullSize = -1;  // of a page cut at the cap: its whole size in bytes, -1 when unknown
     bool Analysed = false;  // the page was scanned
+    // A page rendered by the browser: whether it settled, the time it took and its limit.
+    bool Rendered = false;
+    bool Settled = true;
+    int64_t RenderMs = 0;
+    int64_t RenderLimitMs = 0;
 
     // When the run asks for them, and only for a page that was scanned:
     std::vector<Term> Terms;        // the most frequent terms

@@ -11,7 +11,8 @@ bool PageSources::IsLocal(const std::string& address) const {
     return !IsWebAddress(address) && files_.Serves(address);
 }
 
-PageSource& PageSources::SourceOf(const std::string& address) {
+PageSource& PageSources::SourceOf(const std::string& address, PageWay way) {
+    if (way == PageWay::Rendered) return rendered_;
     if (IsLocal(address)) return files_;
     return web_;
 }

@@ -1,37 +1,44 @@
 #pragma once
 
-// The one place that chooses the source of a page: addresses of http:// and https:// go to the
-// web, local files (see FilePageSource::Serves) to the files, every other address to the web.
+// The one place that chooses the source of a page: a page wanted rendered goes to the browser;
+// else addresses of http:// and https:// go to the web, local files (see FilePageSource::Serves)
+// to the files, every other address to the web.
 
 #include <chrono>
 #include <string>
 
 #include "fetch/filepage.h"
 #include "fetch/httppage.h"
+#include "fetch/renderedpage.h"
 
 class PageSources : public PageSource {
 public:
     explicit PageSources(const ProxySettings& proxy,
                          std::chrono::milliseconds watchdog = HttpPageSource::DefaultWatchdog)
-        : web_(proxy, watchdog) {}
+        : web_(proxy, watchdog), rendered_(proxy) {}
 
     // True for an address beginning with http:// or https:// (in any letter case).
     static bool IsWebAddress(const std::string& address);
 
     // The source the address goes to.
-    PageSource& SourceOf(const std::string& address);
+    PageSource& SourceOf(const std::string& address, PageWay way = PageWay::AsServed);
     // Whether the address goes to the local files.
     bool IsLocal(const std::string& address) const;
 
     std::unique_ptr<PageFetch> Start(const std::string& address, PageDone done) override {
         return SourceOf(address).Start(address, std::move(done));
     }
+    std::unique_ptr<PageFetch> StartAs(const std::string& address, PageWay way, PageDone done) override {
+        return SourceOf(address, way).Start(address, std::move(done));
+    }
 
     void GiveBack(PageLineList lines) override { files_.GiveBack(std::move(lines)); }
 
     FilePageSource& Files() { return files_; }
+    RenderedPageSource& Rendering() { return rendered_; }
 
 private:
     HttpPageSource web_;
     FilePageSource files_;
+    RenderedPageSource rendered_;
 };

@@ -66,7 +66,8 @@ TInterf& AnalysisProgram::CreateMainWindow(PageSource* source) {
     };
     const ReadInput read = [this](const std::string& name) { return ReadSetting(registry, name); };
     if (!history) history = std::make_unique<HistoryStore>(HistoryPath());
-    Interf = std::make_unique<TInterf>(AnalysisParts{engine, source != nullptr ? *source : pageSources, FormURL, texts, store, SiteRoot(), history.get(), read},
+    Interf = std::make_unique<TInterf>(AnalysisParts{engine, source != nullptr ? *source : pageSources, FormURL, texts, store, SiteRoot(), history.get(), read,
+                                                    source != nullptr ? nullptr : &pageSources.Rendering()},
                                        ShellParts{requests, registry}, MessForm.get());
     // From now on an error that reaches the top of the event loop shows in the program's own
     // message form (the application logs it first).

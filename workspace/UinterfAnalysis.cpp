@@ -133,6 +133,52 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, const AnalysisParts& parts
     CheckTypo->setChecked(false);
     CheckTypo->move(170, 174);
     CheckTypo->adjustSize();
+    // Rendering by the browser, chosen per address, beside its field.
+    const std::string missing = parts.rendering ? parts.rendering->Missing() : std::string("");
+    const auto renderBox = [&](const QString& name, const QString& url, int y) {
+        auto* box = new QCheckBox(QStringLiteral("Rendu JavaScript"), Panelanalyse1);
+        box->setObjectName(name);
+        box->setAccessibleName(QStringLiteral("Rendu JavaScript de l'") + url);
+        box->setFont(ArialPixels(12));
+        box->setChecked(false);
+        box->move(620, y);
+        box->adjustSize();
+        if (!parts.rendering) {
+            box->hide();
+        } else if (!missing.empty()) {
+            box->setEnabled(false);
+            box->setToolTip(ToQString(missing));
+            box->setAccessibleDescription(ToQString(missing));
+        } else {
+            box->setToolTip(QStringLiteral("Analyser la page telle que le navigateur l'affiche une fois ses scripts "
+                                           "exécutés (quelques secondes de plus par page)"));
+        }
+        return box;
+    };
+    CheckRendu1 = renderBox(QStringLiteral("CheckRendu1"), QStringLiteral("URL 1"), 68);
+    CheckRendu2 = renderBox(QStringLiteral("CheckRendu2"), QStringLiteral("URL 2"), 108);
+    CheckSansBac = new QCheckBox(QStringLiteral("Autoriser le rendu sans bac à sable (risqué)"), Panelanalyse1);
+    CheckSansBac->setObjectName(QStringLiteral("CheckSansBac"));
+    CheckSansBac->setAccessibleName(CheckSansBac->text());
+    CheckSansBac->setFont(ArialPixels(12));
+    CheckSansBac->setChecked(false);
+    CheckSansBac->move(620, 148);
+    CheckSansBac->adjustSize();
+    CheckSansBac->setToolTip(QStringLiteral(
+        "Quand le bac à sable du navigateur ne peut pas démarrer (compte root, système sans espaces de noms), "
+        "rendre quand même les pages. Risqué : les scripts des pages s'exécutent alors sans protection, et une "
+        "faille du navigateur exploitée par une page atteindrait votre compte et vos fichiers."));
+    CheckSansBac->setAccessibleDescription(CheckSansBac->toolTip());
+    if (!parts.rendering) CheckSansBac->hide();
+    else if (!missing.empty()) CheckSansBac->setEnabled(false);
+    if (parts.readInput) {
+        CheckRendu1->setChecked(parts.readInput("RenduJS1") == "1" && CheckRendu1->isEnabled());
+        CheckRendu2->setChecked(parts.readInput("RenduJS2") == "1" && CheckRendu2->isEnabled());
+        CheckSansBac->setChecked(parts.readInput("RenduSansBac") == "1");
+    }
+    QObject::connect(CheckSansBac, &QCheckBox::toggled, CheckSansBac, [this](bool allowed) {
+        if (parts_.storeInput) parts_.storeInput("RenduSansBac", allowed ? "1" : "0");
+    });
     ButtonLancer = new ShapedButton(Panelanalyse1);
     ButtonLancer->setObjectName(QStringLiteral("ButtonLancer"));
     ButtonLancer->SetPicture(QImage(QStringLiteral(":/pictures/lancer.png")));
@@ -375,6 +421,9 @@ void AnalysisWorkspace::ButtonLancerClick() {
     }
     if (run_->Running()) return;
     state_.Store.RunUrls = {FromQString(PAGE->text()), FromQString(PAGE2->text())};
+    const bool rendering = parts_.rendering != nullptr;
+    state_.Store.RenderUrls = {rendering && CheckRendu1->isChecked(), rendering && CheckRendu2->isChecked()};
+    if (rendering) parts_.rendering->Settings().AllowWithoutSandbox = CheckSansBac->isChecked();
     Detail->SetUrls({PAGE->text(), PAGE2->text()});
     state_.Store.TermLimit = WindowTermLimit;
     state_.Store.WithChecks = true;
@@ -384,6 +433,10 @@ void AnalysisWorkspace::ButtonLancerClick() {
         parts_.storeInput("U1", PAGE->text().toStdString());
         parts_.storeInput("U2", PAGE2->text().toStdString());
         parts_.storeInput("MC", MC->text().toStdString());
+        if (parts_.rendering && CheckRendu1->isEnabled()) {
+            parts_.storeInput("RenduJS1", CheckRendu1->isChecked() ? "1" : "0");
+            parts_.storeInput("RenduJS2", CheckRendu2->isChecked() ? "1" : "0");
+        }
     }
 
     StartRun();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fetch/pagesource.h"
+#include "fetch/renderedpage.h"
 #include "platform/imageview.h"
 #include "platform/panels.h"
 #include "platform/shapedbutton.h"
@@ -45,6 +46,8 @@ struct AnalysisParts {
     std::string homePage;  // the first address offered in URL 1
     HistoryStore* history = nullptr;  // where finished runs are kept; none without a history
     ReadInput readInput;
+    // Where rendered pages come from (its settings are the window's); none: no rendering offered.
+    RenderedPageSource* rendering = nullptr;
 };
 
 // What the analysis side tells the main window frame comes as signals; the frame decides what
@@ -144,6 +147,10 @@ private:
     QLineEdit* MC;
     QCheckBox* CheckAccent;
     QCheckBox* CheckTypo;
+    // "Rendu JavaScript" of URL 1 and URL 2, and the permission to render without the sandbox.
+    QCheckBox* CheckRendu1 = nullptr;
+    QCheckBox* CheckRendu2 = nullptr;
+    QCheckBox* CheckSansBac = nullptr;
     ShapedButton* ButtonLancer;
     ImageView* ImageFD2;
 

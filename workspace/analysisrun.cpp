@@ -91,7 +91,8 @@ void AnalysisRun::FetchMore() {
     while (state_ == RunState::Fetching && nextFetch_ < store_->RunUrls.size() && inFlight_.size() < jobs_ &&
            nextFetch_ < nextResult_ + jobs_) {
         const size_t index = nextFetch_++;
-        inFlight_[index] = pages_.Start(store_->RunUrls[index], [this, index](FetchedPage page) {
+        const PageWay way = store_->Rendered(index) ? PageWay::Rendered : PageWay::AsServed;
+        inFlight_[index] = pages_.StartAs(store_->RunUrls[index], way, [this, index](FetchedPage page) {
             // Taken on a turn of the event loop of its own, out of the fetch's calls.
             QMetaObject::invokeMethod(
                 this, [this, index, page = std::move(page)]() mutable { Arrived(index, std::move(page)); },

@@ -20,6 +20,8 @@
 struct RunStore {
     std::vector<std::string> RunUrls;
     std::vector<PageResult> Pages;
+    // Whether page i is rendered by the browser; a page past its end is not.
+    std::vector<bool> RenderUrls;
 
     // What the run adds to the figures: the number of frequent terms (and of gap terms) kept
     // per page, 0 for none, and the page checks.
@@ -27,6 +29,12 @@ struct RunStore {
     bool WithChecks = false;
 
     int UrlCount() const { return static_cast<int>(RunUrls.size()); }
+    bool Rendered(size_t page) const { return page < RenderUrls.size() && RenderUrls[page]; }
+    bool AnyRendered() const {
+        for (const bool rendered : RenderUrls)
+            if (rendered) return true;
+        return false;
+    }
 };
 
 // The keyword text of a run: folded when the run removes accents.

@@ -252,6 +252,13 @@ void ComparisonView::BuildComparison() {
         codes += QStringLiteral("%1URL %2 : %3").arg(page == 0 ? " " : " ; ").arg(page + 1).arg(result.Figures.Summary.StatusCode);
         const std::string note = PageNoteText(result);
         if (!note.empty()) notes += QStringLiteral("\nURL %1 : ").arg(page + 1) + QString::fromStdString(note);
+        // Which page is the rendered one, when the same address is analysed both ways.
+        const std::string render = RenderNoteText(result);
+        if (!render.empty()) notes += QStringLiteral("\nURL %1 (rendue) : ").arg(page + 1) + QString::fromStdString(render);
+        const QString name = result.Rendered ? QStringLiteral("URL %1 (rendue)").arg(page + 1)
+                                             : QStringLiteral("URL %1").arg(page + 1);
+        AdvComparatif->SetCell(page + 1, 0, name);
+        if (page < ChartCompare2page->SeriesCount()) ChartCompare2page->Series(page).name = name;
     }
     LabelCodesRetour->setText(codes + notes);
     if (formURL_.Docked() && formURL_.parentWidget() == left_) DockUrlList();

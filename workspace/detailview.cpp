@@ -197,7 +197,11 @@ void DetailedView::CombolisteURLChange() {
     Labelnbrignore->setText(QString::number(figures.Summary.IgnoredWords));
     labeltaille->setText(QString::fromStdString(PageSizeText(*page)));
     LabelCodeRetour->setText(QString::number(figures.Summary.StatusCode));
-    const QString note = QString::fromStdString(PageNoteText(*page));
+    // A rendered page says so, and how long its rendering took.
+    const std::string render = RenderNoteText(*page);
+    const std::string failure = PageNoteText(*page);
+    const QString note = QString::fromStdString(render.empty() || failure.empty() ? render + failure
+                                                                                  : render + " ; " + failure);
     LabelRaison->setText(note);
     LabelRaison->setToolTip(note);
     LabelRaison->setAccessibleDescription(note);

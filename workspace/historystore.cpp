@@ -694,6 +694,12 @@ std::string FailureCaption(const std::string& name) {
             return "fichier illisible";
         case FetchFailure::Other:
             return "autre échec";
+        case FetchFailure::BrowserMissing:
+            return "navigateur introuvable";
+        case FetchFailure::SandboxRefused:
+            return "rendu refusé (bac à sable)";
+        case FetchFailure::RenderFailed:
+            return "échec du rendu";
     }
     return name;
 }

@@ -118,6 +118,14 @@ std::string FailureReason(const PageResult& page) {
             return error.empty() ? std::string("Fichier illisible") : error;
         case FetchFailure::Other:
             return error.empty() ? std::string("Échec du chargement") : error;
+        case FetchFailure::BrowserMissing:
+            return error.empty() ? std::string("Navigateur introuvable : installez-le avec « apt install chromium »")
+                                 : error;
+        case FetchFailure::SandboxRefused:
+            return error.empty() ? std::string("Rendu JavaScript refusé : le bac à sable du navigateur ne peut pas démarrer")
+                                 : error;
+        case FetchFailure::RenderFailed:
+            return error.empty() ? std::string("Échec du rendu JavaScript") : error;
     }
     return {};
 }
@@ -132,6 +140,24 @@ std::string PageNoteText(const PageResult& page) {
         if (page.FullSize >= 0) note += " sur " + ByteSizeText(page.FullSize);
     }
     return note;
+}
+
+std::string RenderNoteText(const PageResult& page) {
+    if (!page.Rendered || page.Failure == FetchFailure::BrowserMissing ||
+        page.Failure == FetchFailure::SandboxRefused || (page.RenderMs <= 0 && page.Failure != FetchFailure::None))
+        return {};
+    if (!page.Settled) {
+        return "Rendu JavaScript : page analysée à la limite de " + SecondsText(page.RenderLimitMs) +
+               " (elle change encore)";
+    }
+    return "Rendu JavaScript : " + SecondsText(page.RenderMs);
+}
+
+std::string SecondsText(int64_t milliseconds) {
+    if (milliseconds < 0) milliseconds = 0;
+    const int64_t tenths = (milliseconds + 50) / 100;
+    if (tenths % 10 == 0) return std::to_string(tenths / 10) + " s";
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " s";
 }
 
 std::string FailureName(FetchFailure failure) {
@@ -156,6 +182,12 @@ std::string FailureName(FetchFailure failure) {
             return "unreadable";
         case FetchFailure::Other:
             return "other";
+        case FetchFailure::BrowserMissing:
+            return "browser-missing";
+        case FetchFailure::SandboxRefused:
+            return "sandbox-refused";
+        case FetchFailure::RenderFailed:
+            return "render-failed";
     }
     return {};
 }
@@ -163,7 +195,8 @@ std::string FailureName(FetchFailure failure) {
 FetchFailure FailureNamed(const std::string& name) {
     for (const FetchFailure failure :
          {FetchFailure::Refused, FetchFailure::NameNotFound, FetchFailure::TimedOut, FetchFailure::Stopped,
-          FetchFailure::HttpStatus, FetchFailure::TooLarge, FetchFailure::NotHtml, FetchFailure::Unreadable, FetchFailure::Other}) {
+          FetchFailure::HttpStatus, FetchFailure::TooLarge, FetchFailure::NotHtml, FetchFailure::Unreadable, FetchFailure::Other,
+          FetchFailure::BrowserMissing, FetchFailure::SandboxRefused, FetchFailure::RenderFailed}) {
         if (FailureName(failure) == name) return failure;
     }
     return FetchFailure::None;

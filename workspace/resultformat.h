@@ -83,6 +83,13 @@ std::string PageNoteText(const PageResult& page);
 
 // The failure's name in the reports ("refused", "timeout", ...), empty for none.
 std::string FailureName(FetchFailure failure);
+
+// Of a page rendered by the browser: how long it took, or that it was taken at the limit while it
+// still changed ("Rendu JavaScript : 3,2 s"); empty for a page not rendered. UTF-8.
+std::string RenderNoteText(const PageResult& page);
+
+// A duration in seconds, to the tenth, with a decimal comma ("3,2 s", "30 s").
+std::string SecondsText(int64_t milliseconds);
 // The failure of that name; None for an empty or unknown name.
 FetchFailure FailureNamed(const std::string& name);
 

@@ -185,6 +185,7 @@ std::string TextReport(const RunStore& store, const std::string& keyword) {
         if (const std::string note = PageNoteText(store.Pages[p]); !note.empty()) out += "Raison : " + note + "\n";
         if (!store.Pages[p].Error.empty())
             out += "Erreur : " + Windows1252ToUtf8(store.Pages[p].Error) + "\n";
+        if (const std::string render = RenderNoteText(store.Pages[p]); !render.empty()) out += render + "\n";
         if (store.TermLimit > 0) out += TextTerms(store.Pages[p].Terms);
         if (store.WithChecks) out += TextChecks(store.Pages[p].Checks);
     }
@@ -210,6 +211,11 @@ std::string JsonReport(const RunStore& store, const std::string& keyword, bool r
         out += ", \"reason\": " + (note.empty() ? std::string("null") : JsonUtf8String(note));
         out += ", \"truncated\": " + std::string(page.Truncated ? "true" : "false");
         out += ", \"full_size\": " + (page.FullSize < 0 ? std::string("null") : std::to_string(page.FullSize));
+        if (store.AnyRendered()) {
+            out += ", \"rendered\": " + std::string(page.Rendered ? "true" : "false");
+            out += ", \"render_ms\": " + (page.Rendered ? std::to_string(page.RenderMs) : std::string("null"));
+            out += ", \"settled\": " + (page.Rendered ? std::string(page.Settled ? "true" : "false") : std::string("null"));
+        }
         out += ", \"text_length\": " + std::to_string(summary.TextLength);
         out += ", \"significant_words\": " + std::to_string(summary.SignificantWords);
         out += ", \"ignored_words\": " + std::to_string(summary.IgnoredWords);
@@ -256,6 +262,16 @@ std::string CsvReport(const RunStore& store) {
             out += CsvField(Windows1252ToUtf8(store.RunUrls[p])) + "," +
                    std::to_string(page.Figures.Summary.StatusCode) + "," + FailureName(page.Failure) + "," +
                    CsvField(note) + "\r\n";
+        }
+    }
+    // How the pages rendered by the browser were taken, when the run renders some.
+    if (store.AnyRendered()) {
+        out += "\r\naddress,rendered,render_ms,settled\r\n";
+        for (int p = 0; p < store.UrlCount(); ++p) {
+            const PageResult& page = store.Pages[p];
+            out += CsvField(Windows1252ToUtf8(store.RunUrls[p])) + "," + (page.Rendered ? "1" : "0") + "," +
+                   (page.Rendered ? std::to_string(page.RenderMs) : std::string()) + "," +
+                   (page.Rendered ? (page.Settled ? "1" : "0") : "") + "\r\n";
         }
     }
     if (store.TermLimit > 0) {

@@ -113,6 +113,9 @@ TEST_F(Keyboard, TheStartPanelInReadingOrderAsAScreenReaderHearsIt) {
         {"Mot(s) clé(s)", Role::EditableText},
         {"Supprimer accent", Role::CheckBox},
         {"Couper aux apostrophes, guillemets et tirets typographiques", Role::CheckBox},
+        {"Rendu JavaScript de l'URL 1", Role::CheckBox},
+        {"Rendu JavaScript de l'URL 2", Role::CheckBox},
+        {"Autoriser le rendu sans bac à sable (risqué)", Role::CheckBox},
         {"Lancer l'analyse", Role::Button},
         {"Informations", Role::StaticText},
     };

@@ -847,3 +847,69 @@ TEST_F(Workspace, TheUrlListWindowLeavesTheFocusInTheMainWindow) {
     EXPECT_EQ(rig.formURL.focusPolicy(), Qt::NoFocus);
     EXPECT_TRUE(rig.formURL.testAttribute(Qt::WA_ShowWithoutActivating));
 }
+
+TEST(WorkspaceRendering, WithoutTheBrowserTheBoxesSayHowToInstallIt) {
+    MainWindowRig rig;
+    rig.program.pageSources.Rendering().SetBrowser("/nonexistent/chromium");
+    TInterf* window = &rig.Open();
+    for (const char* name : {"CheckRendu1", "CheckRendu2", "CheckSansBac"}) {
+        SCOPED_TRACE(name);
+        QCheckBox* box = Named<QCheckBox>(window, name);
+        EXPECT_FALSE(box->isEnabled());
+        EXPECT_FALSE(box->isChecked());
+    }
+    EXPECT_TRUE(Named<QCheckBox>(window, "CheckRendu1")->toolTip().contains("apt install chromium"));
+    EXPECT_TRUE(Named<QCheckBox>(window, "CheckRendu2")->accessibleDescription().contains("apt install chromium"));
+}
+
+TEST(WorkspaceRendering, SameAddressRawAndRenderedAndTheChoiceRemembered) {
+    if (!PageRenderer::BrowserMissing().empty()) GTEST_SKIP() << "chromium is not installed";
+    TestServer server;
+    server.Http().Get("/script", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html>\n<html><head><title>Essai</title><script>"
+                        "document.addEventListener('DOMContentLoaded', () => {"
+                        " document.getElementById('t').textContent = 'Hotel hotel plage'; });"
+                        "</script></head><body><p id=\"t\"></p></body></html>",
+                        "text/html; charset=utf-8");
+    });
+    server.Start();
+    MainWindowRig rig;
+    TInterf* window = &rig.Open();
+    QCheckBox* first = Named<QCheckBox>(window, "CheckRendu1");
+    QCheckBox* second = Named<QCheckBox>(window, "CheckRendu2");
+    QCheckBox* withoutSandbox = Named<QCheckBox>(window, "CheckSansBac");
+    // Off by default.
+    EXPECT_FALSE(first->isChecked());
+    EXPECT_FALSE(second->isChecked());
+    EXPECT_FALSE(withoutSandbox->isChecked());
+    EXPECT_TRUE(withoutSandbox->toolTip().contains("faille du navigateur"));
+    // The tests run as root: the sandbox cannot start.
+    second->setFocus();
+    QTest::keyClick(second, Qt::Key_Space);
+    QTest::mouseClick(withoutSandbox, Qt::LeftButton, Qt::NoModifier, QPoint(6, withoutSandbox->height() / 2));
+    EXPECT_TRUE(second->isChecked());
+    EXPECT_TRUE(withoutSandbox->isChecked());
+    TypeInto(Named<QLineEdit>(window, "PAGE"), QString::fromStdString(server.Address("/script")));
+    TypeInto(Named<QLineEdit>(window, "PAGE2"), QString::fromStdString(server.Address("/script")));
+    TypeInto(Named<QLineEdit>(window, "MC"), QStringLiteral("hotel"));
+    QTest::mouseClick(Named<ShapedButton>(window, "ButtonLancer"), Qt::LeftButton);
+    AwaitRun(window);
+    ASSERT_EQ(window->Workspace().Run().State(), RunState::Finished);
+    const RunStore& store = window->Workspace().State().Store;
+    ASSERT_EQ(store.Pages.size(), 2u);
+    EXPECT_FALSE(store.Pages[0].Rendered);
+    EXPECT_EQ(store.Pages[0].Figures.Rows[7].Words, 0);
+    EXPECT_TRUE(store.Pages[1].Rendered);
+    EXPECT_EQ(store.Pages[1].Figures.Rows[7].Occurrences, 2);
+    // The detailed view says the page was rendered and how long it took; the comparison says
+    // which page is the rendered one.
+    ClickAt(Named<ImageView>(window, "MenuHaut"), window->Status().TopEntryRects.at(1).Rect.center());
+    QApplication::processEvents();
+    const QString codes = Named<QLabel>(window, "LabelCodesRetour")->text();
+    EXPECT_TRUE(codes.contains("URL 2 (rendue) : Rendu JavaScript : ")) << codes.toStdString();
+    EXPECT_FALSE(codes.contains("URL 1 (rendue)")) << codes.toStdString();
+    // Remembered with the settings.
+    EXPECT_EQ(ReadSetting(rig.registry, "RenduJS1"), "0");
+    EXPECT_EQ(ReadSetting(rig.registry, "RenduJS2"), "1");
+    EXPECT_EQ(ReadSetting(rig.registry, "RenduSansBac"), "1");
+}
