@@ -10,6 +10,7 @@
 #include "cli/analyseroptions.h"
 #include "engine/datamodule.h"
 #include "engine/procedureanalyse.h"
+#include "fetch/filepage.h"
 #include "fetch/pagesources.h"
 #include "platform/systemproxy.h"
 #include "text/windows1252.h"
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
     store.WithChecks = options->checks;
     for (const std::string& page : options->pages) {
         const std::string address = Utf8ToWindows1252Lossy(page);
-        if (!PageSources::IsWebAddress(address) && !pages.Files().Load(address, page)) {
+        const std::string path = IsFileAddress(page) ? LocalPagePath(page) : page;
+        if (!PageSources::IsWebAddress(address) && !pages.Files().Load(address, path)) {
             return Fail("cannot read the page file " + page);
         }
         store.RunUrls.push_back(address);
@@ -92,8 +94,13 @@ int main(int argc, char** argv) {
 
     AnalysisRun run(engine, pages);
     QObject::connect(&run, &AnalysisRun::runFinished, &application, &QCoreApplication::quit, Qt::QueuedConnection);
-    run.Start(store, settings, options->jobs);
-    application.exec();
+    try {
+        run.Start(store, settings, options->jobs);
+        application.exec();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quenby-analyse: %s\n", error.what());
+        return 1;
+    }
 
     const std::string& keyword = settings.Keyword;
     std::string report = options->json  ? JsonReport(store, keyword, settings.RemoveAccents)
