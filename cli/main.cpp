@@ -16,6 +16,7 @@
 #include "cli/analyseroptions.h"
 #include "engine/datamodule.h"
 #include "engine/procedureanalyse.h"
+#include "fetch/filepage.h"
 #include "fetch/pagesources.h"
 #include "platform/systemproxy.h"
 #include "text/windows1252.h"
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
     store.WithChecks = options->checks;
     for (const std::string& page : options->pages) {
         const std::string address = Utf8ToWindows1252Lossy(page);
-        if (!PageSources::IsWebAddress(address) && !pages.Files().Load(address, page)) {
+        const std::string path = IsFileAddress(page) ? LocalPagePath(page) : page;
+        if (!PageSources::IsWebAddress(address) && !pages.Files().Load(address, path)) {
             return Fail("cannot read the page file " + page);
         }
         store.RunUrls.push_back(address);
@@ -129,8 +131,13 @@ int main(int argc, char** argv) {
         sigemptyset(&action.sa_mask);
         for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
     }
-    run.Start(store, settings, options->jobs);
-    application.exec();
+    try {
+        run.Start(store, settings, options->jobs);
+        application.exec();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quenby-analyse: %s\n", error.what());
+        return 1;
+    }
     // Ended by a signal: the run is stopped and its browsers gone; no report.
     if (endSignal != 0) return 128 + endSignal;
 

@@ -2,8 +2,12 @@
 
 #include <QObject>
 #include <QTimer>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 #include "text/asciitext.h"
 #include "text/windows1252.h"
@@ -38,6 +42,38 @@ bool IsRegularFile(const std::string& path) {
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
+// A file opened for reading that is a regular file when it is opened (checked on the open file,
+// so that a path changed into a pipe or a device meanwhile never blocks nor streams forever).
+class RegularFile {
+public:
+    explicit RegularFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+        struct stat info {};
+        if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) Close();
+        if (fd_ >= 0) size_ = static_cast<int64_t>(info.st_size);
+    }
+    ~RegularFile() { Close(); }
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int64_t Size() const { return size_; }
+    // Bytes read into buffer, 0 at the end, -1 on an error.
+    ssize_t Read(char* buffer, size_t size) {
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, size);
+            if (got >= 0 || errno != EINTR) return got;
+        }
+    }
+
+private:
+    void Close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int fd_;
+    int64_t size_ = -1;
+};
+
 FetchedPage Failed(FetchedPage page, FetchFailure failure, std::string detail) {
     page.Lines.clear();
     page.Truncated = false;
@@ -51,7 +87,10 @@ class FileFetch : public QObject, public PageFetch {
 public:
     FileFetch(std::string address, std::string path, PageLineList room, PageDone done)
         : address_(std::move(address)), path_(std::move(path)), room_(std::move(room)), done_(std::move(done)) {
-        QTimer::singleShot(0, this, [this] { Deliver(ReadPageFile(address_, path_, std::move(room_))); });
+        QTimer::singleShot(0, this, [this] {
+            // Not read once stopped.
+            if (done_) Deliver(ReadPageFile(address_, path_, std::move(room_)));
+        });
     }
 
     void Stop() override {
@@ -101,17 +140,20 @@ FetchedPage ReadPageFile(const std::string& address, const std::string& path, Pa
     page.Origin = PageOrigin::File;
     if (!IsRegularFile(path))
         return Failed(std::move(page), FetchFailure::Unreadable, "Fichier introuvable : " + Utf8ToWindows1252Lossy(path));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Failed(std::move(page), FetchFailure::Unreadable, "Fichier illisible : " + Utf8ToWindows1252Lossy(path));
+    RegularFile in(path);
+    if (!in.IsOpen()) return Failed(std::move(page), FetchFailure::Unreadable, "Fichier illisible : " + Utf8ToWindows1252Lossy(path));
     int32_t fetched = 0;
     PageLineSplitter splitter(page.Lines, fetched);
     char block[64 * 1024];
     bool going = true;
     bool first = true;
-    while (going && in) {
-        in.read(block, sizeof block);
-        const std::streamsize got = in.gcount();
-        if (got <= 0) continue;
+    bool failed = false;
+    while (going) {
+        const ssize_t got = in.Read(block, sizeof block);
+        if (got <= 0) {
+            failed = got < 0;
+            break;
+        }
         const std::string_view bytes(block, static_cast<size_t>(got));
         if (first && bytes.substr(0, FilePageSource::TextProbeBytes).find('\0') != std::string_view::npos) {
             // Not text: an image, an archive, a document of a word processor. Read as every local
@@ -122,20 +164,15 @@ FetchedPage ReadPageFile(const std::string& address, const std::string& path, Pa
         first = false;
         going = splitter.Add(bytes);
     }
-    if (in.bad()) return Failed(std::move(page), FetchFailure::Unreadable, "Fichier illisible : " + Utf8ToWindows1252Lossy(path));
+    if (failed) return Failed(std::move(page), FetchFailure::Unreadable, "Fichier illisible : " + Utf8ToWindows1252Lossy(path));
     page.Truncated = !(going && splitter.Finish());
     page.Status = 200;
-    if (page.Truncated) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(path, ec);
-        if (!ec) page.FullSize = static_cast<int64_t>(size);
-    }
+    if (page.Truncated) page.FullSize = in.Size();
     return page;
 }
 
 bool FilePageSource::Load(const std::string& address, const std::string& path) {
-    if (!IsRegularFile(path)) return false;
-    if (!std::ifstream(path, std::ios::binary)) return false;
+    if (!IsRegularFile(path) || !RegularFile(path).IsOpen()) return false;
     paths_[address] = path;
     return true;
 }

@@ -244,9 +244,9 @@ bool PageRenderer::Launch(std::string& failure) {
     if (options_.Proxy.Host.empty()) {
         args.push_back("--no-proxy-server");
     } else {
-        std::string host = Windows1252ToUtf8(options_.Proxy.Host);
+        std::string host = options_.Proxy.Host;
         if (host.find("://") == std::string::npos) host = "http://" + host;
-        if (!options_.Proxy.Port.empty()) host += ":" + Windows1252ToUtf8(options_.Proxy.Port);
+        if (!options_.Proxy.Port.empty()) host += ":" + options_.Proxy.Port;
         args.push_back("--proxy-server=" + host);
         // Like the program's own requests, those to this machine go through the proxy too.
         args.push_back("--proxy-bypass-list=<-loopback>");
@@ -623,8 +623,8 @@ void PageRenderer::Event(const std::string& method, const json& params) {
         json response = {{"response", "CancelAuth"}};
         if (proxy && authAnswered_.size() < MaxPendingRequests && authAnswered_[id]++ == 0)
             response = {{"response", "ProvideCredentials"},
-                        {"username", Windows1252ToUtf8(options_.Proxy.User)},
-                        {"password", Windows1252ToUtf8(options_.Proxy.Password)}};
+                        {"username", options_.Proxy.User},
+                        {"password", options_.Proxy.Password}};
         Send("Fetch.continueWithAuth", {{"requestId", id}, {"authChallengeResponse", response}}, "");
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "platform/application.h"
 #include "platform/guarded.h"
@@ -72,11 +73,22 @@ TInterf& AnalysisProgram::CreateMainWindow(PageSource* source) {
     // From now on an error that reaches the top of the event loop shows in the program's own
     // message form (the application logs it first).
     if (Application* application = Application::Instance()) {
-        application->OnException = [this](const std::string& message) {
-            ShowUnhandledError(MessForm.get(), message);
-        };
+        application->OnException = [this](const std::string& message) { ShowErrorLater(message); };
     }
     return *Interf;
+}
+
+void AnalysisProgram::ShowErrorLater(const std::string& message) {
+    // Shown from a turn of the event loop of its own, never from inside the handler that failed
+    // (a paint event, a box already open), and one at a time: the application has already
+    // written every error on standard error.
+    if (errorShowing_) return;
+    errorShowing_ = true;
+    QTimer::singleShot(0, &FormLaucher, [this, message] {
+        if (!errorForm_) errorForm_ = std::make_unique<TMessForm>();
+        ShowUnhandledError(errorForm_.get(), message);
+        errorShowing_ = false;
+    });
 }
 
 std::string AnalysisProgram::HistoryPath() {

@@ -67,4 +67,11 @@ public:
     std::unique_ptr<HistoryStore> history;  // opened with the main window
     std::unique_ptr<TMessForm> MessForm;
     std::unique_ptr<TInterf> Interf;
+
+private:
+    // Shows an error that reached the top of the event loop, in a box of its own.
+    void ShowErrorLater(const std::string& message);
+
+    std::unique_ptr<TMessForm> errorForm_;
+    bool errorShowing_ = false;
 };

@@ -26,6 +26,16 @@ std::string FailureWords(const FetchedPage& page) {
     return page.Detail;
 }
 
+// A page whose fetch or analysis raised an error: shown failed, with the error's words, so that
+// the run goes on to the next page.
+FetchedPage FailedPage(const std::string& address, const char* what) {
+    FetchedPage failed;
+    failed.Address = address;
+    failed.Failure = FetchFailure::Other;
+    failed.Detail = what;
+    return failed;
+}
+
 }  // namespace
 
 std::string RunKeyword(bool removeAccents, const std::string& typed) {
@@ -36,7 +46,10 @@ PageResult ShownResult(const FetchedPage& page, const AnalysisSettings& settings
                        TermCounts* counts) {
     PageResult result = Analyse(page, settings, engine, counts);
     result.Error = FailureWords(page);
-    if (Abandoned(page)) result.Figures.Summary.StatusCode = kAbandonedStatus;
+    if (Abandoned(page)) {
+        result.Figures.Summary.StatusCode = kAbandonedStatus;
+        result.Reason = kAbandonedText;
+    }
     return result;
 }
 
@@ -65,6 +78,7 @@ void AnalysisRun::Start(RunStore& store, const AnalysisSettings& settings, int j
     settings_.WithChecks = store.WithChecks;
     jobs_ = static_cast<size_t>(std::clamp(jobs, 1, MostJobs));
     stopped_ = false;
+    ++serial_;
     nextFetch_ = 0;
     nextResult_ = 0;
     arrived_.clear();
@@ -91,18 +105,31 @@ void AnalysisRun::FetchMore() {
     while (state_ == RunState::Fetching && nextFetch_ < store_->RunUrls.size() && inFlight_.size() < jobs_ &&
            nextFetch_ < nextResult_ + jobs_) {
         const size_t index = nextFetch_++;
+        const uint64_t serial = serial_;
+        const std::string& address = store_->RunUrls[index];
         const PageWay way = store_->Rendered(index) ? PageWay::Rendered : PageWay::AsServed;
-        inFlight_[index] = pages_.StartAs(store_->RunUrls[index], way, [this, index](FetchedPage page) {
-            // Taken on a turn of the event loop of its own, out of the fetch's calls.
-            QMetaObject::invokeMethod(
-                this, [this, index, page = std::move(page)]() mutable { Arrived(index, std::move(page)); },
-                Qt::QueuedConnection);
-        });
+        try {
+            std::unique_ptr<PageFetch> fetch = pages_.StartAs(address, way, [this, serial, index](FetchedPage page) {
+                // Taken on a turn of the event loop of its own, out of the fetch's calls.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, serial, index, page = std::move(page)]() mutable { Arrived(serial, index, std::move(page)); },
+                    Qt::QueuedConnection);
+            });
+            if (fetch) {
+                inFlight_.emplace(index, std::move(fetch));
+                continue;
+            }
+            arrived_.emplace(index, FailedPage(address, "no source for the page"));
+        } catch (const std::exception& error) {
+            arrived_.emplace(index, FailedPage(address, error.what()));
+        }
+        QMetaObject::invokeMethod(this, [this, serial] { if (serial == serial_) AnalyseInOrder(); }, Qt::QueuedConnection);
     }
 }
 
-void AnalysisRun::Arrived(size_t index, FetchedPage page) {
-    if (!Running() || inFlight_.erase(index) == 0) return;
+void AnalysisRun::Arrived(uint64_t serial, size_t index, FetchedPage page) {
+    if (serial != serial_ || !Running() || inFlight_.erase(index) == 0) return;
     arrived_.emplace(index, std::move(page));
     AnalyseInOrder();
 }
@@ -116,10 +143,16 @@ void AnalysisRun::AnalyseInOrder() {
         if (found != arrived_.end()) {
             const FetchedPage& page = found->second;
             // A local file stopped before it was read was not fetched.
-            if (page.Failure == FetchFailure::Stopped && page.Origin == PageOrigin::File) {
-                store_->Pages[p] = SkippedResult(settings_, engine_);
-            } else {
-                store_->Pages[p] = ShownResult(page, settings_, engine_, p < firstCounts_.size() ? &firstCounts_[p] : nullptr);
+            TermCounts* counts = p < firstCounts_.size() ? &firstCounts_[p] : nullptr;
+            try {
+                if (page.Failure == FetchFailure::Stopped && page.Origin == PageOrigin::File) {
+                    store_->Pages[p] = SkippedResult(settings_, engine_);
+                } else {
+                    store_->Pages[p] = ShownResult(page, settings_, engine_, counts);
+                }
+            } catch (const std::exception& error) {
+                if (counts != nullptr) *counts = {};
+                store_->Pages[p] = ShownResult(FailedPage(page.Address, error.what()), settings_, engine_, counts);
             }
             pages_.GiveBack(std::move(found->second.Lines));
             arrived_.erase(found);
@@ -144,8 +177,14 @@ void AnalysisRun::Finish() {
     if (store.TermLimit > 0 && store.Pages.size() >= 2 && store.Pages[0].Analysed && store.Pages[1].Analysed) {
         const int32_t words1 = store.Pages[0].Figures.Summary.SignificantWords;
         const int32_t words2 = store.Pages[1].Figures.Summary.SignificantWords;
-        store.Pages[0].Gap = TermGap(firstCounts_[0], firstCounts_[1], engine_, store.TermLimit, {words1, words2});
-        store.Pages[1].Gap = TermGap(firstCounts_[1], firstCounts_[0], engine_, store.TermLimit, {words2, words1});
+        try {
+            store.Pages[0].Gap = TermGap(firstCounts_[0], firstCounts_[1], engine_, store.TermLimit, {words1, words2});
+            store.Pages[1].Gap = TermGap(firstCounts_[1], firstCounts_[0], engine_, store.TermLimit, {words2, words1});
+        } catch (const std::exception&) {
+            // The figures stand without the gap.
+            store.Pages[0].Gap.clear();
+            store.Pages[1].Gap.clear();
+        }
     }
     firstCounts_ = {};
     Enter(RunState::Finished);

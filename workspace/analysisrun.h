@@ -6,6 +6,7 @@
 // both drive this machine.
 
 #include <QObject>
+#include <array>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -91,7 +92,7 @@ signals:
 private:
     void Enter(RunState state);
     void FetchMore();
-    void Arrived(size_t index, FetchedPage page);
+    void Arrived(uint64_t serial, size_t index, FetchedPage page);
     void AnalyseInOrder();
     void Finish();
 
@@ -106,5 +107,6 @@ private:
     size_t nextResult_ = 0;   // the first page without its result
     std::map<size_t, std::unique_ptr<PageFetch>> inFlight_;
     std::map<size_t, FetchedPage> arrived_;  // come before their turn
+    uint64_t serial_ = 0;  // of the run under way: a page of an earlier run is not taken
     std::array<TermCounts, 2> firstCounts_;   // the terms of the first two pages, for their gap
 };

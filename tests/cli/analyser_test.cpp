@@ -100,6 +100,18 @@ TEST(Analyser, TextReportOfOnePage) {
         << o.out;
 }
 
+// A file:// address is read as its path is, escapes decoded; one of another machine is refused.
+TEST(Analyser, FileAddressesAreReadAsTheirPaths) {
+    const std::string folder = fs::path(QUENBY_FIXTURES).string();
+    const Outcome path = Analyse(QUENBY_FIXTURES, {"--keep-accents", "--keyword", "café", "cafe.html"});
+    const Outcome address = Analyse(QUENBY_FIXTURES, {"--keep-accents", "--keyword", "café", "file://" + folder + "/caf%65.html"});
+    ASSERT_EQ(address.status, 0) << address.err;
+    EXPECT_EQ(address.out.substr(address.out.find('\n')), path.out.substr(path.out.find('\n')));
+    const Outcome remote = Analyse(QUENBY_FIXTURES, {"--keyword", "café", "file://autre-machine" + folder + "/cafe.html"});
+    EXPECT_EQ(remote.status, 2);
+    EXPECT_NE(remote.err.find("cannot read the page file"), std::string::npos) << remote.err;
+}
+
 TEST(Analyser, KeepAccentsShowsInTheJson) {
     const Outcome o =
         Analyse(QUENBY_FIXTURES, {"--json", "--keep-accents", "--keyword", "Café", "cafe.html"});

@@ -315,10 +315,10 @@ TEST_F(PageRendererTest, ProxyWithCredentials) {
     });
     proxy.Start();
     struct Case {
-        const char* password;  // Windows-1252
+        const char* password;  // UTF-8, as the settings hold it
         bool through;
     };
-    for (const Case c : {Case{"mot de pass\xE9", true}, Case{"faux", false}}) {
+    for (const Case c : {Case{"mot de pass\xC3\xA9", true}, Case{"faux", false}}) {
         SCOPED_TRACE(c.password);
         asked = 0;
         served = 0;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <tuple>
 
 #include "engine/pagelines.h"
@@ -64,6 +65,7 @@ public:
 
     std::unique_ptr<PageFetch> Start(const std::string& address, PageDone done) override {
         ++fetches;
+        if (address.rfind("raise", 0) == 0) throw std::runtime_error("panne de la source");
         const FakeAnswer& answer = answers[address];
         FetchedPage page;
         page.Address = address;
@@ -185,6 +187,7 @@ TEST_F(RunLoop, StoppingSkipsThePagesNotYetFetched) {
     EXPECT_EQ(store.Pages[1].Failure, FetchFailure::Stopped);
     EXPECT_EQ(store.Pages[1].Figures.Summary.StatusCode, 404);
     EXPECT_EQ(store.Pages[1].Error, "Connection aborted on request");
+    EXPECT_EQ(store.Pages[1].Reason, "Connection aborted on request");
     // Never fetched.
     EXPECT_TRUE(store.Pages[2].Skipped);
     EXPECT_EQ(store.Pages[2].Failure, FetchFailure::Stopped);
@@ -339,4 +342,81 @@ TEST_F(RunLoop, LocalFilesAndTheirFailuresThroughTheOneChoiceOfSource) {
     EXPECT_EQ(store.Pages[3].Figures.Summary.StatusCode, 0);
     EXPECT_EQ(store.Pages[3].Error.rfind("Fichier introuvable : ", 0), 0u);
     std::filesystem::remove_all(folder);
+}
+
+// A source whose start raises an error: that page is shown failed with the error's words, the
+// others are analysed, and the run ends, also when no page could be started at all.
+TEST_F(RunLoop, APageWhoseFetchRaisesIsShownFailedAndTheRunGoesOn) {
+    source.answers["a"] = {200, kPage};
+    for (const int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        Run({"a", "raise", "a"}, "hotel", jobs);
+        EXPECT_EQ(store.Pages[0].Figures.Rows[1].Occurrences, 1);
+        EXPECT_EQ(store.Pages[1].Failure, FetchFailure::Other);
+        EXPECT_EQ(store.Pages[1].Error, "panne de la source");
+        EXPECT_EQ(store.Pages[1].Figures.Summary.StatusCode, 0);
+        EXPECT_FALSE(store.Pages[1].Analysed);
+        EXPECT_EQ(store.Pages[2].Figures.Rows[1].Occurrences, 1);
+    }
+    Run({"raise", "raise-again"}, "hotel");
+    EXPECT_EQ(store.Pages[1].Error, "panne de la source");
+}
+
+namespace {
+
+// Keeps every page's callback, to be called by the test when and as often as it likes (a source
+// that answers late, or twice).
+class HeldSource : public PageSource {
+public:
+    struct Fetch : PageFetch {
+        void Stop() override {}
+    };
+    std::unique_ptr<PageFetch> Start(const std::string&, PageDone done) override {
+        held.push_back(std::move(done));
+        return std::make_unique<Fetch>();
+    }
+    std::vector<PageDone> held;
+};
+
+FetchedPage PageOf(const std::string& body) {
+    FetchedPage page;
+    page.Status = 200;
+    int32_t fetched = 0;
+    LoadMemoFromMemoryStream(page.Lines, body, fetched);
+    return page;
+}
+
+}  // namespace
+
+// A page of an earlier run that comes late is never taken as a page of the run under way.
+TEST_F(RunLoop, ALatePageOfAnEarlierRunIsNotTaken) {
+    HeldSource held;
+    AnalysisRun run(engine, held);
+    AnalysisSettings settings;
+    settings.Keyword = "hotel";
+    const auto finish = [&run] {
+        QEventLoop loop;
+        QObject::connect(&run, &AnalysisRun::runFinished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::chrono::seconds(20), &loop, &QEventLoop::quit);
+        if (run.Running()) loop.exec();
+    };
+    store.RunUrls = {"a"};
+    run.Start(store, settings, 1);
+    held.held[0](PageOf("<TITLE>plage</TITLE>\r\n"));
+    finish();
+    ASSERT_EQ(run.State(), RunState::Finished);
+    EXPECT_EQ(store.Pages[0].Figures.Rows[1].Words, 1);
+
+    RunStore second;
+    second.RunUrls = {"b"};
+    run.Start(second, settings, 1);
+    ASSERT_EQ(held.held.size(), 2u);
+    held.held[0](PageOf("<TITLE>hotel hotel</TITLE>\r\n"));  // the first run's page, again
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(run.Running());
+    held.held[1](PageOf("<TITLE>hotel plage</TITLE>\r\n"));
+    finish();
+    ASSERT_EQ(run.State(), RunState::Finished);
+    EXPECT_EQ(second.Pages[0].Figures.Rows[1].Words, 2);
+    EXPECT_EQ(second.Pages[0].Figures.Rows[1].Occurrences, 1);
 }
