@@ -15,6 +15,8 @@ struct AnalyserOptions {
     bool csv = false;
     bool checks = false;
     bool splitTypographic = false;
+    bool mainContent = false;        // the figures of the main content only
+    bool mainText = false;           // the main content's text instead of figures
     size_t terms = 0;                // frequent terms kept per page, 0 for none
     int jobs = 1;                    // web pages fetched at once
     std::string keyword;             // Windows-1252
@@ -25,8 +27,9 @@ struct AnalyserOptions {
 };
 
 inline constexpr const char* AnalyserUsage =
-    "usage: quenby-analyse [--keep-accents] [--split-typographic] [--terms N] [--checks] [--json | --csv] "
-    "[--jobs N] [--history FILE] --keyword TEXT PAGE...\n"
+    "usage: quenby-analyse [--keep-accents] [--split-typographic] [--main-content] [--terms N] [--checks] "
+    "[--json | --csv] [--jobs N] [--history FILE] --keyword TEXT PAGE...\n"
+    "       quenby-analyse --main-text PAGE...\n"
     "       quenby-analyse --history FILE --diff N M [--json]";
 
 // The most web pages fetched at once.

@@ -25,6 +25,8 @@ struct RunStore {
     // per page, 0 for none, and the page checks.
     size_t TermLimit = 0;
     bool WithChecks = false;
+    // The run measured the pages' main content only (set by the run from its settings).
+    bool MainContentOnly = false;
 
     int UrlCount() const { return static_cast<int>(RunUrls.size()); }
 };
