@@ -57,24 +57,25 @@ std::optional<int64_t> KeepRun(const AnalyserOptions& options, const RunStore& s
 }
 
 // Each page's main content, one block a line in UTF-8, the pages apart by an empty line (no
-// block is empty); a page that cannot be read is said so on standard error and gives no line.
+// block is empty). A page file that cannot be read stops it all before anything is printed; a
+// page that cannot be had (a web page's failure) is said so on standard error and gives no line.
 // The pages are read up to the byte cap: a page whose scripts fill the character cap keeps its text.
 int PrintMainText(const AnalyserOptions& options) {
     const Registry registry;
     const ProxySettings proxy = DetectProxy(registry);
     PageSources pages(proxy);
     pages.SetCharCap(NoPageSizeCap);
+    for (const std::string& given : options.pages) {
+        const std::string address = Utf8ToWindows1252Lossy(given);
+        if (!PageSources::IsWebAddress(address) && !pages.Files().Load(address, given))
+            return Fail("cannot read the page file " + given);
+    }
     bool allRead = true;
     std::string out;
     for (size_t i = 0; i < options.pages.size(); ++i) {
         const std::string& given = options.pages[i];
         const std::string address = Utf8ToWindows1252Lossy(given);
         if (i > 0) out += "\n";
-        if (!PageSources::IsWebAddress(address) && !pages.Files().Load(address, given)) {
-            std::fprintf(stderr, "quenby-analyse: cannot read the page file %s\n", given.c_str());
-            allRead = false;
-            continue;
-        }
         std::optional<FetchedPage> page;
         QEventLoop loop;
         const std::unique_ptr<PageFetch> fetch = pages.Start(address, [&](FetchedPage fetched) {
