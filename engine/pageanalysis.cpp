@@ -7,6 +7,27 @@
 #include "engine/maincontent.h"
 #include "text/windows1252.h"
 
+namespace {
+
+// The blocks of the page's text, in UTF-8, marked by the main content.
+std::vector<PageTextBlock> TextBlocksOf(const PageLineList& lines, const MainContent& content) {
+    std::vector<PageTextBlock> blocks = PageTextBlocks(lines, content);
+    std::string text;
+    for (PageTextBlock& block : blocks) {
+        // Read as the scanner reads a block: UTF-8 when it is, else Windows-1252; then its
+        // entities.
+        text = block.Text;
+        if (!IsAscii(text)) {
+            if (std::optional<std::string> converted = Utf8ToWindows1252(text)) text = std::move(*converted);
+        }
+        DecodeEntitiesInPlace(text);
+        block.Text = Windows1252ToUtf8(text);
+    }
+    return blocks;
+}
+
+}  // namespace
+
 int32_t PageResult::KeptPercent() const {
     if (PageWords <= 0) return 100;
     const int64_t kept = Figures.Summary.SignificantWords;
@@ -29,6 +50,7 @@ PageResult Analyse(const FetchedPage& page, const AnalysisSettings& settings, An
         if (settings.MainContentOnly) content = FindMainContent(page.Lines);
         result.MainContentFound = content.Found;
         engine.AnalysePage(page.Lines, content.Found ? &content : nullptr, page.DeclaresUtf8);
+        if (settings.KeepText) result.Text = TextBlocksOf(page.Lines, content);
     }
     result.Figures = engine.SummarisePage(settings.Keyword, page.Status);
     result.PageWords = result.Figures.Summary.SignificantWords + engine.OutsideWordCount;
@@ -70,17 +92,5 @@ std::vector<PageTextBlock> AnalysedText(const FetchedPage& page, bool mainConten
     MainContent content;
     if (mainContentOnly) content = FindMainContent(page.Lines);
     if (found != nullptr) *found = content.Found;
-    std::vector<PageTextBlock> blocks = PageTextBlocks(page.Lines, content);
-    std::string text;
-    for (PageTextBlock& block : blocks) {
-        // Read as the scanner reads a block: UTF-8 when it is, else Windows-1252; then its
-        // entities.
-        text = block.Text;
-        if (!IsAscii(text)) {
-            if (std::optional<std::string> converted = Utf8ToWindows1252(text)) text = std::move(*converted);
-        }
-        DecodeEntitiesInPlace(text);
-        block.Text = Windows1252ToUtf8(text);
-    }
-    return blocks;
+    return TextBlocksOf(page.Lines, content);
 }

@@ -42,6 +42,8 @@ struct PageResult {
     std::vector<Term> Terms;        // the most frequent terms
     std::vector<GapTerm> Gap;       // the terms the other of the first two pages uses more
     std::vector<PageCheck> Checks;  // the checks that apply
+    // With settings.KeepText: the page's text as AnalysedText gives it.
+    std::vector<PageTextBlock> Text;
 };
 
 // The page's blocks, counters and figures; its frequent terms when settings.TermLimit is not 0

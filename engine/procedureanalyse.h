@@ -29,6 +29,7 @@ struct AnalysisSettings {
     bool WithChecks = false;  // the page checks
     // Count only the page's main content (TITLE stays the page's); the whole page when it has none.
     bool MainContentOnly = false;
+    bool KeepText = false;  // the page's text, as counted, kept with its figures
 };
 
 // Settings with only the word rules given.

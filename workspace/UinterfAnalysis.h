@@ -25,6 +25,7 @@
 #include "workspace/historyview.h"
 #include "workspace/spreadsheetcsv.h"
 #include "workspace/termsview.h"
+#include "workspace/textview.h"
 
 class AnalysisEngine;
 class TFormURL;
@@ -77,6 +78,8 @@ public:
     void ShowDetailedView();
     void ShowComparison();
     void ShowTermsView();
+    // "Texte analysé": the text the figures counted, the main content marked.
+    void ShowTextView();
     // "Historique": the past runs, and what changed between two of them.
     void ShowHistory();
     // Shows a run of the history in the result views as if it had just run; nothing is fetched.
@@ -108,6 +111,8 @@ public:
 
     // The inputs kept from the last start.
     void RestoreInputs(const QString& url1, const QString& url2, const QString& keyword);
+    // The "Contenu principal seulement" box as kept from the last start ("1" checked).
+    void RestoreMainContentOnly(const std::string& kept);
     // The main window gives the start button its face.
     void ApplyMainWindowLook(const QColor& face);
 
@@ -144,6 +149,7 @@ private:
     QLineEdit* MC;
     QCheckBox* CheckAccent;
     QCheckBox* CheckTypo;
+    QCheckBox* CheckContenu;  // "Contenu principal seulement"
     ShapedButton* ButtonLancer;
     ImageView* ImageFD2;
 
@@ -161,12 +167,14 @@ private:
     TransparentPanel* TPCTD;
     TransparentPanel* PanelMotsFrequents;
     TransparentPanel* PanelHistorique;
+    TransparentPanel* PanelTexte;
 
     AnalysisState state_;
     std::unique_ptr<DetailedView> Detail;
     std::unique_ptr<ComparisonView> Comparison;
     std::unique_ptr<TermsView> Terms;
     std::unique_ptr<HistoryView> HistoryScreen;
+    std::unique_ptr<AnalysedTextView> TextScreen;
 
     QWidget* window_;
     QObject* fileDrops_;

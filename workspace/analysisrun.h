@@ -27,6 +27,8 @@ struct RunStore {
     bool WithChecks = false;
     // The run measured the pages' main content only (set by the run from its settings).
     bool MainContentOnly = false;
+    // Each page's text, as counted, kept with its result (PageResult::Text).
+    bool WithText = false;
 
     int UrlCount() const { return static_cast<int>(RunUrls.size()); }
 };

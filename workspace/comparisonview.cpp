@@ -252,6 +252,8 @@ void ComparisonView::BuildComparison() {
         codes += QStringLiteral("%1URL %2 : %3").arg(page == 0 ? " " : " ; ").arg(page + 1).arg(result.Figures.Summary.StatusCode);
         const std::string note = PageNoteText(result);
         if (!note.empty()) notes += QStringLiteral("\nURL %1 : ").arg(page + 1) + QString::fromStdString(note);
+        if (state_.Store.MainContentOnly && result.Analysed)
+            notes += QStringLiteral("\nURL %1 : ").arg(page + 1) + QString::fromStdString(MeasuredText(result));
     }
     LabelCodesRetour->setText(codes + notes);
     if (formURL_.Docked() && formURL_.parentWidget() == left_) DockUrlList();

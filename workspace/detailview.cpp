@@ -197,7 +197,12 @@ void DetailedView::CombolisteURLChange() {
     Labelnbrignore->setText(QString::number(figures.Summary.IgnoredWords));
     labeltaille->setText(QString::fromStdString(PageSizeText(*page)));
     LabelCodeRetour->setText(QString::number(figures.Summary.StatusCode));
-    const QString note = QString::fromStdString(PageNoteText(*page));
+    QString note = QString::fromStdString(PageNoteText(*page));
+    // A run of the main content says, page by page, what was measured.
+    if (state_.Store.MainContentOnly && page->Analysed) {
+        const QString measured = QString::fromStdString(MeasuredText(*page));
+        note = note.isEmpty() ? measured : measured + QLatin1Char('\n') + note;
+    }
     LabelRaison->setText(note);
     LabelRaison->setToolTip(note);
     LabelRaison->setAccessibleDescription(note);
