@@ -113,6 +113,7 @@ TEST_F(Keyboard, TheStartPanelInReadingOrderAsAScreenReaderHearsIt) {
         {"Mot(s) clé(s)", Role::EditableText},
         {"Supprimer accent", Role::CheckBox},
         {"Couper aux apostrophes, guillemets et tirets typographiques", Role::CheckBox},
+        {"Contenu principal seulement", Role::CheckBox},
         {"Lancer l'analyse", Role::Button},
         {"Informations", Role::StaticText},
     };
@@ -277,7 +278,8 @@ TEST_F(Keyboard, EveryControlOfTheRoundShowsItHasTheFocus) {
     Press(Qt::Key_Return);
     RunFromTheFields();
     ASSERT_EQ(window->Status().CurrentState, WindowState::Finished);
-    for (const char* screen : {"Tableau detaillé", "Tableau comparatif", "Mots fréquents", "Historique"}) {
+    for (const char* screen :
+         {"Tableau detaillé", "Tableau comparatif", "Mots fréquents", "Texte analysé", "Historique"}) {
         ASSERT_TRUE(TabTo(QString::fromUtf8(screen)));
         Press(Qt::Key_Return);
         EXPECT_EQ(unmarked(), "") << screen;
