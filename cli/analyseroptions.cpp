@@ -56,6 +56,10 @@ std::optional<AnalyserOptions> ParseAnalyserOptions(const std::vector<std::strin
             options.checks = true;
         } else if (arg == "--split-typographic") {
             options.splitTypographic = true;
+        } else if (arg == "--main-content") {
+            options.mainContent = true;
+        } else if (arg == "--main-text") {
+            options.mainText = true;
         } else if (arg == "--terms" || arg.rfind("--terms=", 0) == 0) {
             std::string value;
             if (arg == "--terms") {
@@ -131,10 +135,22 @@ std::optional<AnalyserOptions> ParseAnalyserOptions(const std::vector<std::strin
         error = "--json and --csv cannot be given together";
         return std::nullopt;
     }
+    if (options.mainText) {
+        // The text alone: nothing that would add figures to it.
+        if (options.diff || options.json || options.csv || options.checks || options.terms > 0 ||
+            !options.history.empty()) {
+            error = "--main-text prints the text alone, without figures, reports or history";
+        } else if (options.pages.empty()) {
+            error = "no page given";
+        } else {
+            return options;
+        }
+        return std::nullopt;
+    }
     if (options.diff) {
         if (options.history.empty()) {
             error = "--diff needs the history it reads (--history FILE)";
-        } else if (!options.pages.empty() || haveKeyword) {
+        } else if (!options.pages.empty() || haveKeyword || options.mainContent) {
             error = "--diff compares two runs of the history and analyses no page";
         } else if (options.csv) {
             error = "--diff gives text or JSON, not CSV";

@@ -15,6 +15,8 @@ struct AnalyserOptions {
     bool csv = false;
     bool checks = false;
     bool splitTypographic = false;
+    bool mainContent = false;        // the figures of the main content only
+    bool mainText = false;           // the main content's text instead of figures
     size_t terms = 0;                // frequent terms kept per page, 0 for none
     int jobs = 1;                    // web pages fetched at once
     bool render = false;             // every page rendered by the browser
@@ -28,9 +30,10 @@ struct AnalyserOptions {
 };
 
 inline constexpr const char* AnalyserUsage =
-    "usage: quenby-analyse [--keep-accents] [--split-typographic] [--terms N] [--checks] [--json | --csv] "
-    "[--jobs N] [--render | --render-without-sandbox] [--render-limit SECONDS] [--history FILE] "
-    "--keyword TEXT PAGE...\n"
+    "usage: quenby-analyse [--keep-accents] [--split-typographic] [--main-content] [--terms N] [--checks] "
+    "[--json | --csv] [--jobs N] [--render | --render-without-sandbox] [--render-limit SECONDS] "
+    "[--history FILE] --keyword TEXT PAGE...\n"
+    "       quenby-analyse --main-text PAGE...\n"
     "       quenby-analyse --history FILE --diff N M [--json]";
 
 // The longest limit of a rendering, in seconds.

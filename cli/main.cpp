@@ -1,6 +1,7 @@
 // quenby-analyse: the analysis of the main window, without a window, for scripts and batch work.
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QSocketNotifier>
 #include <csignal>
 #include <unistd.h>
@@ -71,6 +72,48 @@ void Signalled(int number) {
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
+// Each page's main content, one block a line in UTF-8, the pages apart by an empty line (no
+// block is empty). A page file that cannot be read stops it all before anything is printed; a
+// page that cannot be had (a web page's failure) is said so on standard error and gives no line.
+// The pages are read up to the byte cap: a page whose scripts fill the character cap keeps its text.
+int PrintMainText(const AnalyserOptions& options) {
+    const Registry registry;
+    const ProxySettings proxy = DetectProxy(registry);
+    PageSources pages(proxy);
+    pages.SetCharCap(NoPageSizeCap);
+    for (const std::string& given : options.pages) {
+        const std::string address = Utf8ToWindows1252Lossy(given);
+        if (!PageSources::IsWebAddress(address) && !pages.Files().Load(address, given))
+            return Fail("cannot read the page file " + given);
+    }
+    bool allRead = true;
+    std::string out;
+    for (size_t i = 0; i < options.pages.size(); ++i) {
+        const std::string& given = options.pages[i];
+        const std::string address = Utf8ToWindows1252Lossy(given);
+        if (i > 0) out += "\n";
+        std::optional<FetchedPage> page;
+        QEventLoop loop;
+        const std::unique_ptr<PageFetch> fetch = pages.Start(address, [&](FetchedPage fetched) {
+            page = std::move(fetched);
+            loop.quit();
+        });
+        if (!page) loop.exec();
+        if (!page->Readable()) {
+            const std::string why = page->Detail.empty() ? "status " + std::to_string(page->Status)
+                                                         : Windows1252ToUtf8(page->Detail);
+            std::fprintf(stderr, "quenby-analyse: cannot read %s (%s)\n", given.c_str(), why.c_str());
+            allRead = false;
+            continue;
+        }
+        for (const PageTextBlock& block : AnalysedText(*page, true)) {
+            if (block.Counted) out += block.Text + "\n";
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) == 0 && allRead ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,12 +127,14 @@ int main(int argc, char** argv) {
     const auto options = ParseAnalyserOptions(args, error);
     if (!options) return Fail(error + " (see --help)");
     if (options->diff) return PrintChanges(*options);
+    if (options->mainText) return PrintMainText(*options);
 
     const TdataM dataM;
     AnalysisEngine engine(dataM);
     AnalysisSettings settings;
     settings.RemoveAccents = !options->keepAccents;
     settings.SplitTypographic = options->splitTypographic;
+    settings.MainContentOnly = options->mainContent;
     settings.Keyword = RunKeyword(settings.RemoveAccents, options->keyword);
 
     const Registry registry;

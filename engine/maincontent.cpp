@@ -1227,6 +1227,47 @@ MainContent FindMainContent(const PageLineList& lines) {
     return content;
 }
 
+std::vector<PageTextBlock> PageTextBlocks(const PageLineList& lines, const MainContent& content) {
+    std::vector<PageTextBlock> blocks;
+    const std::string_view page = PageText(lines);
+    PageTree tree(page, true);
+    MainContentCursor cursor(content);
+    size_t line = 0;
+    int32_t owner = -1;
+    PageTextBlock* block = nullptr;
+    const auto close = [&] {
+        if (block == nullptr) return;
+        if (!block->Text.empty() && block->Text.back() == ' ') block->Text.pop_back();
+        if (block->Text.empty()) blocks.pop_back();
+        block = nullptr;
+    };
+    for (const TextRun& run : tree.Runs()) {
+        const bool counted = !content.Found || cursor.Contains(run.Begin) || content.InHeadline(run.Begin);
+        if (run.Owner != owner || block == nullptr || block->Counted != counted) {
+            close();
+            block = &blocks.emplace_back();
+            block->Counted = counted;
+            owner = run.Owner;
+        }
+        std::string& text = block->Text;
+        for (size_t i = run.Begin; i < run.End; ++i) {
+            // A line end in the text separates words as a blank does.
+            while (line + 1 < lines.size() && lines.LineBegin(line + 1) <= i) {
+                ++line;
+                if (lines.LineBegin(line) == i && !text.empty() && text.back() != ' ') text += ' ';
+            }
+            const char c = page[i];
+            if (static_cast<unsigned char>(c) <= 32) {
+                if (!text.empty() && text.back() != ' ') text += ' ';
+            } else {
+                text += c;
+            }
+        }
+    }
+    close();
+    return blocks;
+}
+
 std::vector<std::string> MainContentText(const PageLineList& lines, const MainContent& content) {
     std::vector<std::string> blocks;
     const std::string_view page = PageText(lines);

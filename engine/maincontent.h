@@ -66,3 +66,13 @@ private:
 // a string: its tags left out, blanks folded into single spaces, entities as written, the bytes
 // as the page holds them. Script, style and comments are no text.
 std::vector<std::string> MainContentText(const PageLineList& lines, const MainContent& content);
+
+// A block of the page's text, as MainContentText gives it, and whether the figures of the main
+// content count it (it lies in the main content or its heading; every block when none was found).
+struct PageTextBlock {
+    std::string Text;
+    bool Counted = true;
+};
+
+// Every block of the page's text, in order, each marked.
+std::vector<PageTextBlock> PageTextBlocks(const PageLineList& lines, const MainContent& content);

@@ -171,6 +171,10 @@ const char* CheckName(CheckId id) {
             return "keyword-missing-title";
         case CheckId::KeywordMissingH1:
             return "keyword-missing-h1";
+        case CheckId::MainContentMissing:
+            return "main-content-missing";
+        case CheckId::MainContentSmall:
+            return "main-content-small";
     }
     return "";
 }

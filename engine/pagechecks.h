@@ -36,6 +36,10 @@ enum class CheckId {
     MetaDescriptionMissing,
     KeywordMissingTitle,
     KeywordMissingH1,
+    // Of a run that measures the main content only: the page has none, or it keeps less than a
+    // fifth of the page's words (Count: the share kept, in percent).
+    MainContentMissing,
+    MainContentSmall,
 };
 
 // A title longer than this many characters is too long.
@@ -44,7 +48,7 @@ constexpr int32_t LongestTitle = 60;
 struct PageCheck {
     CheckId Id;
     CheckSeverity Severity;
-    int32_t Count = 0;  // images without a text, characters of a long title
+    int32_t Count = 0;  // images without a text, characters of a long title, share kept
     // Of a keyword missing from a row: it is there, but only glued to typographic punctuation,
     // which the split option would count.
     bool BehindTypography = false;

@@ -66,7 +66,7 @@ bool PageLineSplitter::Add(std::string_view bytes) {
         const size_t length = end - pos;
         const int64_t total = static_cast<int64_t>(fetchedChars_) + static_cast<int64_t>(length);
         fetchedChars_ = static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
-        if (total > PageSizeCap) {
+        if (total > charCap_) {
             lines_.DropOpenLine();
             capPassed_ = true;
             return false;

@@ -14,6 +14,9 @@
 // Characters of line text kept per page (line separators not counted).
 constexpr int32_t PageSizeCap = 124000;
 
+// A character cap that never comes before the byte cap: the page is read up to PageByteCap.
+constexpr int32_t NoPageSizeCap = INT32_MAX;
+
 // Bytes of a page taken at most, whatever they hold (a page of empty lines never reaches the
 // character cap); more counts as a page cut at the cap.
 constexpr uint64_t PageByteCap = 16 << 20;
@@ -119,11 +122,12 @@ private:
 // Appends the non-empty lines of the bytes given, block after block, to lines, adding their
 // lengths to fetchedChars. A line ends at CR, LF or CR LF, and at a byte 00 within it (the rest
 // of that line is dropped). Once the total passes PageSizeCap, the line that crossed it and
-// every line after it are dropped, and nothing more is taken.
+// every line after it are dropped, and nothing more is taken (charCap instead of PageSizeCap
+// when given).
 class PageLineSplitter {
 public:
-    PageLineSplitter(PageLineList& lines, int32_t& fetchedChars)
-        : lines_(lines), fetchedChars_(fetchedChars) {}
+    PageLineSplitter(PageLineList& lines, int32_t& fetchedChars, int32_t charCap = PageSizeCap)
+        : lines_(lines), fetchedChars_(fetchedChars), charCap_(charCap) {}
 
     // Takes the next bytes; false once the cap has been passed (PageByteCap bytes included).
     bool Add(std::string_view bytes);
@@ -142,6 +146,7 @@ private:
 
     PageLineList& lines_;
     int32_t& fetchedChars_;
+    int32_t charCap_;
     bool afterNul_ = false;
     bool capPassed_ = false;
     uint64_t bytes_ = 0;

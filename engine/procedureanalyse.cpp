@@ -310,25 +310,34 @@ private:
 
     // An attribute's value, when there is one, is a block of its own, whatever the context.
     void AddAttribute(std::string_view name, std::string_view tag, int32_t kind) {
-        if (within_ && !Counted(lines_.Offset(tagStart_))) return;
+        const bool outside = within_ && !Counted(lines_.Offset(tagStart_));
         std::string_view value = AttributeValue(name, tag);
         if (value.empty()) return;
         // Read as the pending text is at a flush.
         if (utf8_ && !IsAscii(value) && Utf8ToWindows1252(value, converted_) && !converted_.empty())
             value = converted_;
-        engine_.AddBlock(value, kind);
+        if (outside) {
+            engine_.CountOutside(value);
+        } else {
+            engine_.AddBlock(value, kind);
+        }
     }
 
     // The pending text becomes a block of the current kind, unless skipping; then it is emptied.
     void Flush() {
         // The page's title counts wherever the main content lies.
-        if (!pending_.Empty() && !skipping_ &&
-            (!within_ || Kind() == ekTitle || Counted(lines_.Offset(pending_.First())))) {
+        if (!pending_.Empty() && !skipping_) {
+            const bool outside = within_ && Kind() != ekTitle && !Counted(lines_.Offset(pending_.First()));
             std::string_view text = pending_.Text();
             // Text all ASCII reads the same in UTF-8; text that is not valid UTF-8 stays as it is.
             if (utf8_ && !IsAscii(text) && Utf8ToWindows1252(text, converted_) && !converted_.empty())
                 text = converted_;
-            engine_.AddBlock(text, Kind(), pending_.SpaceAfter());
+            // What lies outside the main content still counts among the words of the whole page.
+            if (outside) {
+                engine_.CountOutside(text, pending_.SpaceAfter());
+            } else {
+                engine_.AddBlock(text, Kind(), pending_.SpaceAfter());
+            }
         }
         pending_.Clear();
     }
@@ -389,6 +398,7 @@ void AnalysisEngine::Use(const AnalysisSettings& settings) {
 void AnalysisEngine::ResetPageCounters() {
     SignificantWordCount = 0;
     IgnoredWordCount = 0;
+    OutsideWordCount = 0;
     // The id lists of the blocks are kept for the blocks of the next page.
     for (Block& block : Blocks) {
         if (block.WordIds.capacity() == 0) continue;
@@ -431,12 +441,27 @@ int32_t AnalysisEngine::KnownWord(std::string_view word, uint64_t hash) const {
         return;
     }
     if (id == 0) {
+        if (countOnly_) {
+            ++SignificantWordCount;
+            return;
+        }
         Vocabulary.emplace_back(piece);
         id = static_cast<int32_t>(Vocabulary.size());
         knownWords_.Insert(hash, id);
     }
     ++SignificantWordCount;
     wordIds_.push_back(id);
+}
+
+void AnalysisEngine::CountOutside(std::string_view text, bool spaceAfter) {
+    const int32_t significant = SignificantWordCount;
+    const int32_t ignored = IgnoredWordCount;
+    countOnly_ = true;
+    AddBlock(text, 0, spaceAfter);
+    countOnly_ = false;
+    OutsideWordCount += SignificantWordCount - significant;
+    SignificantWordCount = significant;
+    IgnoredWordCount = ignored;
 }
 
 void AnalysisEngine::AddBlock(std::string_view text, int32_t kind, bool spaceAfter) {
@@ -488,7 +513,7 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind, bool spaceAft
     for (; rest.size() >= kNoSpaceLimit; rest.remove_prefix(kNoSpaceLimit))
         AddPiece(rest.substr(0, kNoSpaceLimit - 1));
     if (!rest.empty()) AddPiece(rest);
-    if (wordIds_.empty()) return;
+    if (wordIds_.empty() || countOnly_) return;
 
     Block& block = Blocks.emplace_back();
     if (!spareWordIds_.empty()) {

@@ -27,6 +27,9 @@ struct AnalysisSettings {
     bool SplitTypographic = false;
     size_t TermLimit = 0;     // frequent terms (and gap terms) kept per page, 0 for none
     bool WithChecks = false;  // the page checks
+    // Count only the page's main content (TITLE stays the page's); the whole page when it has none.
+    bool MainContentOnly = false;
+    bool KeepText = false;  // the page's text, as counted, kept with its figures
 };
 
 // Settings with only the word rules given.
@@ -127,6 +130,10 @@ public:
     // text is read as if a space followed it.
     void AddBlock(std::string_view text, int32_t kind, bool spaceAfter = false);
 
+    // Counts the significant words of a text that lies outside what is measured, into
+    // OutsideWordCount, and records nothing: no block, no counter, no new word.
+    void CountOutside(std::string_view text, bool spaceAfter = false);
+
     // Figures of the page last analysed (its text length included), for the keyword text of
     // the run.
     PageFigures SummarisePage(std::string_view keyword, int32_t statusCode);
@@ -151,6 +158,8 @@ public:
 
     int32_t SignificantWordCount = 0;
     int32_t IgnoredWordCount = 0;
+    // Significant words of the page that lie outside its main content, when only it is measured.
+    int32_t OutsideWordCount = 0;
 
     // Vocabulary ids of the keyword words, rebuilt by every SummarisePage.
     std::vector<int32_t> KeywordIds;
@@ -171,6 +180,7 @@ private:
     int32_t minWordLength_ = 3;
     bool removeAccents_ = true;
     bool splitTypographic_ = false;
+    bool countOnly_ = false;  // in CountOutside
     int32_t textLength_ = 0;  // of the page last analysed
     // The table of the settings AddBlock last met.
     const NormalTable* table_ = nullptr;

@@ -85,11 +85,11 @@ FetchedPage Failed(FetchedPage page, FetchFailure failure, std::string detail) {
 // A file read on the next turn of the event loop.
 class FileFetch : public QObject, public PageFetch {
 public:
-    FileFetch(std::string address, std::string path, PageLineList room, PageDone done)
+    FileFetch(std::string address, std::string path, PageLineList room, int32_t charCap, PageDone done)
         : address_(std::move(address)), path_(std::move(path)), room_(std::move(room)), done_(std::move(done)) {
-        QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(0, this, [this, charCap] {
             // Not read once stopped.
-            if (done_) Deliver(ReadPageFile(address_, path_, std::move(room_)));
+            if (done_) Deliver(ReadPageFile(address_, path_, std::move(room_), charCap));
         });
     }
 
@@ -132,7 +132,7 @@ std::string LocalPagePath(const std::string& address) {
     return PercentDecoded(path);
 }
 
-FetchedPage ReadPageFile(const std::string& address, const std::string& path, PageLineList room) {
+FetchedPage ReadPageFile(const std::string& address, const std::string& path, PageLineList room, int32_t charCap) {
     FetchedPage page;
     room.clear();
     page.Lines = std::move(room);
@@ -143,7 +143,7 @@ FetchedPage ReadPageFile(const std::string& address, const std::string& path, Pa
     RegularFile in(path);
     if (!in.IsOpen()) return Failed(std::move(page), FetchFailure::Unreadable, "Fichier illisible : " + Utf8ToWindows1252Lossy(path));
     int32_t fetched = 0;
-    PageLineSplitter splitter(page.Lines, fetched);
+    PageLineSplitter splitter(page.Lines, fetched, charCap);
     char block[64 * 1024];
     bool going = true;
     bool first = true;
@@ -192,7 +192,7 @@ std::unique_ptr<PageFetch> FilePageSource::Start(const std::string& address, Pag
         room = std::move(room_.back());
         room_.pop_back();
     }
-    return std::make_unique<FileFetch>(address, PathOf(address), std::move(room), std::move(done));
+    return std::make_unique<FileFetch>(address, PathOf(address), std::move(room), charCap_, std::move(done));
 }
 
 void FilePageSource::GiveBack(PageLineList lines) {

@@ -19,7 +19,9 @@ std::string LocalPagePath(const std::string& address);
 bool IsFileAddress(const std::string& address);
 
 // The page of a local file, read now; its lines go into room (emptied first).
-FetchedPage ReadPageFile(const std::string& address, const std::string& path, PageLineList room = {});
+// charCap: the characters kept (PageSizeCap, or NoPageSizeCap to read up to the byte cap).
+FetchedPage ReadPageFile(const std::string& address, const std::string& path, PageLineList room = {},
+                         int32_t charCap = PageSizeCap);
 
 class FilePageSource : public PageSource {
 public:
@@ -33,6 +35,9 @@ public:
     std::unique_ptr<PageFetch> Start(const std::string& address, PageDone done) override;
     void GiveBack(PageLineList lines) override;
 
+    // The characters of a page kept from now on (PageSizeCap unless set).
+    void SetCharCap(int32_t cap) { charCap_ = cap; }
+
     // Bytes at the start of a file looked at to tell text from other data: a byte 00 among them
     // is no text.
     static constexpr size_t TextProbeBytes = 8000;
@@ -41,5 +46,6 @@ private:
     std::string PathOf(const std::string& address) const;
 
     std::map<std::string, std::string> paths_;
-    std::vector<PageLineList> room_;  // lines given back, kept for the next pages
+    std::vector<PageLineList> room_;
+    int32_t charCap_ = PageSizeCap;  // lines given back, kept for the next pages
 };

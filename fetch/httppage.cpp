@@ -36,9 +36,9 @@ std::string LowerTrimmed(std::string_view text) {
 // watchdog's time is past.
 class PageLinesSink : public ReceiveSink {
 public:
-    PageLinesSink(PageLineList& lines, std::chrono::steady_clock::time_point deadline, std::function<void()> late,
-                  const HttpClient& client)
-        : splitter_(lines, fetchedChars_), deadline_(deadline), late_(std::move(late)), client_(client) {}
+    PageLinesSink(PageLineList& lines, int32_t charCap, std::chrono::steady_clock::time_point deadline,
+                  std::function<void()> late, const HttpClient& client)
+        : splitter_(lines, fetchedChars_, charCap), deadline_(deadline), late_(std::move(late)), client_(client) {}
 
     bool Write(const char* data, size_t length) override {
         if (late_ && std::chrono::steady_clock::now() >= deadline_) std::exchange(late_, nullptr)();
@@ -62,14 +62,14 @@ private:
 class HttpPageFetch : public QObject, public PageFetch {
 public:
     HttpPageFetch(const std::string& address, const ProxySettings& proxy, std::chrono::milliseconds watchdog,
-                  PageDone done)
+                  int32_t charCap, PageDone done)
         : done_(std::move(done)) {
         page_.Address = address;
         page_.Origin = PageOrigin::Web;
         watchdog_.setInterval(watchdog);
         watchdog_.setSingleShot(true);
         connect(&watchdog_, &QTimer::timeout, this, [this] { Abandon(true); });
-        sink_.emplace(page_.Lines, std::chrono::steady_clock::now() + watchdog, [this] { Abandon(true); }, client_);
+        sink_.emplace(page_.Lines, charCap, std::chrono::steady_clock::now() + watchdog, [this] { Abandon(true); }, client_);
         client_.SetReceiveSink(&*sink_);
         watchdog_.start();
         try {
@@ -216,5 +216,5 @@ FetchFailure FailureOf(const HttpError& error, bool watchdogFired) {
 }
 
 std::unique_ptr<PageFetch> HttpPageSource::Start(const std::string& address, PageDone done) {
-    return std::make_unique<HttpPageFetch>(address, proxy_, watchdog_, std::move(done));
+    return std::make_unique<HttpPageFetch>(address, proxy_, watchdog_, charCap_, std::move(done));
 }

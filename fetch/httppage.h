@@ -44,7 +44,11 @@ public:
 
     std::unique_ptr<PageFetch> Start(const std::string& address, PageDone done) override;
 
+    // The characters of a page kept from now on (PageSizeCap unless set).
+    void SetCharCap(int32_t cap) { charCap_ = cap; }
+
 private:
     const ProxySettings& proxy_;
     std::chrono::milliseconds watchdog_;
+    int32_t charCap_ = PageSizeCap;
 };

@@ -37,6 +37,13 @@ public:
     FilePageSource& Files() { return files_; }
     RenderedPageSource& Rendering() { return rendered_; }
 
+    // The characters of a page kept from now on, on the web and in files (PageSizeCap unless set;
+    // NoPageSizeCap reads pages up to the byte cap).
+    void SetCharCap(int32_t cap) {
+        web_.SetCharCap(cap);
+        files_.SetCharCap(cap);
+    }
+
 private:
     HttpPageSource web_;
     FilePageSource files_;

@@ -62,6 +62,8 @@ const StateEntries& EntriesOf(WindowState state) {
           EntryAction::ShowComparison},
          {QStringLiteral("Mots fréquents"), QStringLiteral("Voir les mots fréquents et les contrôles d'une page web"),
           EntryAction::ShowTerms},
+         {QStringLiteral("Texte analysé"),
+          QStringLiteral("Voir le texte compté d'une page web, son contenu principal marqué"), EntryAction::ShowText},
          {history, historyHelp, EntryAction::ShowHistory}},
         {{QStringLiteral("Nouvelle analyse"), QStringLiteral("Lancer une nouvelle recherche"),
           EntryAction::NewAnalysis},
@@ -591,6 +593,9 @@ void TInterf::Perform(EntryAction action) {
             return;
         case EntryAction::ShowTerms:
             analysis_->ShowTermsView();
+            return;
+        case EntryAction::ShowText:
+            analysis_->ShowTextView();
             return;
         case EntryAction::StopRun:
             analysis_->StopRun();

@@ -102,4 +102,5 @@ void AnalysisProgram::RestoreInputs() {
     Interf->Workspace().RestoreInputs(QString::fromStdString(ReadSetting(registry, "U1")),
                                       QString::fromStdString(ReadSetting(registry, "U2")),
                                       QString::fromStdString(ReadSetting(registry, "MC")));
+    Interf->Workspace().RestoreMainContentOnly(ReadSetting(registry, "ContenuPrincipal"));
 }

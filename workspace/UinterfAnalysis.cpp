@@ -67,6 +67,9 @@ protected:
     }
 };
 
+// The name under which the "Contenu principal seulement" box is kept ("1" checked, "0" not).
+constexpr const char* kMainContentSetting = "ContenuPrincipal";
+
 // The name under which the folder of the last export is kept.
 constexpr const char* kExportFolderSetting = "DossierExport";
 
@@ -179,6 +182,15 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, const AnalysisParts& parts
     QObject::connect(CheckSansBac, &QCheckBox::toggled, CheckSansBac, [this](bool allowed) {
         if (parts_.storeInput) parts_.storeInput("RenduSansBac", allowed ? "1" : "0");
     });
+    CheckContenu = new QCheckBox(Utf8(MainContentOptionCaption), Panelanalyse1);
+    CheckContenu->setObjectName(QStringLiteral("CheckContenu"));
+    CheckContenu->setAccessibleName(CheckContenu->text());
+    CheckContenu->setToolTip(QStringLiteral("Compter seulement le texte propre de la page, sans menus, pieds de page, "
+                                            "bandeaux ni listes de liens (le titre reste celui de la page)"));
+    CheckContenu->setFont(ArialPixels(12));
+    CheckContenu->setChecked(false);
+    CheckContenu->move(170, 198);
+    CheckContenu->adjustSize();
     ButtonLancer = new ShapedButton(Panelanalyse1);
     ButtonLancer->setObjectName(QStringLiteral("ButtonLancer"));
     ButtonLancer->SetPicture(QImage(QStringLiteral(":/pictures/lancer.png")));
@@ -186,7 +198,7 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, const AnalysisParts& parts
     ButtonLancer->SetCaptionColour(Qt::white);
     ButtonLancer->SetCornerRadius(12);
     ButtonLancer->setFont(ArialPixels(14, true));
-    ButtonLancer->setGeometry(0, 200, 180, 38);
+    ButtonLancer->setGeometry(0, 226, 180, 38);
     QObject::connect(ButtonLancer, &ShapedButton::clicked, ButtonLancer, [this] { ButtonLancerClick(); });
     // A page file dropped on an address field fills it.
     for (QLineEdit* field : {PAGE, PAGE2}) {
@@ -246,6 +258,12 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, const AnalysisParts& parts
     PanelHistorique = new TransparentPanel(window);
     PanelHistorique->setObjectName(QStringLiteral("PanelHistorique"));
     PanelTitle(PanelHistorique, QStringLiteral("Historique"));
+    PanelTexte = new TransparentPanel(window);
+    PanelTexte->setObjectName(QStringLiteral("PanelTexte"));
+    PanelTitle(PanelTexte, QStringLiteral("Texte analysé"));
+    TextScreen = std::make_unique<AnalysedTextView>(PanelTexte, state_);
+    TextScreen->WhenPageChosen([this](int index) { Detail->SelectUrl(index); });
+
     HistoryScreen = std::make_unique<HistoryView>(PanelHistorique, parts.history);
     HistoryScreen->WhenRunOpened([this](const HistoryRun& run) { OpenPastRun(run); });
 
@@ -276,11 +294,13 @@ void AnalysisWorkspace::Layout(int w, int, int webWidth) {
     Detail->Layout();
     Comparison->Layout();
     Terms->Layout();
+    TextScreen->Layout();
     HistoryScreen->Layout();
 }
 
 std::vector<QWidget*> AnalysisWorkspace::ContentPanels() const {
-    return {Panelanalyse1, PanelAttente, PanelTableauSimple, panelcomparatif, PanelMotsFrequents, PanelHistorique};
+    return {Panelanalyse1,      PanelAttente,    PanelTableauSimple, panelcomparatif,
+            PanelMotsFrequents, PanelHistorique, PanelTexte};
 }
 
 void AnalysisWorkspace::HidePanels() {
@@ -368,8 +388,12 @@ void AnalysisWorkspace::ShowTermsView() {
     Terms->ShowPages(Detail->Urls(), Detail->UrlList().currentIndex());
 }
 
+void AnalysisWorkspace::ShowTextView() {
+    TextScreen->ShowPages(Detail->Urls(), Detail->UrlList().currentIndex());
+}
+
 QWidget* AnalysisWorkspace::CurrentView() const {
-    for (QWidget* panel : {PanelTableauSimple, panelcomparatif, PanelMotsFrequents}) {
+    for (QWidget* panel : {PanelTableauSimple, panelcomparatif, PanelMotsFrequents, PanelTexte}) {
         if (panel->isVisible()) return panel;
     }
     return nullptr;
@@ -427,6 +451,7 @@ void AnalysisWorkspace::ButtonLancerClick() {
     Detail->SetUrls({PAGE->text(), PAGE2->text()});
     state_.Store.TermLimit = WindowTermLimit;
     state_.Store.WithChecks = true;
+    state_.Store.WithText = true;
 
     emit runStarted();
     if (parts_.storeInput) {
@@ -437,6 +462,7 @@ void AnalysisWorkspace::ButtonLancerClick() {
             parts_.storeInput("RenduJS1", CheckRendu1->isChecked() ? "1" : "0");
             parts_.storeInput("RenduJS2", CheckRendu2->isChecked() ? "1" : "0");
         }
+        parts_.storeInput(kMainContentSetting, CheckContenu->isChecked() ? "1" : "0");
     }
 
     StartRun();
@@ -446,6 +472,7 @@ void AnalysisWorkspace::StartRun() {
     AnalysisSettings settings;
     settings.RemoveAccents = CheckAccent->isChecked();
     settings.SplitTypographic = CheckTypo->isChecked();
+    settings.MainContentOnly = CheckContenu->isChecked();
     if (settings.RemoveAccents) MC->setText(ToQString(RunKeyword(true, FromQString(MC->text()))));
     Detail->ShowKeyword(MC->text());
     Comparison->ShowKeyword(MC->text());
@@ -473,6 +500,10 @@ void AnalysisWorkspace::RestoreInputs(const QString& url1, const QString& url2, 
     PAGE->setText(url1);
     PAGE2->setText(url2);
     MC->setText(keyword);
+}
+
+void AnalysisWorkspace::RestoreMainContentOnly(const std::string& kept) {
+    CheckContenu->setChecked(kept == "1");
 }
 
 void AnalysisWorkspace::ApplyMainWindowLook(const QColor& face) {

@@ -26,6 +26,7 @@
 #include "workspace/historyview.h"
 #include "workspace/spreadsheetcsv.h"
 #include "workspace/termsview.h"
+#include "workspace/textview.h"
 
 class AnalysisEngine;
 class TFormURL;
@@ -80,6 +81,8 @@ public:
     void ShowDetailedView();
     void ShowComparison();
     void ShowTermsView();
+    // "Texte analysé": the text the figures counted, the main content marked.
+    void ShowTextView();
     // "Historique": the past runs, and what changed between two of them.
     void ShowHistory();
     // Shows a run of the history in the result views as if it had just run; nothing is fetched.
@@ -111,6 +114,8 @@ public:
 
     // The inputs kept from the last start.
     void RestoreInputs(const QString& url1, const QString& url2, const QString& keyword);
+    // The "Contenu principal seulement" box as kept from the last start ("1" checked).
+    void RestoreMainContentOnly(const std::string& kept);
     // The main window gives the start button its face.
     void ApplyMainWindowLook(const QColor& face);
 
@@ -151,6 +156,7 @@ private:
     QCheckBox* CheckRendu1 = nullptr;
     QCheckBox* CheckRendu2 = nullptr;
     QCheckBox* CheckSansBac = nullptr;
+    QCheckBox* CheckContenu = nullptr;  // "Contenu principal seulement"
     ShapedButton* ButtonLancer;
     ImageView* ImageFD2;
 
@@ -168,12 +174,14 @@ private:
     TransparentPanel* TPCTD;
     TransparentPanel* PanelMotsFrequents;
     TransparentPanel* PanelHistorique;
+    TransparentPanel* PanelTexte;
 
     AnalysisState state_;
     std::unique_ptr<DetailedView> Detail;
     std::unique_ptr<ComparisonView> Comparison;
     std::unique_ptr<TermsView> Terms;
     std::unique_ptr<HistoryView> HistoryScreen;
+    std::unique_ptr<AnalysedTextView> TextScreen;
 
     QWidget* window_;
     QObject* fileDrops_;

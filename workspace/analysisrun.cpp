@@ -76,6 +76,8 @@ void AnalysisRun::Start(RunStore& store, const AnalysisSettings& settings, int j
     settings_ = settings;
     settings_.TermLimit = store.TermLimit;
     settings_.WithChecks = store.WithChecks;
+    settings_.KeepText = store.WithText;
+    store.MainContentOnly = settings.MainContentOnly;
     jobs_ = static_cast<size_t>(std::clamp(jobs, 1, MostJobs));
     stopped_ = false;
     ++serial_;

@@ -28,6 +28,10 @@ struct RunStore {
     // per page, 0 for none, and the page checks.
     size_t TermLimit = 0;
     bool WithChecks = false;
+    // The run measured the pages' main content only (set by the run from its settings).
+    bool MainContentOnly = false;
+    // Each page's text, as counted, kept with its result (PageResult::Text).
+    bool WithText = false;
 
     int UrlCount() const { return static_cast<int>(RunUrls.size()); }
     bool Rendered(size_t page) const { return page < RenderUrls.size() && RenderUrls[page]; }

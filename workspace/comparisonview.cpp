@@ -259,6 +259,8 @@ void ComparisonView::BuildComparison() {
                                              : QStringLiteral("URL %1").arg(page + 1);
         AdvComparatif->SetCell(page + 1, 0, name);
         if (page < ChartCompare2page->SeriesCount()) ChartCompare2page->Series(page).name = name;
+        if (state_.Store.MainContentOnly && result.Analysed)
+            notes += QStringLiteral("\nURL %1 : ").arg(page + 1) + QString::fromStdString(MeasuredText(result));
     }
     LabelCodesRetour->setText(codes + notes);
     if (formURL_.Docked() && formURL_.parentWidget() == left_) DockUrlList();

@@ -200,8 +200,13 @@ void DetailedView::CombolisteURLChange() {
     // A rendered page says so, and how long its rendering took.
     const std::string render = RenderNoteText(*page);
     const std::string failure = PageNoteText(*page);
-    const QString note = QString::fromStdString(render.empty() || failure.empty() ? render + failure
+    QString note = QString::fromStdString(render.empty() || failure.empty() ? render + failure
                                                                                   : render + " ; " + failure);
+    // A run of the main content says, page by page, what was measured.
+    if (state_.Store.MainContentOnly && page->Analysed) {
+        const QString measured = QString::fromStdString(MeasuredText(*page));
+        note = note.isEmpty() ? measured : measured + QLatin1Char('\n') + note;
+    }
     LabelRaison->setText(note);
     LabelRaison->setToolTip(note);
     LabelRaison->setAccessibleDescription(note);

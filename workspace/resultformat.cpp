@@ -233,8 +233,24 @@ std::string CheckText(const PageCheck& check) {
                                             "guillemet ou un tiret typographique (l’hôtel, «hôtel») : l'option « " +
                                                 std::string(SplitOptionCaption) + " » (--split-typographic) le compte."
                                           : "Le mot clé n'apparaît pas dans le titre H1.";
+        case CheckId::MainContentMissing:
+            return "contenu principal introuvable: page entière analysée";
+        case CheckId::MainContentSmall:
+            return "Le contenu principal ne garde que " + n + " % des mots de la page : le reste (menus, pieds de "
+                   "page, listes de liens) n'est pas compté.";
     }
     return {};
+}
+
+std::string MeasuredText(const PageResult& page) {
+    if (!page.Analysed) return {};
+    if (!page.MainContentAsked) return "Mesuré sur la page entière";
+    if (!page.MainContentFound) return "Contenu principal introuvable : page entière analysée";
+    return "Mesuré sur le contenu principal (" + std::to_string(page.KeptPercent()) + " % des mots de la page)";
+}
+
+const char* MeasuredName(const PageResult& page) {
+    return page.MeasuredMainContent() ? "main-content" : "page";
 }
 
 std::string SeverityText(CheckSeverity severity) {

@@ -25,6 +25,7 @@ inline constexpr std::string_view ReturnCodeCaption = "Code retour  :";
 inline constexpr std::string_view PageCaption = "Page analysé :";
 inline constexpr std::string_view KeywordCaption = "Mot clé analysé :";
 // The option of the input panel that also splits words at typographic punctuation (UTF-8).
+inline constexpr std::string_view MainContentOptionCaption = "Contenu principal seulement";
 inline constexpr std::string_view SplitOptionCaption = "Couper aux apostrophes, guillemets et tirets typographiques";
 
 struct Rgb {
@@ -98,6 +99,14 @@ std::string TenthsText(int32_t tenths);
 
 // What a check says, in French (UTF-8).
 std::string CheckText(const PageCheck& check);
+
+// What the figures of a scanned page measure, in a short line: "Mesuré sur la page entière",
+// "Mesuré sur le contenu principal (62 % des mots de la page)" or, when the page has no main
+// content, that the whole page was analysed. Empty for a page that was not scanned.
+std::string MeasuredText(const PageResult& page);
+
+// "main-content" or "page", as the reports name what was measured.
+const char* MeasuredName(const PageResult& page);
 
 // The severity of a check in French: "Erreur", "Avertissement", "Information".
 std::string SeverityText(CheckSeverity severity);

@@ -186,6 +186,7 @@ std::string TextReport(const RunStore& store, const std::string& keyword) {
         if (!store.Pages[p].Error.empty())
             out += "Erreur : " + Windows1252ToUtf8(store.Pages[p].Error) + "\n";
         if (const std::string render = RenderNoteText(store.Pages[p]); !render.empty()) out += render + "\n";
+        if (store.MainContentOnly && store.Pages[p].Analysed) out += MeasuredText(store.Pages[p]) + "\n";
         if (store.TermLimit > 0) out += TextTerms(store.Pages[p].Terms);
         if (store.WithChecks) out += TextChecks(store.Pages[p].Checks);
     }
@@ -219,6 +220,12 @@ std::string JsonReport(const RunStore& store, const std::string& keyword, bool r
         out += ", \"text_length\": " + std::to_string(summary.TextLength);
         out += ", \"significant_words\": " + std::to_string(summary.SignificantWords);
         out += ", \"ignored_words\": " + std::to_string(summary.IgnoredWords);
+        if (store.MainContentOnly) {
+            out += ", \"measured\": \"" + std::string(MeasuredName(page)) + "\"";
+            out += ", \"main_content_found\": " + std::string(page.MainContentFound ? "true" : "false");
+            out += ", \"page_significant_words\": " + std::to_string(page.PageWords);
+            out += ", \"kept_percent\": " + std::to_string(page.KeptPercent());
+        }
         out += ", \"rows\": [";
         for (int row = 1; row <= DisplayRowCount; ++row) {
             const ElementStats& s = page.Figures.Rows[row];
@@ -248,6 +255,17 @@ std::string CsvReport(const RunStore& store) {
             out += page + ElementRows[row].Label + "," + std::to_string(s.Blocks) + "," +
                    std::to_string(s.Words) + "," + std::to_string(s.Occurrences) + "," +
                    (s.Density < 0 ? "" : std::to_string(s.Density)) + "\r\n";
+        }
+    }
+    // What was measured, when the run measured the main content.
+    if (store.MainContentOnly) {
+        out += "\r\naddress,measured,main_content_found,page_significant_words,kept_percent\r\n";
+        for (int p = 0; p < store.UrlCount(); ++p) {
+            const PageResult& page = store.Pages[p];
+            if (!page.Analysed) continue;
+            out += CsvField(Windows1252ToUtf8(store.RunUrls[p])) + "," + MeasuredName(page) + "," +
+                   (page.MainContentFound ? "1" : "0") + "," + std::to_string(page.PageWords) + "," +
+                   std::to_string(page.KeptPercent()) + "\r\n";
         }
     }
     // Why pages were not had whole, when some were not.

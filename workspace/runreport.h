@@ -17,7 +17,9 @@ std::string JsonReport(const RunStore& store, const std::string& keyword, bool r
 // occurrences, density (empty when the keyword does not occur). UTF-8, CR LF line ends. When the
 // run has terms, an empty line and the table of terms (address, term, count, density, then
 // the count per display row), then one of the gap (term, count1, count2); when it has checks,
-// an empty line and the table of checks (address, id, severity, text).
+// an empty line and the table of checks (address, id, severity, text). A run that measured the
+// main content adds, after the figures, a table of what was measured per scanned page (address,
+// measured, main_content_found, page_significant_words, kept_percent).
 std::string CsvReport(const RunStore& store);
 
 // A CSV field, quoted (its quotes doubled) when it holds the separator, a quote or a line break.

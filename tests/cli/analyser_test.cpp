@@ -502,3 +502,207 @@ TEST(Analyser, RunsKeptInAHistoryAndTheirChanges) {
     EXPECT_NE(missing.err.find("no run 9 in the history"), std::string::npos) << missing.err;
     fs::remove_all(folder);
 }
+
+namespace {
+
+// An article among page furniture: a menu, a cookie banner, a footer of links.
+const std::string kArticleTitle = "<html><head><meta charset=\"utf-8\"><title>Hôtel de la Plage</title></head><body>";
+const std::string kArticleText =
+    "<h2>Une semaine au bord de la mer</h2>\n"
+    "<p>Nous avons passé une semaine merveilleuse dans cet hôtel familial, face à la plage, avec une "
+    "chambre lumineuse, un petit déjeuner copieux et un accueil chaleureux de toute l'équipe.</p>\n"
+    "<p>Le village, à deux pas, compte des boulangeries, un marché le jeudi et plusieurs restaurants "
+    "de poissons, où les prix restent raisonnables, même au mois d'août.</p>\n"
+    "<p>La piscine chauffée, ouverte de mai à septembre, plaît aux enfants, tandis que les parents "
+    "profitent du jardin, des transats et de la vue sur la baie.</p>\n"
+    "<p>Pour venir, la gare la plus proche est à dix minutes en taxi, et le parking de l'hôtel, "
+    "gratuit, se réserve à l'avance par téléphone ou par courriel.</p>\n";
+const std::string kFurnitureBefore =
+    "<nav><ul><li><a href=/>Accueil plage</a></li><li><a href=/chambres>Chambres plage</a></li>"
+    "<li><a href=/tarifs>Tarifs plage</a></li><li><a href=/contact>Contact plage</a></li></ul></nav>\n"
+    "<div class=\"cookie-banner\">Ce site utilise des cookies de mesure d'audience. <a href=/ok>Accepter</a></div>\n";
+const std::string kFurnitureAfter =
+    "<footer><p>Plage privée, copyright, mentions légales et plan du site.</p>"
+    "<a href=/a>Plan plage</a> <a href=/b>Presse plage</a> <a href=/c>Emplois plage</a></footer>\n";
+
+std::string ArticlePage(const std::string& beforeBody = "") {
+    return kArticleTitle + beforeBody + kFurnitureBefore + "<article>" + kArticleText + "</article>" +
+           kFurnitureAfter + "</body></html>\n";
+}
+
+// The article's blocks as --main-text prints them.
+const std::string kArticleLines =
+    "Une semaine au bord de la mer\n"
+    "Nous avons passé une semaine merveilleuse dans cet hôtel familial, face à la plage, avec une chambre "
+    "lumineuse, un petit déjeuner copieux et un accueil chaleureux de toute l'équipe.\n"
+    "Le village, à deux pas, compte des boulangeries, un marché le jeudi et plusieurs restaurants de "
+    "poissons, où les prix restent raisonnables, même au mois d'août.\n"
+    "La piscine chauffée, ouverte de mai à septembre, plaît aux enfants, tandis que les parents profitent "
+    "du jardin, des transats et de la vue sur la baie.\n"
+    "Pour venir, la gare la plus proche est à dix minutes en taxi, et le parking de l'hôtel, gratuit, se "
+    "réserve à l'avance par téléphone ou par courriel.\n";
+
+// A home page of links: no main content.
+const std::string kLinksPage =
+    "<html><head><title>Plages</title></head><body><ul><li><a href=/1>Plage nord</a></li>"
+    "<li><a href=/2>Plage sud</a></li><li><a href=/3>Plage est</a></li></ul></body></html>\n";
+
+// A folder of pages written for one test, removed after it.
+class PageFolder {
+public:
+    PageFolder() : path_(fs::temp_directory_path() / ("quenby-cli-pages-" + std::to_string(::getpid()))) {
+        fs::create_directories(path_);
+    }
+    ~PageFolder() { fs::remove_all(path_); }
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// The value after "key": in a JSON report of one page, as its text.
+std::string JsonValue(const std::string& json, const std::string& key) {
+    const size_t at = json.find("\"" + key + "\": ");
+    if (at == std::string::npos) return "(none)";
+    const size_t begin = at + key.size() + 4;
+    return json.substr(begin, json.find_first_of(",}", begin) - begin);
+}
+
+}  // namespace
+
+TEST(Analyser, MainTextPrintsTheArticleAloneOnePageAfterTheOther) {
+    PageFolder folder;
+    folder.Write("article.html", ArticlePage());
+    folder.Write("links.html", kLinksPage);
+    const Outcome one = Analyse(folder.Path(), {"--main-text", "article.html"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out, kArticleLines);
+    EXPECT_EQ(one.err, "");
+    // Pages apart by an empty line; a page without main content gives its whole text.
+    const Outcome two = Analyse(folder.Path(), {"--main-text", "article.html", "links.html", "article.html"});
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_EQ(two.out, kArticleLines + "\nPlage nord\nPlage sud\nPlage est\n\n" + kArticleLines);
+    // A page file that cannot be read is said so before anything is printed.
+    const Outcome missing = Analyse(folder.Path(), {"--main-text", "article.html", "absent.html"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("absent.html"), std::string::npos);
+}
+
+TEST(Analyser, MainTextReadsThePageBeyondTheCharactersTheFiguresKeep) {
+    PageFolder folder;
+    // Scripts fill more than the characters a page keeps for its figures, before the article.
+    std::string scripts = "<script>\n";
+    while (scripts.size() < 130000) scripts += "var tracking = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10];\n";
+    scripts += "</script>\n";
+    folder.Write("heavy.html", ArticlePage(scripts));
+    const Outcome text = Analyse(folder.Path(), {"--main-text", "heavy.html"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, kArticleLines);
+    // The figures keep their cap: the page is cut there.
+    const Outcome figures = Analyse(folder.Path(), {"--json", "--main-content", "--keyword", "plage", "heavy.html"});
+    ASSERT_EQ(figures.status, 0) << figures.err;
+    EXPECT_EQ(JsonValue(figures.out, "truncated"), "true");
+}
+
+TEST(Analyser, MainContentFiguresCountTheArticleAndTitleOnly) {
+    PageFolder folder;
+    folder.Write("article.html", ArticlePage());
+    // The same page with nothing around the article: its figures are those of the main content.
+    folder.Write("bare.html", kArticleTitle + "<article>" + kArticleText + "</article></body></html>\n");
+    folder.Write("links.html", kLinksPage);
+    const Outcome main = Analyse(folder.Path(), {"--json", "--main-content", "--keyword", "plage", "article.html"});
+    const Outcome bare = Analyse(folder.Path(), {"--json", "--keyword", "plage", "bare.html"});
+    const Outcome whole = Analyse(folder.Path(), {"--json", "--keyword", "plage", "article.html"});
+    ASSERT_EQ(main.status, 0) << main.err;
+    ASSERT_EQ(bare.status, 0) << bare.err;
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const auto rows = [](const std::string& json) { return json.substr(json.find("\"rows\"")); };
+    EXPECT_EQ(rows(main.out), rows(bare.out));
+    EXPECT_EQ(JsonValue(main.out, "significant_words"), JsonValue(bare.out, "significant_words"));
+    EXPECT_EQ(JsonValue(main.out, "measured"), "\"main-content\"");
+    EXPECT_EQ(JsonValue(main.out, "main_content_found"), "true");
+    // The share kept is of the whole page's significant words.
+    const int kept = std::stoi(JsonValue(main.out, "significant_words"));
+    const int page = std::stoi(JsonValue(whole.out, "significant_words"));
+    EXPECT_EQ(JsonValue(main.out, "page_significant_words"), std::to_string(page));
+    EXPECT_LT(kept, page);
+    EXPECT_EQ(JsonValue(main.out, "kept_percent"), std::to_string((kept * 100 + page / 2) / page));
+    // Without the option, the report names nothing of it.
+    EXPECT_EQ(whole.out.find("measured"), std::string::npos);
+    EXPECT_EQ(whole.out.find("kept_percent"), std::string::npos);
+
+    // A page without main content: measured whole, and said so in every report.
+    const Outcome links = Analyse(folder.Path(), {"--json", "--main-content", "--checks", "--keyword", "plage", "links.html"});
+    ASSERT_EQ(links.status, 0) << links.err;
+    EXPECT_EQ(JsonValue(links.out, "measured"), "\"page\"");
+    EXPECT_EQ(JsonValue(links.out, "main_content_found"), "false");
+    EXPECT_EQ(JsonValue(links.out, "kept_percent"), "100");
+    EXPECT_NE(links.out.find("\"id\": \"main-content-missing\""), std::string::npos);
+    EXPECT_NE(links.out.find("contenu principal introuvable: page entière analysée"), std::string::npos);
+
+    const Outcome csv = Analyse(folder.Path(), {"--csv", "--main-content", "--keyword", "plage", "article.html", "links.html"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_NE(csv.out.find("\r\naddress,measured,main_content_found,page_significant_words,kept_percent\r\n"
+                           "article.html,main-content,1," + std::to_string(page) + "," +
+                           JsonValue(main.out, "kept_percent") + "\r\nlinks.html,page,0,"),
+              std::string::npos)
+        << csv.out;
+    const Outcome text = Analyse(folder.Path(), {"--main-content", "--keyword", "plage", "article.html", "links.html"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Mesuré sur le contenu principal (" + JsonValue(main.out, "kept_percent") +
+                            " % des mots de la page)\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("Contenu principal introuvable : page entière analysée\n"), std::string::npos);
+}
+
+TEST(Analyser, MainContentChecksWarnWhenLittleOrNothingIsKept) {
+    PageFolder folder;
+    // A short article lost in a long list of links keeps less than a fifth of the page's words.
+    std::string links = "<ul>";
+    for (int i = 0; i < 120; ++i)
+        links += "<li><a href=/p" + std::to_string(i) + ">Destination balnéaire numéro " + std::to_string(i) +
+                 " avec piscine</a></li>";
+    links += "</ul>\n";
+    folder.Write("small.html", kArticleTitle + "<article>" + kArticleText + "</article>" + links + "</body></html>\n");
+    folder.Write("article.html", ArticlePage());
+    const Outcome o = Analyse(folder.Path(), {"--json", "--main-content", "--checks", "--keyword", "plage",
+                                              "small.html", "article.html"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string small = o.out.substr(0, o.out.find("article.html"));
+    const std::string article = o.out.substr(o.out.find("article.html"));
+    ASSERT_EQ(JsonValue(small, "measured"), "\"main-content\"") << small;
+    EXPECT_LT(std::stoi(JsonValue(small, "kept_percent")), 20);
+    EXPECT_NE(small.find("\"id\": \"main-content-small\""), std::string::npos);
+    EXPECT_NE(small.find("% des mots de la page"), std::string::npos);
+    EXPECT_EQ(article.find("main-content-"), std::string::npos);
+    // Without the option there is no such check.
+    const Outcome plain = Analyse(folder.Path(), {"--json", "--checks", "--keyword", "plage", "small.html"});
+    EXPECT_EQ(plain.out.find("main-content"), std::string::npos);
+}
+
+TEST(Analyser, MainTextStandsAlone) {
+    struct BadCase {
+        std::vector<std::string> args;
+        const char* problem;
+    };
+    const BadCase cases[] = {
+        {{"--main-text"}, "no page"},
+        {{"--main-text", "--json", "cafe.html"}, "--main-text"},
+        {{"--main-text", "--csv", "cafe.html"}, "--main-text"},
+        {{"--main-text", "--checks", "cafe.html"}, "--main-text"},
+        {{"--main-text", "--terms", "3", "cafe.html"}, "--main-text"},
+        {{"--main-text", "--history", "h.sqlite", "cafe.html"}, "--main-text"},
+        {{"--history", "h.sqlite", "--diff", "1", "2", "--main-content"}, "analyses no page"},
+    };
+    for (const BadCase& c : cases) {
+        const Outcome o = Analyse(QUENBY_FIXTURES, c.args);
+        EXPECT_EQ(o.status, 2) << c.problem;
+        EXPECT_EQ(o.out, "") << c.problem;
+        EXPECT_NE(o.err.find(c.problem), std::string::npos) << o.err;
+    }
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/maincontent.h"
+#include "engine/pageanalysis.h"
 #include "tests/engine/enginetesting.h"
 
 namespace {
@@ -313,4 +314,45 @@ TEST_F(MainContentTest, TheTextKeepsTheWordsOfInlineAndUnknownElements) {
     EXPECT_NE(text.find("Une mer très calme, des prix bas (34), et une plage surveillée tout l'été"),
               std::string::npos)
         << text;
+}
+
+TEST_F(MainContentTest, AnalysisOfTheMainContentTellsWhatItMeasuredAndKeepsTheVocabulary) {
+    const FurnitureCase c = {"", "<nav><a href=/>Accueil</a> <a href=/x>Hippocampes géants</a></nav>",
+                             "<footer><p>Mentions légales du kiosque.</p></footer>", "", ""};
+    FetchedPage page;
+    page.Status = 200;
+    page.Lines = Lines(PageOf(c));
+    AnalysisSettings settings;
+    settings.Keyword = "plage";
+    const PageResult whole = Analyse(page, settings, engine);
+    EXPECT_FALSE(whole.MainContentAsked);
+    EXPECT_EQ(whole.PageWords, whole.Figures.Summary.SignificantWords);
+    EXPECT_EQ(whole.KeptPercent(), 100);
+
+    // A fresh engine: the words met only outside the main content stay out of its vocabulary.
+    AnalysisEngine fresh(dataM);
+    settings.MainContentOnly = true;
+    const PageResult main = Analyse(page, settings, fresh);
+    EXPECT_TRUE(main.MainContentAsked);
+    ASSERT_TRUE(main.MainContentFound);
+    EXPECT_TRUE(main.MeasuredMainContent());
+    EXPECT_EQ(main.PageWords, whole.Figures.Summary.SignificantWords);
+    EXPECT_LT(main.Figures.Summary.SignificantWords, main.PageWords);
+    EXPECT_EQ(fresh.WordId("hippocampes"), 0);
+    EXPECT_EQ(fresh.WordId("kiosque"), 0);
+    EXPECT_NE(fresh.WordId("transats"), 0);
+    const int64_t kept = main.Figures.Summary.SignificantWords;
+    EXPECT_EQ(main.KeptPercent(), (kept * 100 + main.PageWords / 2) / main.PageWords);
+
+    // The text as counted: the furniture there but not counted, entities decoded, UTF-8.
+    page.Lines = Lines(PageOf({"", "<nav><a href=/>Accueil &amp; plage</a></nav>", "", "", ""}));
+    bool found = false;
+    const std::vector<PageTextBlock> blocks = AnalysedText(page, true, &found);
+    ASSERT_TRUE(found);
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks.front().Text, "Accueil & plage");
+    EXPECT_FALSE(blocks.front().Counted);
+    EXPECT_EQ(blocks[1].Text, "Une semaine au bord de la mer");
+    EXPECT_TRUE(blocks[1].Counted);
+    for (const PageTextBlock& block : AnalysedText(page, false)) EXPECT_TRUE(block.Counted);
 }

@@ -6,6 +6,7 @@
 // the export, the history with the changes between two runs, the contact panel, each kind of message dialog,
 // and the updater while it checks, while it downloads and with its proxy panel.
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -211,6 +212,9 @@ int main(int argc, char** argv) {
         ->setText(QString::fromStdString(server.Address("/hotel-les-pins.html")));
     Named<QLineEdit>(&window, "MC")->setText(QStringLiteral("hôtel"));
     Save(&window, "01-saisie");
+    Named<QCheckBox>(&window, "CheckContenu")->setChecked(true);
+    Save(&window, "01b-saisie-contenu-principal");
+    Named<QCheckBox>(&window, "CheckContenu")->setChecked(false);
 
     // The waiting panel, during a run whose first page never answers.
     const QString second = Named<QLineEdit>(&window, "PAGE2")->text();
@@ -278,7 +282,7 @@ int main(int argc, char** argv) {
     AwaitRun(&window);
     QApplication::processEvents();
     Click(Named<ImageView>(&window, "MenuHaut"),
-          window.Status().TopEntryRects.at(3).Rect.center());  // "Historique"
+          window.Status().TopEntryRects.back().Rect.center());  // "Historique"
     auto* runs = Named<QTableView>(&window, "ListeHistorique");
     Click(runs->viewport(), runs->visualRect(runs->model()->index(0, 1)).center());
     Save(&window, "24-historique");
@@ -286,6 +290,38 @@ int main(int argc, char** argv) {
     QTest::mouseClick(runs->viewport(), Qt::LeftButton, Qt::ControlModifier, older);
     QApplication::processEvents();
     Save(&window, "25-historique-changements");
+
+    // An article among its menu and footer, measured on its main content: "Texte analysé".
+    {
+        TemporaryFolder pages("quenby-screens");
+        Write(pages.path / "article.html",
+              "<html><head><meta charset=\"utf-8\"><title>Hôtel de la Plage à Biarritz</title></head><body>\n"
+              "<nav><a href=/>Accueil</a> <a href=/chambres>Nos chambres</a> <a href=/tarifs>Tarifs</a> "
+              "<a href=/contact>Contact</a></nav>\n<div class=\"cookie-banner\">Ce site utilise des cookies. "
+              "<a href=/ok>Accepter</a></div>\n<article><h1>Une semaine à l'hôtel de la Plage</h1>\n"
+              "<p>Nous avons passé une semaine merveilleuse dans cet hôtel familial, face à la plage, avec une "
+              "chambre lumineuse, un petit déjeuner copieux et un accueil chaleureux de toute l'équipe.</p>\n"
+              "<p>Le village, à deux pas, compte des boulangeries, un marché le jeudi et plusieurs restaurants "
+              "de poissons, où les prix restent raisonnables, même au mois d'août.</p>\n"
+              "<p>La piscine chauffée de l'hôtel, ouverte de mai à septembre, plaît aux enfants, tandis que les "
+              "parents profitent du jardin, des transats et de la vue sur la baie.</p>\n</article>\n"
+              "<footer><p>Hôtel de la Plage, 12 avenue de la Mer, Biarritz. Mentions légales.</p>"
+              "<a href=/plan>Plan du site</a> <a href=/presse>Presse</a></footer></body></html>\n");
+        Click(Named<ImageView>(&window, "ImageBas"),
+              window.Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
+        Named<QLineEdit>(&window, "PAGE")->setText(QString::fromStdString((pages.path / "article.html").string()));
+        Named<QCheckBox>(&window, "CheckContenu")->setChecked(true);
+        QTest::mouseClick(Named<ShapedButton>(&window, "ButtonLancer"), Qt::LeftButton);
+        AwaitRun(&window);
+        QApplication::processEvents();
+        const auto& top = EntriesOf(WindowState::Finished).top;
+        for (size_t i = 0; i < top.size(); ++i) {
+            if (top[i].caption == QStringLiteral("Texte analysé"))
+                Click(Named<ImageView>(&window, "MenuHaut"), window.Status().TopEntryRects.at(i).Rect.center());
+        }
+        Save(&window, "26-texte-analyse");
+        Named<QCheckBox>(&window, "CheckContenu")->setChecked(false);
+    }
 
     Click(Named<ImageView>(&window, "ImageBas"),
           window.Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"

@@ -116,6 +116,7 @@ TEST_F(Keyboard, TheStartPanelInReadingOrderAsAScreenReaderHearsIt) {
         {"Rendu JavaScript de l'URL 1", Role::CheckBox},
         {"Rendu JavaScript de l'URL 2", Role::CheckBox},
         {"Autoriser le rendu sans bac à sable (risqué)", Role::CheckBox},
+        {"Contenu principal seulement", Role::CheckBox},
         {"Lancer l'analyse", Role::Button},
         {"Informations", Role::StaticText},
     };
@@ -280,7 +281,8 @@ TEST_F(Keyboard, EveryControlOfTheRoundShowsItHasTheFocus) {
     Press(Qt::Key_Return);
     RunFromTheFields();
     ASSERT_EQ(window->Status().CurrentState, WindowState::Finished);
-    for (const char* screen : {"Tableau detaillé", "Tableau comparatif", "Mots fréquents", "Historique"}) {
+    for (const char* screen :
+         {"Tableau detaillé", "Tableau comparatif", "Mots fréquents", "Texte analysé", "Historique"}) {
         ASSERT_TRUE(TabTo(QString::fromUtf8(screen)));
         Press(Qt::Key_Return);
         EXPECT_EQ(unmarked(), "") << screen;

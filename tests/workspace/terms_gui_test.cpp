@@ -152,7 +152,7 @@ TEST_F(TermsScreen, TheTypographicBoxSplitsOnlyWhenTicked) {
 
 TEST_F(TermsScreen, TermsGapAndChecksOfThePageChosen) {
     Run(kPlage, kPins, QStringLiteral("hôtel"));
-    ASSERT_EQ(window->Status().TopEntryRects.size(), 4u);
+    ASSERT_EQ(window->Status().TopEntryRects.size(), 5u);
     PointAt(Named<ImageView>(window, "MenuHaut"), window->Status().TopEntryRects.at(2).Rect.center());
     EXPECT_EQ(Named<QLabel>(window, "Labelaide")->text(),
               "Voir les mots fréquents et les contrôles d'une page web");
