@@ -1,14 +1,15 @@
 // quenby-analyse: the analysis of the main window, without a window, for scripts and batch work.
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,33 +84,40 @@ int PrintMainText(const AnalyserOptions& options) {
     pages.SetCharCap(NoPageSizeCap);
     for (const std::string& given : options.pages) {
         const std::string address = Utf8ToWindows1252Lossy(given);
-        if (!PageSources::IsWebAddress(address) && !pages.Files().Load(address, given))
+        const std::string path = IsFileAddress(given) ? LocalPagePath(given) : given;
+        if (!PageSources::IsWebAddress(address) && !pages.Files().Load(address, path))
             return Fail("cannot read the page file " + given);
     }
+    // One page after the other, each fetched from the program's event loop.
     bool allRead = true;
     std::string out;
-    for (size_t i = 0; i < options.pages.size(); ++i) {
-        const std::string& given = options.pages[i];
-        const std::string address = Utf8ToWindows1252Lossy(given);
-        if (i > 0) out += "\n";
-        std::optional<FetchedPage> page;
-        QEventLoop loop;
-        const std::unique_ptr<PageFetch> fetch = pages.Start(address, [&](FetchedPage fetched) {
-            page = std::move(fetched);
-            loop.quit();
+    size_t next = 0;
+    std::unique_ptr<PageFetch> fetch;
+    std::function<void()> fetchNext = [&] {
+        if (next == options.pages.size()) {
+            QCoreApplication::quit();
+            return;
+        }
+        const std::string& given = options.pages[next];
+        if (next > 0) out += "\n";
+        ++next;
+        fetch = pages.Start(Utf8ToWindows1252Lossy(given), [&, given](FetchedPage page) {
+            if (!page.Readable()) {
+                const std::string why = page.Detail.empty() ? "status " + std::to_string(page.Status)
+                                                            : Windows1252ToUtf8(page.Detail);
+                std::fprintf(stderr, "quenby-analyse: cannot read %s (%s)\n", given.c_str(), why.c_str());
+                allRead = false;
+            } else {
+                for (const PageTextBlock& block : AnalysedText(page, true)) {
+                    if (block.Counted) out += block.Text + "\n";
+                }
+            }
+            // The fetch that called is released on the next turn, out of its own call.
+            QTimer::singleShot(0, QCoreApplication::instance(), [&] { fetchNext(); });
         });
-        if (!page) loop.exec();
-        if (!page->Readable()) {
-            const std::string why = page->Detail.empty() ? "status " + std::to_string(page->Status)
-                                                         : Windows1252ToUtf8(page->Detail);
-            std::fprintf(stderr, "quenby-analyse: cannot read %s (%s)\n", given.c_str(), why.c_str());
-            allRead = false;
-            continue;
-        }
-        for (const PageTextBlock& block : AnalysedText(*page, true)) {
-            if (block.Counted) out += block.Text + "\n";
-        }
-    }
+    };
+    QTimer::singleShot(0, QCoreApplication::instance(), [&] { fetchNext(); });
+    QCoreApplication::exec();
     std::fwrite(out.data(), 1, out.size(), stdout);
     return std::fflush(stdout) == 0 && allRead ? 0 : 1;
 }
