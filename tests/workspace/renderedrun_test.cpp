@@ -155,8 +155,8 @@ TEST_F(RenderedRunTest, AnalyserReadsTextWrittenByScripts) {
     const Outcome served = Analyser(raw);
     ASSERT_EQ(served.status, 0) << served.err;
     EXPECT_EQ(served.out.find("\"rendered\""), std::string::npos);
-    const nlohmann::json report = nlohmann::json::parse(served.out);
-    for (const auto& page : report["pages"]) EXPECT_EQ(BodyWords(page), 0);
+    const nlohmann::json servedReport = nlohmann::json::parse(served.out);
+    for (const auto& page : servedReport["pages"]) EXPECT_EQ(BodyWords(page), 0);
 }
 
 TEST_F(RenderedRunTest, FiguresOfAPageWithoutScriptsAreTheSameRendered) {
