@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string> text = MainContentText(lines, MainContent{});
     const Readability readability = MeasureReadability(text, syllables);
     FUZZ_CHECK(readability.LongSentences <= readability.Sentences && readability.Sentences <= readability.Words);
-    FUZZ_CHECK(readability.Words > LongSentenceWords * readability.LongSentences);
+    FUZZ_CHECK(readability.LongSentences == 0 || readability.Words > LongSentenceWords * readability.LongSentences);
     if (syllables.Available()) FUZZ_CHECK(readability.Syllables >= readability.Words);
     FUZZ_CHECK(readability.Available == (syllables.Available() && readability.Words > 0));
 
