@@ -1,16 +1,11 @@
 #include "protocol/makerrequest.h"
 
+#include "text/asciitext.h"
+
 namespace {
 
 char HexDigit(int v) {
     return "0123456789ABCDEF"[v & 0xF];
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 bool IsAsciiAlnum(unsigned char c) {
@@ -39,21 +34,7 @@ std::string FormEncode(std::string_view text, FormKeep keep) {
 }
 
 std::string DecodeFormValue(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                   HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return PercentDecoded(text, true);
 }
 
 std::map<std::string, std::string> DecodeForm(std::string_view body) {

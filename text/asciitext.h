@@ -15,6 +15,11 @@ std::string UpperCaseAscii(std::string_view text);
 std::string_view TrimmedView(std::string_view text, std::string_view blanks = " \t");
 std::string Trimmed(std::string_view text, std::string_view blanks = " \t");
 
+// The text with every %XX escape (two hexadecimal digits, either case) turned into its byte;
+// a % not followed by two such digits stays as it is. With plusIsSpace, a + becomes a space,
+// as in a form's values.
+std::string PercentDecoded(std::string_view text, bool plusIsSpace = false);
+
 // The lines of a text cut at every line feed, without the line feeds, and without a carriage
 // return at their end when dropCarriageReturns is set. No line follows a final line feed, and
 // an empty text has no line.
