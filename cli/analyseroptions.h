@@ -15,6 +15,8 @@ struct AnalyserOptions {
     bool csv = false;
     bool checks = false;
     bool splitTypographic = false;
+    bool wordForms = false;
+    bool pageInfo = false;
     size_t terms = 0;                // frequent terms kept per page, 0 for none
     int jobs = 1;                    // web pages fetched at once
     std::string keyword;             // Windows-1252
@@ -25,7 +27,8 @@ struct AnalyserOptions {
 };
 
 inline constexpr const char* AnalyserUsage =
-    "usage: quenby-analyse [--keep-accents] [--split-typographic] [--terms N] [--checks] [--json | --csv] "
+    "usage: quenby-analyse [--keep-accents] [--split-typographic] [--word-forms] [--terms N] [--checks] "
+    "[--page-info] [--json | --csv] "
     "[--jobs N] [--history FILE] --keyword TEXT PAGE...\n"
     "       quenby-analyse --history FILE --diff N M [--json]";
 

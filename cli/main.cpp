@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     AnalysisSettings settings;
     settings.RemoveAccents = !options->keepAccents;
     settings.SplitTypographic = options->splitTypographic;
+    settings.WordForms = options->wordForms;
     settings.Keyword = RunKeyword(settings.RemoveAccents, options->keyword);
 
     const Registry registry;
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     RunStore store;
     store.TermLimit = options->terms;
     store.WithChecks = options->checks;
+    store.WithPageInfo = options->pageInfo;
     for (const std::string& page : options->pages) {
         const std::string address = Utf8ToWindows1252Lossy(page);
         if (!PageSources::IsWebAddress(address) && !pages.Files().Load(address, page)) {

@@ -11,7 +11,9 @@
 
 #include "engine/fetchedpage.h"
 #include "engine/pagechecks.h"
+#include "engine/pageinfo.h"
 #include "engine/procedureanalyse.h"
+#include "engine/readability.h"
 #include "engine/terms.h"
 
 struct PageResult {
@@ -28,10 +30,16 @@ struct PageResult {
     std::vector<Term> Terms;        // the most frequent terms
     std::vector<GapTerm> Gap;       // the terms the other of the first two pages uses more
     std::vector<PageCheck> Checks;  // the checks that apply
+    // With settings.WithPageInfo: what the page tells search engines, and the readability of
+    // the BODY blocks the analysis counted.
+    bool HasInfo = false;
+    PageInfo Info;
+    Readability Reading;
 };
 
 // The page's blocks, counters and figures; its frequent terms when settings.TermLimit is not 0
-// and its checks with settings.WithChecks, for a page that was scanned. The figures carry the
+// its checks with settings.WithChecks (those of what it tells search engines with them) and its
+// information and readability with settings.WithPageInfo, for a page that was scanned. The figures carry the
 // page's own status; the blocks of the page stay in the engine until the next page. counts, when
 // given, receives the page's term counts (with its frequent terms only).
 PageResult Analyse(const FetchedPage& page, const AnalysisSettings& settings, AnalysisEngine& engine,

@@ -6,6 +6,7 @@
 
 #include "engine/UnitTrelvoHTMLanalyse.h"
 #include "engine/bytescan.h"
+#include "engine/pageinfo.h"
 #include "text/asciitext.h"
 #include "text/windows1252.h"
 
@@ -171,6 +172,13 @@ const char* CheckName(CheckId id) {
             return "keyword-missing-title";
         case CheckId::KeywordMissingH1:
             return "keyword-missing-h1";
+        case CheckId::NoIndex:
+        case CheckId::CanonicalElsewhere:
+        case CheckId::LangMissing:
+        case CheckId::DescriptionTooLong:
+        case CheckId::JsonLdInvalid:
+        case CheckId::LinkTextGeneric:
+            return InfoCheckName(*InfoCheckIdOf(id));
     }
     return "";
 }

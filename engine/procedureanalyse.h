@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +17,8 @@
 #include "engine/wordindex.h"
 
 struct MainContent;
+class WordForms;
+class SyllableCounter;
 
 // How a run reads its pages: the keyword, the rules that cut text into words, and what it adds
 // to the figures.
@@ -27,6 +30,9 @@ struct AnalysisSettings {
     bool SplitTypographic = false;
     size_t TermLimit = 0;     // frequent terms (and gap terms) kept per page, 0 for none
     bool WithChecks = false;  // the page checks
+    // A keyword word also matches the page's words of the same French form (hôtel, hôtels).
+    bool WordForms = false;
+    bool WithPageInfo = false;  // what the page tells search engines, and its readability
 };
 
 // Settings with only the word rules given.
@@ -106,6 +112,9 @@ struct PageFigures {
 class AnalysisEngine {
 public:
     explicit AnalysisEngine(const TdataM& dataM);
+    ~AnalysisEngine();
+    AnalysisEngine(const AnalysisEngine&) = delete;
+    AnalysisEngine& operator=(const AnalysisEngine&) = delete;
 
     // Start-up values of the word rules and counters.
     void InitAnalysis();
@@ -114,6 +123,10 @@ public:
     void Use(const AnalysisSettings& settings);
     bool RemovesAccents() const { return removeAccents_; }
     bool SplitsTypographic() const { return splitTypographic_; }
+    bool MatchesWordForms() const { return wordForms_; }
+
+    // The French syllables, the hyphenation patterns loaded at the first call.
+    const SyllableCounter& Syllables();
 
     // Counters and blocks of the page about to be fetched back to zero.
     void ResetPageCounters();
@@ -152,8 +165,13 @@ public:
     int32_t SignificantWordCount = 0;
     int32_t IgnoredWordCount = 0;
 
-    // Vocabulary ids of the keyword words, rebuilt by every SummarisePage.
+    // Vocabulary ids of the keyword words, rebuilt by every SummarisePage. With word forms, every
+    // id of a keyword word's form stands there once for that keyword word.
     std::vector<int32_t> KeywordIds;
+
+    // The decoded texts of the BODY blocks of the page, in page order, kept when the settings ask
+    // for the page's information (the blocks the scanner hands over, words or not).
+    std::vector<std::string> BodyTexts;
 
 private:
     // What each character becomes in a word: -1 for nothing.
@@ -171,6 +189,10 @@ private:
     int32_t minWordLength_ = 3;
     bool removeAccents_ = true;
     bool splitTypographic_ = false;
+    bool wordForms_ = false;
+    bool keepBodyTexts_ = false;
+    std::unique_ptr<WordForms> forms_;  // made when a run first matches word forms
+    std::unique_ptr<SyllableCounter> syllables_;
     int32_t textLength_ = 0;  // of the page last analysed
     // The table of the settings AddBlock last met.
     const NormalTable* table_ = nullptr;

@@ -63,6 +63,7 @@ void AnalysisRun::Start(RunStore& store, const AnalysisSettings& settings, int j
     settings_ = settings;
     settings_.TermLimit = store.TermLimit;
     settings_.WithChecks = store.WithChecks;
+    settings_.WithPageInfo = store.WithPageInfo;
     jobs_ = static_cast<size_t>(std::clamp(jobs, 1, MostJobs));
     stopped_ = false;
     nextFetch_ = 0;

@@ -22,9 +22,11 @@ struct RunStore {
     std::vector<PageResult> Pages;
 
     // What the run adds to the figures: the number of frequent terms (and of gap terms) kept
-    // per page, 0 for none, and the page checks.
+    // per page, 0 for none, the page checks, the page's information.
     size_t TermLimit = 0;
     bool WithChecks = false;
+    // What each page tells search engines and its readability (the reports give them then).
+    bool WithPageInfo = false;
 
     int UrlCount() const { return static_cast<int>(RunUrls.size()); }
 };

@@ -184,7 +184,10 @@ std::array<int32_t, DisplayRowCount + 1> SplitRows(const std::string& text) {
 constexpr CheckId kCheckIds[] = {CheckId::TitleMissing,        CheckId::TitleTooLong,
                                  CheckId::H1Missing,           CheckId::H1Multiple,
                                  CheckId::ImgAltMissing,       CheckId::MetaDescriptionMissing,
-                                 CheckId::KeywordMissingTitle, CheckId::KeywordMissingH1};
+                                 CheckId::KeywordMissingTitle, CheckId::KeywordMissingH1,
+                                 CheckId::NoIndex,             CheckId::CanonicalElsewhere,
+                                 CheckId::LangMissing,         CheckId::DescriptionTooLong,
+                                 CheckId::JsonLdInvalid,       CheckId::LinkTextGeneric};
 
 std::optional<CheckId> CheckIdNamed(const std::string& name) {
     for (const CheckId id : kCheckIds) {

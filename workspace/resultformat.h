@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/pagechecks.h"
 #include "engine/fetchedpage.h"
+#include "engine/pageinfo.h"
+#include "engine/readability.h"
 
 struct PageResult;
 
@@ -94,3 +97,18 @@ std::string CheckText(const PageCheck& check);
 
 // The severity of a check in French: "Erreur", "Avertissement", "Information".
 std::string SeverityText(CheckSeverity severity);
+
+// One line of what a page tells search engines, or of its readability: the field's name in the
+// CSV report, its caption and its value in French (UTF-8); several values (H1, alternates,
+// JSON-LD blocks) are joined by " | ".
+struct PageInfoRow {
+    std::string Field;
+    std::string Label;
+    std::string Value;
+};
+
+// The lines of a page's information and readability, in the order the Page screen shows them.
+std::vector<PageInfoRow> PageInfoRows(const PageInfo& info, const Readability& reading);
+
+// A figure with one decimal and a comma, as French writes it ("12,5").
+std::string FrenchDecimal(double value, int decimals = 1);
