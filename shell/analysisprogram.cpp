@@ -89,4 +89,5 @@ void AnalysisProgram::RestoreInputs() {
     Interf->Workspace().RestoreInputs(QString::fromStdString(ReadSetting(registry, "U1")),
                                       QString::fromStdString(ReadSetting(registry, "U2")),
                                       QString::fromStdString(ReadSetting(registry, "MC")));
+    Interf->Workspace().RestoreWordForms(ReadSetting(registry, kWordFormsSetting) == "1");
 }

@@ -133,6 +133,14 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, const AnalysisParts& parts
     CheckTypo->setChecked(false);
     CheckTypo->move(170, 174);
     CheckTypo->adjustSize();
+    CheckForms = new QCheckBox(QStringLiteral("Formes du mot"), Panelanalyse1);
+    CheckForms->setObjectName(QStringLiteral("CheckForms"));
+    CheckForms->setAccessibleName(CheckForms->text());
+    CheckForms->setToolTip(QStringLiteral("Compter aussi hôtels pour hôtel, grande pour grand, analysé pour analyser"));
+    CheckForms->setFont(ArialPixels(12));
+    CheckForms->setChecked(false);
+    CheckForms->move(170, 226);
+    CheckForms->adjustSize();
     ButtonLancer = new ShapedButton(Panelanalyse1);
     ButtonLancer->setObjectName(QStringLiteral("ButtonLancer"));
     ButtonLancer->SetPicture(QImage(QStringLiteral(":/pictures/lancer.png")));
@@ -140,7 +148,7 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, const AnalysisParts& parts
     ButtonLancer->SetCaptionColour(Qt::white);
     ButtonLancer->SetCornerRadius(12);
     ButtonLancer->setFont(ArialPixels(14, true));
-    ButtonLancer->setGeometry(0, 200, 180, 38);
+    ButtonLancer->setGeometry(0, 252, 180, 38);
     QObject::connect(ButtonLancer, &ShapedButton::clicked, ButtonLancer, [this] { ButtonLancerClick(); });
     // A page file dropped on an address field fills it.
     for (QLineEdit* field : {PAGE, PAGE2}) {
@@ -197,6 +205,12 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, const AnalysisParts& parts
     // One page chosen for the detailed view and this one.
     Terms->WhenPageChosen([this](int index) { Detail->SelectUrl(index); });
 
+    PanelPage = new TransparentPanel(window);
+    PanelPage->setObjectName(QStringLiteral("PanelPage"));
+    PanelTitle(PanelPage, QStringLiteral("Page"));
+    PageScreen = std::make_unique<PageView>(PanelPage, state_);
+    PageScreen->WhenPageChosen([this](int index) { Detail->SelectUrl(index); });
+
     PanelHistorique = new TransparentPanel(window);
     PanelHistorique->setObjectName(QStringLiteral("PanelHistorique"));
     PanelTitle(PanelHistorique, QStringLiteral("Historique"));
@@ -230,11 +244,12 @@ void AnalysisWorkspace::Layout(int w, int, int webWidth) {
     Detail->Layout();
     Comparison->Layout();
     Terms->Layout();
+    PageScreen->Layout();
     HistoryScreen->Layout();
 }
 
 std::vector<QWidget*> AnalysisWorkspace::ContentPanels() const {
-    return {Panelanalyse1, PanelAttente, PanelTableauSimple, panelcomparatif, PanelMotsFrequents, PanelHistorique};
+    return {Panelanalyse1, PanelAttente, PanelTableauSimple, panelcomparatif, PanelMotsFrequents, PanelPage, PanelHistorique};
 }
 
 void AnalysisWorkspace::HidePanels() {
@@ -322,8 +337,12 @@ void AnalysisWorkspace::ShowTermsView() {
     Terms->ShowPages(Detail->Urls(), Detail->UrlList().currentIndex());
 }
 
+void AnalysisWorkspace::ShowPageView() {
+    PageScreen->ShowPages(Detail->Urls(), Detail->UrlList().currentIndex());
+}
+
 QWidget* AnalysisWorkspace::CurrentView() const {
-    for (QWidget* panel : {PanelTableauSimple, panelcomparatif, PanelMotsFrequents}) {
+    for (QWidget* panel : {PanelTableauSimple, panelcomparatif, PanelMotsFrequents, PanelPage}) {
         if (panel->isVisible()) return panel;
     }
     return nullptr;
@@ -384,6 +403,7 @@ void AnalysisWorkspace::ButtonLancerClick() {
         parts_.storeInput("U1", PAGE->text().toStdString());
         parts_.storeInput("U2", PAGE2->text().toStdString());
         parts_.storeInput("MC", MC->text().toStdString());
+        parts_.storeInput(kWordFormsSetting, CheckForms->isChecked() ? "1" : "0");
     }
 
     StartRun();
@@ -393,6 +413,8 @@ void AnalysisWorkspace::StartRun() {
     AnalysisSettings settings;
     settings.RemoveAccents = CheckAccent->isChecked();
     settings.SplitTypographic = CheckTypo->isChecked();
+    settings.WordForms = CheckForms->isChecked();
+    settings.WithPageInfo = true;  // for the "Page" screen
     if (settings.RemoveAccents) MC->setText(ToQString(RunKeyword(true, FromQString(MC->text()))));
     Detail->ShowKeyword(MC->text());
     Comparison->ShowKeyword(MC->text());
@@ -420,6 +442,10 @@ void AnalysisWorkspace::RestoreInputs(const QString& url1, const QString& url2, 
     PAGE->setText(url1);
     PAGE2->setText(url2);
     MC->setText(keyword);
+}
+
+void AnalysisWorkspace::RestoreWordForms(bool on) {
+    CheckForms->setChecked(on);
 }
 
 void AnalysisWorkspace::ApplyMainWindowLook(const QColor& face) {

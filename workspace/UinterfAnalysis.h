@@ -24,6 +24,7 @@
 #include "workspace/detailview.h"
 #include "workspace/historyview.h"
 #include "workspace/spreadsheetcsv.h"
+#include "workspace/pageview.h"
 #include "workspace/termsview.h"
 
 class AnalysisEngine;
@@ -49,6 +50,9 @@ struct AnalysisParts {
 
 // What the analysis side tells the main window frame comes as signals; the frame decides what
 // the window shows.
+// The setting that keeps the "Formes du mot" box of the input panel ("1" checked).
+inline constexpr const char* kWordFormsSetting = "FM";
+
 class AnalysisWorkspace : public QObject {
     Q_OBJECT
 
@@ -77,6 +81,8 @@ public:
     void ShowDetailedView();
     void ShowComparison();
     void ShowTermsView();
+    // The "Page" screen for the page chosen in the detailed view.
+    void ShowPageView();
     // "Historique": the past runs, and what changed between two of them.
     void ShowHistory();
     // Shows a run of the history in the result views as if it had just run; nothing is fetched.
@@ -108,6 +114,8 @@ public:
 
     // The inputs kept from the last start.
     void RestoreInputs(const QString& url1, const QString& url2, const QString& keyword);
+    // The "Formes du mot" box as the settings keep it.
+    void RestoreWordForms(bool on);
     // The main window gives the start button its face.
     void ApplyMainWindowLook(const QColor& face);
 
@@ -144,6 +152,7 @@ private:
     QLineEdit* MC;
     QCheckBox* CheckAccent;
     QCheckBox* CheckTypo;
+    QCheckBox* CheckForms;
     ShapedButton* ButtonLancer;
     ImageView* ImageFD2;
 
@@ -160,12 +169,14 @@ private:
     TransparentPanel* TPCTG;
     TransparentPanel* TPCTD;
     TransparentPanel* PanelMotsFrequents;
+    TransparentPanel* PanelPage;
     TransparentPanel* PanelHistorique;
 
     AnalysisState state_;
     std::unique_ptr<DetailedView> Detail;
     std::unique_ptr<ComparisonView> Comparison;
     std::unique_ptr<TermsView> Terms;
+    std::unique_ptr<PageView> PageScreen;
     std::unique_ptr<HistoryView> HistoryScreen;
 
     QWidget* window_;

@@ -63,7 +63,8 @@ void AnalysisRun::Start(RunStore& store, const AnalysisSettings& settings, int j
     settings_ = settings;
     settings_.TermLimit = store.TermLimit;
     settings_.WithChecks = store.WithChecks;
-    settings_.WithPageInfo = store.WithPageInfo;
+    // The window reads the pages' information for its screen, its reports give it only when asked.
+    settings_.WithPageInfo = settings.WithPageInfo || store.WithPageInfo;
     jobs_ = static_cast<size_t>(std::clamp(jobs, 1, MostJobs));
     stopped_ = false;
     nextFetch_ = 0;

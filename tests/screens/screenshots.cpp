@@ -253,6 +253,11 @@ int main(int argc, char** argv) {
     Click(Named<ImageView>(&window, "MenuHaut"),
           window.Status().TopEntryRects.at(2).Rect.center());  // "Mots fréquents"
     Save(&window, "22-mots-frequents");
+    Click(Named<ImageView>(&window, "MenuHaut"),
+          window.Status().TopEntryRects.at(3).Rect.center());  // "Page"
+    Save(&window, "26-page");
+    Click(Named<ImageView>(&window, "MenuHaut"),
+          window.Status().TopEntryRects.at(2).Rect.center());  // "Mots fréquents"
     // "Exporter": its file dialog, closed once saved.
     QTimer::singleShot(500, [] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
@@ -273,7 +278,7 @@ int main(int argc, char** argv) {
     AwaitRun(&window);
     QApplication::processEvents();
     Click(Named<ImageView>(&window, "MenuHaut"),
-          window.Status().TopEntryRects.at(3).Rect.center());  // "Historique"
+          window.Status().TopEntryRects.at(4).Rect.center());  // "Historique"
     auto* runs = Named<QTableView>(&window, "ListeHistorique");
     Click(runs->viewport(), runs->visualRect(runs->model()->index(0, 1)).center());
     Save(&window, "24-historique");
