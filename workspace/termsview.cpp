@@ -80,15 +80,6 @@ TermsView::TermsView(QWidget* panel, AnalysisState& state) : panel_(panel), stat
     QObject::connect(CombolisteURLMots, &QComboBox::currentIndexChanged,
                      Guarded([this](int) { CombolisteURLMotsChange(); }));
 
-    CheckRegrouper = new QCheckBox(QStringLiteral("regrouper les formes"), panel);
-    CheckRegrouper->setObjectName(QStringLiteral("CheckRegrouper"));
-    CheckRegrouper->setAccessibleName(CheckRegrouper->text());
-    CheckRegrouper->setToolTip(QStringLiteral("Réunir hôtel et hôtels, grand et grande… et montrer les formes trouvées"));
-    CheckRegrouper->setFont(ArialPixels(12));
-    CheckRegrouper->move(612, 8);
-    CheckRegrouper->adjustSize();
-    QObject::connect(CheckRegrouper, &QCheckBox::toggled, Guarded([this](bool) { CombolisteURLMotsChange(); }));
-
     LabelMots = CaptionAt(panel, QStringLiteral("Mots et expressions les plus fréquents"), 0, kTop, true);
     TableMots = SortableTable(panel, ModelMots, "TableMots", QStringLiteral("Mots fréquents"));
     LabelEcart = CaptionAt(panel, QStringLiteral("Mots que l'autre page emploie plus, en densité"), 0, 0, true);
@@ -101,6 +92,15 @@ TermsView::TermsView(QWidget* panel, AnalysisState& state) : panel_(panel), stat
     LabelMots->setBuddy(TableMots);
     LabelEcart->setBuddy(TableEcart);
     LabelControles->setBuddy(TableControles);
+    // After the tables in the Tab order.
+    CheckRegrouper = new QCheckBox(QStringLiteral("regrouper les formes"), panel);
+    CheckRegrouper->setObjectName(QStringLiteral("CheckRegrouper"));
+    CheckRegrouper->setAccessibleName(CheckRegrouper->text());
+    CheckRegrouper->setToolTip(QStringLiteral("Réunir hôtel et hôtels, grand et grande… et montrer les formes trouvées"));
+    CheckRegrouper->setFont(ArialPixels(12));
+    CheckRegrouper->move(612, 8);
+    CheckRegrouper->adjustSize();
+    QObject::connect(CheckRegrouper, &QCheckBox::toggled, Guarded([this](bool) { CombolisteURLMotsChange(); }));
 }
 
 void TermsView::Layout() {
