@@ -345,6 +345,8 @@ TEST(FrameStates, EachStateOffersItsEntries) {
           {{"Tableau detaillé", "Analyser en détail une page Web.", EntryAction::ShowDetail},
            {"Tableau comparatif", "Comparer deux pages web", EntryAction::ShowComparison},
            {"Mots fréquents", "Voir les mots fréquents et les contrôles d'une page web", EntryAction::ShowTerms},
+           {"Page", "Voir ce qu'une page dit aux moteurs de recherche (titre, description, balises) et sa lisibilité",
+            EntryAction::ShowPage},
            {"Historique", history, EntryAction::ShowHistory}});
     check(EntriesOf(WindowState::Finished).bottom,
           {{"Nouvelle analyse", "Lancer une nouvelle recherche", EntryAction::NewAnalysis},

@@ -113,6 +113,7 @@ TEST_F(Keyboard, TheStartPanelInReadingOrderAsAScreenReaderHearsIt) {
         {"Mot(s) clé(s)", Role::EditableText},
         {"Supprimer accent", Role::CheckBox},
         {"Couper aux apostrophes, guillemets et tirets typographiques", Role::CheckBox},
+        {"Formes du mot", Role::CheckBox},
         {"Lancer l'analyse", Role::Button},
         {"Informations", Role::StaticText},
     };
