@@ -1,6 +1,7 @@
 #include "engine/pageanalysis.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "engine/UnitTrelvoHTMLanalyse.h"
@@ -67,6 +68,13 @@ PageResult Analyse(const FetchedPage& page, const AnalysisSettings& settings, An
             FrequentTerms(pageCounts, engine, result.Figures.Summary.SignificantWords, settings.TermLimit);
         if (counts != nullptr) *counts = std::move(pageCounts);
     }
+    std::optional<PageInfo> info;
+    if (settings.WithChecks || settings.WithPageInfo) info = ReadPageInfo(page.Lines, page.RobotsTag, page.DeclaresUtf8);
+    if (settings.WithPageInfo) {
+        result.HasInfo = true;
+        result.Info = *info;
+        result.Reading = MeasureReadability(engine.BodyTexts, engine.Syllables());
+    }
     if (settings.WithChecks) {
         const bool keywordGiven = !TrimControls(settings.Keyword).empty();
         // Without the split option, a keyword glued to typographic punctuation is said so.
@@ -86,6 +94,7 @@ PageResult Analyse(const FetchedPage& page, const AnalysisSettings& settings, An
                 result.Checks.push_back({CheckId::MainContentSmall, CheckSeverity::Warning, result.KeptPercent()});
             }
         }
+        for (const InfoCheck& check : CheckPageInfo(*info, page.Address)) result.Checks.push_back(AsPageCheck(check));
     }
     return result;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/UnitTrelvoHTMLanalyse.h"
 #include "engine/bytescan.h"
+#include "engine/pageinfo.h"
 #include "text/asciitext.h"
 #include "text/windows1252.h"
 
@@ -175,6 +176,13 @@ const char* CheckName(CheckId id) {
             return "main-content-missing";
         case CheckId::MainContentSmall:
             return "main-content-small";
+        case CheckId::NoIndex:
+        case CheckId::CanonicalElsewhere:
+        case CheckId::LangMissing:
+        case CheckId::DescriptionTooLong:
+        case CheckId::JsonLdInvalid:
+        case CheckId::LinkTextGeneric:
+            return InfoCheckName(*InfoCheckIdOf(id));
     }
     return "";
 }

@@ -7,6 +7,8 @@
 #include "engine/UnitTrelvoHTMLanalyse.h"
 #include "engine/bytescan.h"
 #include "engine/maincontent.h"
+#include "engine/readability.h"
+#include "engine/wordforms.h"
 #include "text/asciitext.h"
 #include "text/windows1252.h"
 
@@ -384,6 +386,13 @@ AnalysisEngine::AnalysisEngine(const TdataM& dataM) : dataM_(dataM) {
     InitAnalysis();
 }
 
+AnalysisEngine::~AnalysisEngine() = default;
+
+const SyllableCounter& AnalysisEngine::Syllables() {
+    if (!syllables_) syllables_ = std::make_unique<SyllableCounter>();
+    return *syllables_;
+}
+
 void AnalysisEngine::InitAnalysis() {
     Use(AnalysisSettings{});
     ResetPageCounters();
@@ -393,6 +402,8 @@ void AnalysisEngine::Use(const AnalysisSettings& settings) {
     minWordLength_ = settings.MinWordLength;
     removeAccents_ = settings.RemoveAccents;
     splitTypographic_ = settings.SplitTypographic;
+    wordForms_ = settings.WordForms;
+    keepBodyTexts_ = settings.WithPageInfo;
 }
 
 void AnalysisEngine::ResetPageCounters() {
@@ -406,6 +417,7 @@ void AnalysisEngine::ResetPageCounters() {
         spareWordIds_.push_back(std::move(block.WordIds));
     }
     Blocks.clear();
+    BodyTexts.clear();
     MaxBlockWords = 0;
     textLength_ = 0;
 }
@@ -472,6 +484,7 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind, bool spaceAft
         DecodeEntitiesInPlace(decoded_);
         source = decoded_;
     }
+    if (keepBodyTexts_ && kind == ekBody) BodyTexts.emplace_back(source);
     // Lower case, punctuation to spaces and, when asked, accents folded, in one pass: each step
     // turns one character into at most one. The words are taken as the pass meets the spaces,
     // each written from the start of normal_.
@@ -536,9 +549,25 @@ PageFigures AnalysisEngine::SummarisePage(std::string_view keyword, int32_t stat
     figures.Summary = {SignificantWordCount, IgnoredWordCount, statusCode, textLength_};
 
     KeywordIds.clear();
+    if (wordForms_ && !forms_) forms_ = std::make_unique<WordForms>();
+    if (wordForms_) forms_->Update(Vocabulary);
     ForEachPiece(LowerCaseWindows1252(keyword), [&](std::string_view piece) {
         if (piece.empty() || Vocabulary.empty()) return;
-        if (const int32_t id = WordId(piece); id != 0) KeywordIds.push_back(id);
+        const int32_t id = WordId(piece);
+        if (wordForms_) {
+            // A stop word or a word too short to count stays without forms, as it stays
+            // without occurrences.
+            const std::string_view bare = StripElision(piece);
+            if (KnownWord(piece, WordIndex::Hash(piece)) >= 0 &&
+                static_cast<int64_t>(bare.size()) >= minWordLength_) {
+                const std::vector<int32_t> same = forms_->SameForm(piece);
+                if (!same.empty()) {
+                    KeywordIds.insert(KeywordIds.end(), same.begin(), same.end());
+                    return;
+                }
+            }
+        }
+        if (id != 0) KeywordIds.push_back(id);
     });
 
     // How many times each id stands in KeywordIds.

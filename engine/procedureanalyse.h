@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +17,8 @@
 #include "engine/wordindex.h"
 
 struct MainContent;
+class WordForms;
+class SyllableCounter;
 
 // How a run reads its pages: the keyword, the rules that cut text into words, and what it adds
 // to the figures.
@@ -30,6 +33,9 @@ struct AnalysisSettings {
     // Count only the page's main content (TITLE stays the page's); the whole page when it has none.
     bool MainContentOnly = false;
     bool KeepText = false;  // the page's text, as counted, kept with its figures
+    // A keyword word also matches the page's words of the same French form (hôtel, hôtels).
+    bool WordForms = false;
+    bool WithPageInfo = false;  // what the page tells search engines, and its readability
 };
 
 // Settings with only the word rules given.
@@ -109,6 +115,9 @@ struct PageFigures {
 class AnalysisEngine {
 public:
     explicit AnalysisEngine(const TdataM& dataM);
+    ~AnalysisEngine();
+    AnalysisEngine(const AnalysisEngine&) = delete;
+    AnalysisEngine& operator=(const AnalysisEngine&) = delete;
 
     // Start-up values of the word rules and counters.
     void InitAnalysis();
@@ -117,6 +126,10 @@ public:
     void Use(const AnalysisSettings& settings);
     bool RemovesAccents() const { return removeAccents_; }
     bool SplitsTypographic() const { return splitTypographic_; }
+    bool MatchesWordForms() const { return wordForms_; }
+
+    // The French syllables, the hyphenation patterns loaded at the first call.
+    const SyllableCounter& Syllables();
 
     // Counters and blocks of the page about to be fetched back to zero.
     void ResetPageCounters();
@@ -161,8 +174,13 @@ public:
     // Significant words of the page that lie outside its main content, when only it is measured.
     int32_t OutsideWordCount = 0;
 
-    // Vocabulary ids of the keyword words, rebuilt by every SummarisePage.
+    // Vocabulary ids of the keyword words, rebuilt by every SummarisePage. With word forms, every
+    // id of a keyword word's form stands there once for that keyword word.
     std::vector<int32_t> KeywordIds;
+
+    // The decoded texts of the BODY blocks of the page, in page order, kept when the settings ask
+    // for the page's information (the blocks the scanner hands over, words or not).
+    std::vector<std::string> BodyTexts;
 
 private:
     // What each character becomes in a word: -1 for nothing.
@@ -181,6 +199,10 @@ private:
     bool removeAccents_ = true;
     bool splitTypographic_ = false;
     bool countOnly_ = false;  // in CountOutside
+    bool wordForms_ = false;
+    bool keepBodyTexts_ = false;
+    std::unique_ptr<WordForms> forms_;  // made when a run first matches word forms
+    std::unique_ptr<SyllableCounter> syllables_;
     int32_t textLength_ = 0;  // of the page last analysed
     // The table of the settings AddBlock last met.
     const NormalTable* table_ = nullptr;

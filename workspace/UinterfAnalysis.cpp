@@ -165,7 +165,8 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, const AnalysisParts& parts
     CheckSansBac->setAccessibleName(CheckSansBac->text());
     CheckSansBac->setFont(ArialPixels(12));
     CheckSansBac->setChecked(false);
-    CheckSansBac->move(620, 148);
+    // Under the other options, clear of the picture at the right.
+    CheckSansBac->move(170, 246);
     CheckSansBac->adjustSize();
     CheckSansBac->setToolTip(QStringLiteral(
         "Quand le bac à sable du navigateur ne peut pas démarrer (compte root, système sans espaces de noms), "
@@ -191,6 +192,16 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, const AnalysisParts& parts
     CheckContenu->setChecked(false);
     CheckContenu->move(170, 198);
     CheckContenu->adjustSize();
+    CheckForms = new QCheckBox(QStringLiteral("Formes du mot"), Panelanalyse1);
+    CheckForms->setObjectName(QStringLiteral("CheckForms"));
+    CheckForms->setAccessibleName(CheckForms->text());
+    CheckForms->setToolTip(QStringLiteral("Compter aussi hôtels pour hôtel, grande pour grand, analysé pour analyser"));
+    CheckForms->setFont(ArialPixels(12));
+    CheckForms->setChecked(false);
+    CheckForms->move(170, 222);
+    CheckForms->adjustSize();
+    // Tab reaches the options in the order they stand.
+    QWidget::setTabOrder(CheckForms, CheckSansBac);
     ButtonLancer = new ShapedButton(Panelanalyse1);
     ButtonLancer->setObjectName(QStringLiteral("ButtonLancer"));
     ButtonLancer->SetPicture(QImage(QStringLiteral(":/pictures/lancer.png")));
@@ -198,7 +209,7 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, const AnalysisParts& parts
     ButtonLancer->SetCaptionColour(Qt::white);
     ButtonLancer->SetCornerRadius(12);
     ButtonLancer->setFont(ArialPixels(14, true));
-    ButtonLancer->setGeometry(0, 226, 180, 38);
+    ButtonLancer->setGeometry(0, 274, 180, 38);
     QObject::connect(ButtonLancer, &ShapedButton::clicked, ButtonLancer, [this] { ButtonLancerClick(); });
     // A page file dropped on an address field fills it.
     for (QLineEdit* field : {PAGE, PAGE2}) {
@@ -255,6 +266,12 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, const AnalysisParts& parts
     // One page chosen for the detailed view and this one.
     Terms->WhenPageChosen([this](int index) { Detail->SelectUrl(index); });
 
+    PanelPage = new TransparentPanel(window);
+    PanelPage->setObjectName(QStringLiteral("PanelPage"));
+    PanelTitle(PanelPage, QStringLiteral("Page"));
+    PageScreen = std::make_unique<PageView>(PanelPage, state_);
+    PageScreen->WhenPageChosen([this](int index) { Detail->SelectUrl(index); });
+
     PanelHistorique = new TransparentPanel(window);
     PanelHistorique->setObjectName(QStringLiteral("PanelHistorique"));
     PanelTitle(PanelHistorique, QStringLiteral("Historique"));
@@ -295,12 +312,13 @@ void AnalysisWorkspace::Layout(int w, int, int webWidth) {
     Comparison->Layout();
     Terms->Layout();
     TextScreen->Layout();
+    PageScreen->Layout();
     HistoryScreen->Layout();
 }
 
 std::vector<QWidget*> AnalysisWorkspace::ContentPanels() const {
-    return {Panelanalyse1,      PanelAttente,    PanelTableauSimple, panelcomparatif,
-            PanelMotsFrequents, PanelHistorique, PanelTexte};
+    return {Panelanalyse1,      PanelAttente, PanelTableauSimple, panelcomparatif, PanelMotsFrequents,
+            PanelPage,          PanelHistorique, PanelTexte};
 }
 
 void AnalysisWorkspace::HidePanels() {
@@ -388,12 +406,16 @@ void AnalysisWorkspace::ShowTermsView() {
     Terms->ShowPages(Detail->Urls(), Detail->UrlList().currentIndex());
 }
 
+void AnalysisWorkspace::ShowPageView() {
+    PageScreen->ShowPages(Detail->Urls(), Detail->UrlList().currentIndex());
+}
+
 void AnalysisWorkspace::ShowTextView() {
     TextScreen->ShowPages(Detail->Urls(), Detail->UrlList().currentIndex());
 }
 
 QWidget* AnalysisWorkspace::CurrentView() const {
-    for (QWidget* panel : {PanelTableauSimple, panelcomparatif, PanelMotsFrequents, PanelTexte}) {
+    for (QWidget* panel : {PanelTableauSimple, panelcomparatif, PanelMotsFrequents, PanelPage, PanelTexte}) {
         if (panel->isVisible()) return panel;
     }
     return nullptr;
@@ -463,6 +485,7 @@ void AnalysisWorkspace::ButtonLancerClick() {
             parts_.storeInput("RenduJS2", CheckRendu2->isChecked() ? "1" : "0");
         }
         parts_.storeInput(kMainContentSetting, CheckContenu->isChecked() ? "1" : "0");
+        parts_.storeInput(kWordFormsSetting, CheckForms->isChecked() ? "1" : "0");
     }
 
     StartRun();
@@ -473,6 +496,8 @@ void AnalysisWorkspace::StartRun() {
     settings.RemoveAccents = CheckAccent->isChecked();
     settings.SplitTypographic = CheckTypo->isChecked();
     settings.MainContentOnly = CheckContenu->isChecked();
+    settings.WordForms = CheckForms->isChecked();
+    settings.WithPageInfo = true;  // for the "Page" screen
     if (settings.RemoveAccents) MC->setText(ToQString(RunKeyword(true, FromQString(MC->text()))));
     Detail->ShowKeyword(MC->text());
     Comparison->ShowKeyword(MC->text());
@@ -504,6 +529,10 @@ void AnalysisWorkspace::RestoreInputs(const QString& url1, const QString& url2, 
 
 void AnalysisWorkspace::RestoreMainContentOnly(const std::string& kept) {
     CheckContenu->setChecked(kept == "1");
+}
+
+void AnalysisWorkspace::RestoreWordForms(bool on) {
+    CheckForms->setChecked(on);
 }
 
 void AnalysisWorkspace::ApplyMainWindowLook(const QColor& face) {
