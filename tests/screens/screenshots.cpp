@@ -244,10 +244,11 @@ int main(int argc, char** argv) {
 
     Click(Named<ImageView>(&window, "MenuHaut"),
           window.Status().TopEntryRects.at(1).Rect.center());  // "Tableau comparatif"
-    const char* measures[] = {"06-comparatif-blocs", "07-comparatif-mots", "08-comparatif-occurences",
-                              "09-comparatif-densite"};
+    const char* measures[] = {"06-comparatif-blocs",   "07-comparatif-mots",       "08-comparatif-occurences",
+                              "09-comparatif-densite", "09b-comparatif-lisibilite", "09c-comparatif-mots-page"};
     QListWidget* list = Named<QListWidget>(&window, "Listcomparatif");
-    for (int k = 0; k < 4; ++k) {
+    // The measures of the whole page first, so that the density stays chosen for what follows.
+    for (const int k : {4, 5, 0, 1, 2, 3}) {
         Click(list->viewport(), list->visualItemRect(list->item(k)).center());
         if (k == 1) {
             const QRectF share = Named<ChartWidget>(&window, "ChartAdvcomparatif")->BarRect(1, 4);
@@ -262,6 +263,11 @@ int main(int argc, char** argv) {
     Click(Named<ImageView>(&window, "MenuHaut"),
           window.Status().TopEntryRects.at(2).Rect.center());  // "Mots fréquents"
     Save(&window, "22-mots-frequents");
+    Click(Named<ImageView>(&window, "MenuHaut"),
+          window.Status().TopEntryRects.at(3).Rect.center());  // "Page"
+    Save(&window, "22b-page");
+    Click(Named<ImageView>(&window, "MenuHaut"),
+          window.Status().TopEntryRects.at(2).Rect.center());  // "Mots fréquents"
     // "Exporter": its file dialog, closed once saved.
     QTimer::singleShot(500, [] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
