@@ -58,7 +58,7 @@ PageResult Analyse(const FetchedPage& page, const AnalysisSettings& settings, An
         if (settings.KeepText) result.Text = TextBlocksOf(page.Lines, content);
     }
     result.Figures = engine.SummarisePage(settings.Keyword, page.Status);
-    result.PageWords = result.Figures.Summary.SignificantWords + engine.OutsideWordCount;
+    result.PageWords = result.Figures.Summary.SignificantWords + engine.OutsideWordCount();
     // A page that is not read still tells how much text came.
     result.Figures.Summary.TextLength = TextLengthOf(page.Lines);
     if (!result.Analysed) return result;
@@ -73,7 +73,7 @@ PageResult Analyse(const FetchedPage& page, const AnalysisSettings& settings, An
     if (settings.WithPageInfo) {
         result.HasInfo = true;
         result.Info = *info;
-        result.Reading = MeasureReadability(engine.BodyTexts, engine.Syllables());
+        result.Reading = MeasureReadability(engine.BodyTexts(), engine.Syllables());
     }
     if (settings.WithChecks) {
         const bool keywordGiven = !TrimControls(settings.Keyword).empty();

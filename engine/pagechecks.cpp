@@ -205,8 +205,8 @@ bool KeywordBehindTypography(const AnalysisEngine& engine, std::string_view keyw
         if (!piece.empty()) wanted.emplace_back(piece);
     });
     if (wanted.empty()) return false;
-    std::vector<bool> seen(engine.Vocabulary.size() + 1, false);
-    for (const Block& block : engine.Blocks) {
+    std::vector<bool> seen(engine.Vocabulary().size() + 1, false);
+    for (const Block& block : engine.Blocks()) {
         if (block.Kind != kind) continue;
         for (const int32_t id : block.WordIds) {
             if (seen[static_cast<size_t>(id)]) continue;

@@ -153,34 +153,34 @@ public:
 
     bool IsStopWord(std::string_view word) const { return dataM_.Contains(word); }
 
-    int32_t BlockCount() const { return static_cast<int32_t>(Blocks.size()); }
-    int32_t VocabularyCount() const { return static_cast<int32_t>(Vocabulary.size()); }
+    int32_t BlockCount() const { return static_cast<int32_t>(blocks_.size()); }
+    int32_t VocabularyCount() const { return static_cast<int32_t>(vocabulary_.size()); }
 
     // Word of a 1-based vocabulary id.
-    const std::string& Word(int32_t id) const { return Vocabulary[id - 1]; }
+    const std::string& Word(int32_t id) const { return vocabulary_[id - 1]; }
 
     // 1-based id of a word, or 0 when the vocabulary does not hold it.
     int32_t WordId(std::string_view word) const;
 
-    // Distinct significant words; the id of Vocabulary[i] is i + 1. Never cleared.
-    std::vector<std::string> Vocabulary;
+    // Distinct significant words; the id of Vocabulary()[i] is i + 1. Never cleared.
+    const std::vector<std::string>& Vocabulary() const { return vocabulary_; }
 
-    // Blocks of the page being analysed; block b (1-based) is Blocks[b - 1].
-    std::vector<Block> Blocks;
-    int32_t MaxBlockWords = 0;
+    // Blocks of the page being analysed; block b (1-based) is Blocks()[b - 1].
+    const std::vector<Block>& Blocks() const { return blocks_; }
+    int32_t MaxBlockWords() const { return maxBlockWords_; }
 
-    int32_t SignificantWordCount = 0;
-    int32_t IgnoredWordCount = 0;
+    int32_t SignificantWordCount() const { return significantWords_; }
+    int32_t IgnoredWordCount() const { return ignoredWords_; }
     // Significant words of the page that lie outside its main content, when only it is measured.
-    int32_t OutsideWordCount = 0;
+    int32_t OutsideWordCount() const { return outsideWords_; }
 
     // Vocabulary ids of the keyword words, rebuilt by every SummarisePage. With word forms, every
     // id of a keyword word's form stands there once for that keyword word.
-    std::vector<int32_t> KeywordIds;
+    const std::vector<int32_t>& KeywordIds() const { return keywordIds_; }
 
     // The decoded texts of the BODY blocks of the page, in page order, kept when the settings ask
     // for the page's information (the blocks the scanner hands over, words or not).
-    std::vector<std::string> BodyTexts;
+    const std::vector<std::string>& BodyTexts() const { return bodyTexts_; }
 
 private:
     // What each character becomes in a word: -1 for nothing.
@@ -195,6 +195,14 @@ private:
     void AddPiece(std::string_view piece);
 
     const TdataM& dataM_;
+    std::vector<std::string> vocabulary_;
+    std::vector<Block> blocks_;
+    int32_t maxBlockWords_ = 0;
+    int32_t significantWords_ = 0;
+    int32_t ignoredWords_ = 0;
+    int32_t outsideWords_ = 0;
+    std::vector<int32_t> keywordIds_;
+    std::vector<std::string> bodyTexts_;
     int32_t minWordLength_ = 3;
     bool removeAccents_ = true;
     bool splitTypographic_ = false;

@@ -349,7 +349,7 @@ TEST_F(MainContentTest, AnalysisOfTheMainContentTellsWhatItMeasuredAndKeepsTheVo
     settings.MainContentOnly = false;
     const PageResult wholeRead = Analyse(page, settings, engine);
     bool footerRead = false;
-    for (const std::string& text : engine.BodyTexts) footerRead |= text.find("kiosque") != std::string::npos;
+    for (const std::string& text : engine.BodyTexts()) footerRead |= text.find("kiosque") != std::string::npos;
     EXPECT_TRUE(footerRead);
     settings.MainContentOnly = true;
     const PageResult mainRead = Analyse(page, settings, fresh);
@@ -357,7 +357,7 @@ TEST_F(MainContentTest, AnalysisOfTheMainContentTellsWhatItMeasuredAndKeepsTheVo
     ASSERT_TRUE(mainRead.Reading.Available);
     EXPECT_LT(mainRead.Reading.Words, wholeRead.Reading.Words);
     EXPECT_LT(mainRead.Reading.Sentences, wholeRead.Reading.Sentences);
-    for (const std::string& text : fresh.BodyTexts) EXPECT_EQ(text.find("kiosque"), std::string::npos) << text;
+    for (const std::string& text : fresh.BodyTexts()) EXPECT_EQ(text.find("kiosque"), std::string::npos) << text;
 
     // The text as counted: the furniture there but not counted, entities decoded, UTF-8.
     page.Lines = Lines(PageOf({"", "<nav><a href=/>Accueil &amp; plage</a></nav>", "", "", ""}));

@@ -91,7 +91,7 @@ TEST(PageAnalysis, InformationAndReadabilityOnlyWhenAsked) {
     AnalysisSettings settings;
     const PageResult plain = Analyse(PageOf(lines, "page.html"), settings, fixture.engine);
     EXPECT_FALSE(plain.HasInfo);
-    EXPECT_TRUE(fixture.engine.BodyTexts.empty());
+    EXPECT_TRUE(fixture.engine.BodyTexts().empty());
     settings.WithPageInfo = true;
     const PageResult asked = Analyse(PageOf(lines, "page.html"), settings, fixture.engine);
     ASSERT_TRUE(asked.HasInfo);
