@@ -243,21 +243,22 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, const AnalysisParts& parts
     PanelTableauSimple = new TransparentPanel(window);
     PanelTableauSimple->setObjectName(QStringLiteral("PanelTableauSimple"));
     PanelTitle(PanelTableauSimple, QStringLiteral("Tableau detaillé"));
-    TPDTG = new TransparentPanel(PanelTableauSimple);
-    TPDTG->setObjectName(QStringLiteral("TPDTG"));
-    TPDTD = new TransparentPanel(PanelTableauSimple);
-    TPDTD->setObjectName(QStringLiteral("TPDTD"));
-    Detail = std::make_unique<DetailedView>(PanelTableauSimple, TPDTG, TPDTD, state_, parts.texts);
+    detailLeft_ = new TransparentPanel(PanelTableauSimple);
+    detailLeft_->setObjectName(QStringLiteral("TPDTG"));
+    detailRight_ = new TransparentPanel(PanelTableauSimple);
+    detailRight_->setObjectName(QStringLiteral("TPDTD"));
+    Detail =
+        std::make_unique<DetailedView>(PanelTableauSimple, detailLeft_, detailRight_, state_, parts.texts);
 
     panelcomparatif = new TransparentPanel(window);
     panelcomparatif->setObjectName(QStringLiteral("panelcomparatif"));
     PanelTitle(panelcomparatif, QStringLiteral("Tableau Comparatif"));
-    TPCTG = new TransparentPanel(panelcomparatif);
-    TPCTG->setObjectName(QStringLiteral("TPCTG"));
-    TPCTD = new TransparentPanel(panelcomparatif);
-    TPCTD->setObjectName(QStringLiteral("TPCTD"));
-    Comparison = std::make_unique<ComparisonView>(panelcomparatif, TPCTG, TPCTD, state_, Detail->UrlList(),
-                                                  parts.formURL);
+    comparisonLeft_ = new TransparentPanel(panelcomparatif);
+    comparisonLeft_->setObjectName(QStringLiteral("TPCTG"));
+    comparisonRight_ = new TransparentPanel(panelcomparatif);
+    comparisonRight_->setObjectName(QStringLiteral("TPCTD"));
+    Comparison = std::make_unique<ComparisonView>(panelcomparatif, comparisonLeft_, comparisonRight_, state_,
+                                                  Detail->UrlList(), parts.formURL);
 
     PanelMotsFrequents = new TransparentPanel(window);
     PanelMotsFrequents->setObjectName(QStringLiteral("PanelMotsFrequents"));
@@ -306,8 +307,8 @@ void AnalysisWorkspace::Layout(int w, int, int webWidth) {
         left->setGeometry(0, 0, view->width() / 2, half);
         right->setGeometry(view->width() / 2, 0, view->width() - view->width() / 2, half);
     };
-    halves(PanelTableauSimple, TPDTG, TPDTD);
-    halves(panelcomparatif, TPCTG, TPCTD);
+    halves(PanelTableauSimple, detailLeft_, detailRight_);
+    halves(panelcomparatif, comparisonLeft_, comparisonRight_);
     Detail->Layout();
     Comparison->Layout();
     Terms->Layout();

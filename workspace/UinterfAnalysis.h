@@ -174,13 +174,14 @@ private:
     QLabel* Patience;  // its description tells screen readers how far the run is
     void ShowProgress(size_t done, size_t count);
 
-    // Result views and their half-height panels.
+    // Result views and their half-height panels: the upper left and right halves of the detailed
+    // view (objects TPDTG and TPDTD) and of the comparison (TPCTG and TPCTD).
     TransparentPanel* PanelTableauSimple;
-    TransparentPanel* TPDTG;
-    TransparentPanel* TPDTD;
+    TransparentPanel* detailLeft_;
+    TransparentPanel* detailRight_;
     TransparentPanel* panelcomparatif;
-    TransparentPanel* TPCTG;
-    TransparentPanel* TPCTD;
+    TransparentPanel* comparisonLeft_;
+    TransparentPanel* comparisonRight_;
     TransparentPanel* PanelMotsFrequents;
     TransparentPanel* PanelPage;
     TransparentPanel* PanelHistorique;
