@@ -21,8 +21,14 @@ TextTable PageInfoTable(const PageResult& page) {
     TextTable table;
     table.Headers = {"Rubrique", "Valeur"};
     const auto text = [](std::string value) { return TableCell{std::move(value), 0, false, false}; };
-    if (!page.HasInfo || !page.Analysed) {
+    if (!page.Analysed) {
         table.Rows.push_back({text("Page"), text("La page n'a pas pu être lue : rien à montrer.")});
+        return table;
+    }
+    if (!page.HasInfo) {
+        // A run opened from the history keeps the figures, not what the page told.
+        table.Rows.push_back({text("Page"), text("Ces informations ne sont pas gardées dans l'historique : relancez "
+                                                 "l'analyse de la page pour les voir.")});
         return table;
     }
     for (const PageInfoRow& row : PageInfoRows(page.Info, page.Reading)) table.Rows.push_back({text(row.Label), text(row.Value)});

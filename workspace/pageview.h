@@ -14,7 +14,8 @@
 
 class TextTableModel;
 
-// Rubrique, Valeur: the lines of PageInfoRows, or one line saying why the page has none.
+// Rubrique, Valeur: the lines of PageInfoRows, or one line saying why the page has none (not read,
+// or opened from the history, which does not keep them).
 TextTable PageInfoTable(const PageResult& page);
 
 class PageView {

@@ -22,6 +22,7 @@
 #include "workspace/resultformat.h"
 #include "tests/support/mainwindowrig.h"
 #include "workspace/exportfile.h"
+#include "workspace/pageview.h"
 #include "fetch/filepage.h"
 
 namespace {
@@ -403,4 +404,28 @@ TEST_F(TermsScreen, WordFormsBoxReachedByTabAndTermsGroupedByForm) {
     EXPECT_EQ(table->model()->headerData(3, Qt::Horizontal).toString(), "Formes trouvées");
     EXPECT_LE(table->model()->rowCount(), terms);
     EXPECT_GT(table->model()->rowCount(), 0);
+}
+
+TEST(PageScreenTable, SaysWhyAPageHasNothingToShow) {
+    struct Case {
+        bool analysed;
+        bool hasInfo;
+        const char* says;  // the start of the one line, or of the first value
+    };
+    const Case cases[] = {
+        {false, false, "La page n'a pas pu être lue"},
+        {true, false, "Ces informations ne sont pas gardées dans l'historique"},
+        {true, true, "Plage"},
+    };
+    for (const Case& c : cases) {
+        PageResult page;
+        page.Analysed = c.analysed;
+        page.HasInfo = c.hasInfo;
+        page.Info.Title = "Plage";
+        const TextTable table = PageInfoTable(page);
+        EXPECT_EQ(table.Headers, (std::vector<std::string>{"Rubrique", "Valeur"}));
+        ASSERT_FALSE(table.Rows.empty());
+        EXPECT_EQ(table.Rows[0][1].Text.rfind(c.says, 0), 0u) << table.Rows[0][1].Text;
+        EXPECT_EQ(table.Rows.size() > 1, c.hasInfo) << c.says;
+    }
 }
