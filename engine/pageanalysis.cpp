@@ -94,7 +94,8 @@ PageResult Analyse(const FetchedPage& page, const AnalysisSettings& settings, An
                 result.Checks.push_back({CheckId::MainContentSmall, CheckSeverity::Warning, result.KeptPercent()});
             }
         }
-        for (const InfoCheck& check : CheckPageInfo(*info, page.Address)) result.Checks.push_back(AsPageCheck(check));
+        const std::vector<PageCheck> told = CheckPageInfo(*info, page.Address);
+        result.Checks.insert(result.Checks.end(), told.begin(), told.end());
     }
     return result;
 }

@@ -177,12 +177,17 @@ const char* CheckName(CheckId id) {
         case CheckId::MainContentSmall:
             return "main-content-small";
         case CheckId::NoIndex:
+            return "noindex";
         case CheckId::CanonicalElsewhere:
+            return "canonical-elsewhere";
         case CheckId::LangMissing:
+            return "lang-missing";
         case CheckId::DescriptionTooLong:
+            return "description-too-long";
         case CheckId::JsonLdInvalid:
+            return "jsonld-invalid";
         case CheckId::LinkTextGeneric:
-            return InfoCheckName(*InfoCheckIdOf(id));
+            return "link-text-generic";
     }
     return "";
 }

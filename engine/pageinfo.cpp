@@ -446,94 +446,34 @@ PageInfo ReadPageInfo(const PageLineList& lines, std::string_view xRobotsTag, bo
     return info;
 }
 
-const char* InfoCheckName(InfoCheckId id) {
+bool IsPageInfoCheck(CheckId id) {
     switch (id) {
-        case InfoCheckId::NoIndex:
-            return "noindex";
-        case InfoCheckId::CanonicalElsewhere:
-            return "canonical-elsewhere";
-        case InfoCheckId::LangMissing:
-            return "lang-missing";
-        case InfoCheckId::DescriptionTooLong:
-            return "description-too-long";
-        case InfoCheckId::JsonLdInvalid:
-            return "jsonld-invalid";
-        case InfoCheckId::LinkTextGeneric:
-            return "link-text-generic";
+        case CheckId::NoIndex:
+        case CheckId::CanonicalElsewhere:
+        case CheckId::LangMissing:
+        case CheckId::DescriptionTooLong:
+        case CheckId::JsonLdInvalid:
+        case CheckId::LinkTextGeneric:
+            return true;
+        default:
+            return false;
     }
-    return "";
 }
 
-CheckId CheckIdOf(InfoCheckId id) {
-    switch (id) {
-        case InfoCheckId::NoIndex:
-            return CheckId::NoIndex;
-        case InfoCheckId::CanonicalElsewhere:
-            return CheckId::CanonicalElsewhere;
-        case InfoCheckId::LangMissing:
-            return CheckId::LangMissing;
-        case InfoCheckId::DescriptionTooLong:
-            return CheckId::DescriptionTooLong;
-        case InfoCheckId::JsonLdInvalid:
-            return CheckId::JsonLdInvalid;
-        case InfoCheckId::LinkTextGeneric:
-            return CheckId::LinkTextGeneric;
-    }
-    return CheckId::NoIndex;
-}
-
-std::optional<InfoCheckId> InfoCheckIdOf(CheckId id) {
-    for (const InfoCheckId info : {InfoCheckId::NoIndex, InfoCheckId::CanonicalElsewhere, InfoCheckId::LangMissing,
-                                   InfoCheckId::DescriptionTooLong, InfoCheckId::JsonLdInvalid,
-                                   InfoCheckId::LinkTextGeneric}) {
-        if (CheckIdOf(info) == id) return info;
-    }
-    return std::nullopt;
-}
-
-PageCheck AsPageCheck(const InfoCheck& check) {
-    PageCheck page{CheckIdOf(check.Id), check.Severity, check.Count};
-    return page;
-}
-
-std::string InfoCheckText(const InfoCheck& check) {
-    const std::string n = std::to_string(check.Count);
-    switch (check.Id) {
-        case InfoCheckId::NoIndex:
-            return "La page demande aux moteurs de recherche de ne pas l'indexer (noindex).";
-        case InfoCheckId::CanonicalElsewhere:
-            return "L'adresse canonique de la page (balise link rel=\"canonical\") désigne une autre page.";
-        case InfoCheckId::LangMissing:
-            return "La page ne déclare pas sa langue (attribut lang de la balise HTML).";
-        case InfoCheckId::DescriptionTooLong:
-            return "La description compte " + n + " caractères, plus que les " + std::to_string(LongestDescription) +
-                   " conseillés.";
-        case InfoCheckId::JsonLdInvalid:
-            return check.Count == 1 ? "1 bloc de données structurées (JSON-LD) est illisible."
-                                    : n + " blocs de données structurées (JSON-LD) sont illisibles.";
-        case InfoCheckId::LinkTextGeneric:
-            return check.Count == 1
-                       ? "1 lien a un texte qui ne dit pas où il mène (« cliquez ici », « en savoir plus »...)."
-                       : n + " liens ont un texte qui ne dit pas où ils mènent (« cliquez ici », « en savoir "
-                             "plus »...).";
-    }
-    return {};
-}
-
-std::vector<InfoCheck> CheckPageInfo(const PageInfo& info, std::string_view pageAddress) {
-    std::vector<InfoCheck> checks;
-    if (info.NoIndex) checks.push_back({InfoCheckId::NoIndex, CheckSeverity::Error, 0});
+std::vector<PageCheck> CheckPageInfo(const PageInfo& info, std::string_view pageAddress) {
+    std::vector<PageCheck> checks;
+    if (info.NoIndex) checks.push_back({CheckId::NoIndex, CheckSeverity::Error, 0});
     if (!info.Canonical.empty()) {
         const std::string page = ResolveAddress(pageAddress, "");
         const std::string canonical = ResolveAddress(pageAddress, info.Canonical);
-        if (!page.empty() && canonical != page) checks.push_back({InfoCheckId::CanonicalElsewhere, CheckSeverity::Warning, 0});
+        if (!page.empty() && canonical != page) checks.push_back({CheckId::CanonicalElsewhere, CheckSeverity::Warning, 0});
     }
-    if (TrimControls(info.Lang).empty()) checks.push_back({InfoCheckId::LangMissing, CheckSeverity::Warning, 0});
+    if (TrimControls(info.Lang).empty()) checks.push_back({CheckId::LangMissing, CheckSeverity::Warning, 0});
     if (info.DescriptionLength > LongestDescription)
-        checks.push_back({InfoCheckId::DescriptionTooLong, CheckSeverity::Warning, info.DescriptionLength});
+        checks.push_back({CheckId::DescriptionTooLong, CheckSeverity::Warning, info.DescriptionLength});
     const auto invalid = static_cast<int32_t>(
         std::count_if(info.JsonLd.begin(), info.JsonLd.end(), [](const JsonLdBlock& b) { return !b.Valid; }));
-    if (invalid > 0) checks.push_back({InfoCheckId::JsonLdInvalid, CheckSeverity::Warning, invalid});
-    if (info.GenericLinks > 0) checks.push_back({InfoCheckId::LinkTextGeneric, CheckSeverity::Info, info.GenericLinks});
+    if (invalid > 0) checks.push_back({CheckId::JsonLdInvalid, CheckSeverity::Warning, invalid});
+    if (info.GenericLinks > 0) checks.push_back({CheckId::LinkTextGeneric, CheckSeverity::Info, info.GenericLinks});
     return checks;
 }

@@ -81,32 +81,11 @@ bool IsGenericLinkText(std::string_view text);
 // path. Empty when the page's address is not an http(s) address.
 std::string ResolveAddress(std::string_view pageAddress, std::string_view link);
 
-enum class InfoCheckId {
-    NoIndex,
-    CanonicalElsewhere,
-    LangMissing,
-    DescriptionTooLong,
-    JsonLdInvalid,
-    LinkTextGeneric,
-};
+// Whether a check is one of those CheckPageInfo tells (noindex, canonical-elsewhere, lang-missing,
+// description-too-long, jsonld-invalid, link-text-generic).
+bool IsPageInfoCheck(CheckId id);
 
-struct InfoCheck {
-    InfoCheckId Id;
-    CheckSeverity Severity;
-    int32_t Count = 0;  // characters of a long description, invalid blocks, generic links
-};
-
-// "noindex", "canonical-elsewhere", ...
-const char* InfoCheckName(InfoCheckId id);
-
-// The page check of the same id, and back (nothing for the checks of engine/pagechecks.h alone).
-CheckId CheckIdOf(InfoCheckId id);
-std::optional<InfoCheckId> InfoCheckIdOf(CheckId id);
-PageCheck AsPageCheck(const InfoCheck& check);
-
-// What the check tells the user, in French (UTF-8, as the other check texts).
-std::string InfoCheckText(const InfoCheck& check);
-
-// The checks that apply to a page, in the order of InfoCheckId. pageAddress: where the page was
-// fetched from; canonical-elsewhere is only told of an http(s) page.
-std::vector<InfoCheck> CheckPageInfo(const PageInfo& info, std::string_view pageAddress);
+// The checks that apply to a page, in the order of their ids. pageAddress: where the page was
+// fetched from; canonical-elsewhere is only told of an http(s) page. Count: the characters of a
+// long description, the invalid blocks, the generic links.
+std::vector<PageCheck> CheckPageInfo(const PageInfo& info, std::string_view pageAddress);

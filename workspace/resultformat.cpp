@@ -242,12 +242,22 @@ std::string CheckText(const PageCheck& check) {
             return "Le contenu principal ne garde que " + n + " % des mots de la page : le reste (menus, pieds de "
                    "page, listes de liens) n'est pas compté.";
         case CheckId::NoIndex:
+            return "La page demande aux moteurs de recherche de ne pas l'indexer (noindex).";
         case CheckId::CanonicalElsewhere:
+            return "L'adresse canonique de la page (balise link rel=\"canonical\") désigne une autre page.";
         case CheckId::LangMissing:
+            return "La page ne déclare pas sa langue (attribut lang de la balise HTML).";
         case CheckId::DescriptionTooLong:
+            return "La description compte " + n + " caractères, plus que les " + std::to_string(LongestDescription) +
+                   " conseillés.";
         case CheckId::JsonLdInvalid:
+            return check.Count == 1 ? "1 bloc de données structurées (JSON-LD) est illisible."
+                                    : n + " blocs de données structurées (JSON-LD) sont illisibles.";
         case CheckId::LinkTextGeneric:
-            return InfoCheckText({*InfoCheckIdOf(check.Id), check.Severity, check.Count});
+            return check.Count == 1
+                       ? "1 lien a un texte qui ne dit pas où il mène (« cliquez ici », « en savoir plus »...)."
+                       : n + " liens ont un texte qui ne dit pas où ils mènent (« cliquez ici », « en savoir "
+                             "plus »...).";
     }
     return {};
 }

@@ -24,7 +24,7 @@ FetchedPage PageOf(const std::vector<std::string>& lines, const std::string& add
 std::vector<std::string> InfoChecks(const PageResult& result) {
     std::vector<std::string> out;
     for (const PageCheck& check : result.Checks) {
-        if (!InfoCheckIdOf(check.Id)) continue;
+        if (!IsPageInfoCheck(check.Id)) continue;
         std::string text = CheckName(check.Id);
         if (check.Count != 0) text += ":" + std::to_string(check.Count);
         out.push_back(text);

@@ -202,9 +202,9 @@ TEST(PageInfo, AddressesResolved) {
     for (const auto& [page, link, resolved] : cases) EXPECT_EQ(ResolveAddress(page, link), resolved) << page << " " << link;
 }
 
-std::vector<std::string> Names(const std::vector<InfoCheck>& checks) {
+std::vector<std::string> Names(const std::vector<PageCheck>& checks) {
     std::vector<std::string> out;
-    for (const InfoCheck& check : checks) out.push_back(InfoCheckName(check.Id) + std::string(":") + std::to_string(check.Count));
+    for (const PageCheck& check : checks) out.push_back(CheckName(check.Id) + std::string(":") + std::to_string(check.Count));
     return out;
 }
 
@@ -250,14 +250,14 @@ TEST(PageInfoChecks, ThePagesAndTheirChecks) {
     EXPECT_TRUE(CheckPageInfo(local, "/home/moi/page.html").empty());
 }
 
-TEST(PageInfoChecks, NamesTextsAndSeverities) {
-    const std::tuple<InfoCheckId, const char*, CheckSeverity> cases[] = {
-        {InfoCheckId::NoIndex, "noindex", CheckSeverity::Error},
-        {InfoCheckId::CanonicalElsewhere, "canonical-elsewhere", CheckSeverity::Warning},
-        {InfoCheckId::LangMissing, "lang-missing", CheckSeverity::Warning},
-        {InfoCheckId::DescriptionTooLong, "description-too-long", CheckSeverity::Warning},
-        {InfoCheckId::JsonLdInvalid, "jsonld-invalid", CheckSeverity::Warning},
-        {InfoCheckId::LinkTextGeneric, "link-text-generic", CheckSeverity::Info},
+TEST(PageInfoChecks, NamesAndSeverities) {
+    const std::tuple<CheckId, const char*, CheckSeverity> cases[] = {
+        {CheckId::NoIndex, "noindex", CheckSeverity::Error},
+        {CheckId::CanonicalElsewhere, "canonical-elsewhere", CheckSeverity::Warning},
+        {CheckId::LangMissing, "lang-missing", CheckSeverity::Warning},
+        {CheckId::DescriptionTooLong, "description-too-long", CheckSeverity::Warning},
+        {CheckId::JsonLdInvalid, "jsonld-invalid", CheckSeverity::Warning},
+        {CheckId::LinkTextGeneric, "link-text-generic", CheckSeverity::Info},
     };
     PageInfo all;
     all.NoIndex = true;
@@ -265,19 +265,16 @@ TEST(PageInfoChecks, NamesTextsAndSeverities) {
     all.DescriptionLength = 200;
     all.JsonLd = {JsonLdBlock{{}, false, "x", 0}};
     all.GenericLinks = 2;
-    const std::vector<InfoCheck> checks = CheckPageInfo(all, "https://exemple.fr/");
+    const std::vector<PageCheck> checks = CheckPageInfo(all, "https://exemple.fr/");
     ASSERT_EQ(checks.size(), std::size(cases));
     for (size_t i = 0; i < checks.size(); ++i) {
         const auto& [id, name, severity] = cases[i];
         EXPECT_EQ(checks[i].Id, id);
-        EXPECT_STREQ(InfoCheckName(id), name);
+        EXPECT_STREQ(CheckName(id), name);
+        EXPECT_TRUE(IsPageInfoCheck(id)) << name;
         EXPECT_EQ(checks[i].Severity, severity) << name;
-        EXPECT_FALSE(InfoCheckText(checks[i]).empty()) << name;
     }
-    EXPECT_EQ(InfoCheckText({InfoCheckId::DescriptionTooLong, CheckSeverity::Warning, 200}),
-              "La description compte 200 caractères, plus que les 160 conseillés.");
-    EXPECT_EQ(InfoCheckText({InfoCheckId::LinkTextGeneric, CheckSeverity::Info, 1}),
-              "1 lien a un texte qui ne dit pas où il mène (« cliquez ici », « en savoir plus »...).");
+    EXPECT_FALSE(IsPageInfoCheck(CheckId::TitleMissing));
 }
 
 }  // namespace

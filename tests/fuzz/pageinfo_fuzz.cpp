@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(jsonLd.Valid == jsonLd.Error.empty());
         FUZZ_CHECK(jsonLd.Types.size() <= MaxInfoItems);
     }
-    const std::vector<InfoCheck> checks = CheckPageInfo(info, "https://exemple.fr/a/b?c#d");
+    const std::vector<PageCheck> checks = CheckPageInfo(info, "https://exemple.fr/a/b?c#d");
     FUZZ_CHECK(checks.size() <= 6);
     for (size_t i = 1; i < checks.size(); ++i) FUZZ_CHECK(checks[i - 1].Id < checks[i].Id);
 

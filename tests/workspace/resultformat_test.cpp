@@ -60,3 +60,24 @@ TEST(ResultFormat, ShareText) {
     for (const ShareCase& c : cases)
         EXPECT_EQ(ShareText(c.words, c.total), c.text) << c.words << "/" << c.total;
 }
+
+TEST(ResultFormat, TextsOfTheChecksOfWhatAPageTellsSearchEngines) {
+    const std::pair<PageCheck, const char*> cases[] = {
+        {{CheckId::NoIndex, CheckSeverity::Error, 0},
+         "La page demande aux moteurs de recherche de ne pas l'indexer (noindex)."},
+        {{CheckId::CanonicalElsewhere, CheckSeverity::Warning, 0},
+         "L'adresse canonique de la page (balise link rel=\"canonical\") désigne une autre page."},
+        {{CheckId::LangMissing, CheckSeverity::Warning, 0},
+         "La page ne déclare pas sa langue (attribut lang de la balise HTML)."},
+        {{CheckId::DescriptionTooLong, CheckSeverity::Warning, 200},
+         "La description compte 200 caractères, plus que les 160 conseillés."},
+        {{CheckId::JsonLdInvalid, CheckSeverity::Warning, 1}, "1 bloc de données structurées (JSON-LD) est illisible."},
+        {{CheckId::JsonLdInvalid, CheckSeverity::Warning, 3},
+         "3 blocs de données structurées (JSON-LD) sont illisibles."},
+        {{CheckId::LinkTextGeneric, CheckSeverity::Info, 1},
+         "1 lien a un texte qui ne dit pas où il mène (« cliquez ici », « en savoir plus »...)."},
+        {{CheckId::LinkTextGeneric, CheckSeverity::Info, 2},
+         "2 liens ont un texte qui ne dit pas où ils mènent (« cliquez ici », « en savoir plus »...)."},
+    };
+    for (const auto& [check, text] : cases) EXPECT_EQ(CheckText(check), text) << CheckName(check.Id);
+}
