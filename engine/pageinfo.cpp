@@ -9,6 +9,7 @@
 
 #include "engine/UnitTrelvoHTMLanalyse.h"
 #include "text/asciitext.h"
+#include "text/htmltext.h"
 #include "text/windows1252.h"
 
 namespace {
@@ -40,22 +41,29 @@ size_t FindEndTag(std::string_view text, size_t at, std::string_view name) {
     return std::string_view::npos;
 }
 
-// Blanks folded into single spaces, none at either end, at most MaxInfoText characters.
-std::string Fold(std::string_view text) {
+// Blanks folded into single spaces, none at either end, at most MaxInfoText characters; length,
+// when given, receives the characters of the whole folded text.
+std::string Fold(std::string_view text, size_t* length = nullptr) {
     std::string out;
+    size_t count = 0;
+    bool blank = false;  // a blank waits for the next character
     for (const char c : text) {
-        if (out.size() >= MaxInfoText) break;
         if (IsBlank(c)) {
-            if (!out.empty() && out.back() != ' ') out += ' ';
-        } else {
-            out += c;
+            blank = count > 0;
+            continue;
         }
+        count += blank ? 2 : 1;
+        if (out.size() < MaxInfoText && blank) out += ' ';
+        if (out.size() < MaxInfoText) out += c;
+        blank = false;
+        if (out.size() >= MaxInfoText && length == nullptr) break;
     }
     if (!out.empty() && out.back() == ' ') out.pop_back();
+    if (length != nullptr) *length = count;
     return out;
 }
 
-// The text without its tags.
+// The text without its tags and comments.
 std::string WithoutTags(std::string_view html) {
     std::string out;
     size_t i = 0;
@@ -63,6 +71,13 @@ std::string WithoutTags(std::string_view html) {
         const size_t open = html.find('<', i);
         out.append(html.substr(i, open == std::string_view::npos ? std::string_view::npos : open - i));
         if (open == std::string_view::npos) break;
+        if (html.substr(open, 4) == "<!--") {
+            const size_t end = html.find("-->", open + 4);
+            if (end == std::string_view::npos) break;
+            out += ' ';
+            i = end + 3;
+            continue;
+        }
         const size_t close = html.find('>', open);
         if (close == std::string_view::npos) break;
         out += ' ';
@@ -125,11 +140,12 @@ public:
     }
 
 private:
-    // A text of the page as Windows-1252, entities decoded, blanks folded.
-    std::string Decoded(std::string_view raw) const {
+    // A text of the page as Windows-1252, entities decoded, blanks folded; length, when given,
+    // receives its characters before it is cut.
+    std::string Decoded(std::string_view raw, size_t* length = nullptr) const {
         std::string text(raw.substr(0, 8 * MaxInfoText));
-        if (utf8_) text = Utf8ToWindows1252Lossy(text);
-        return Fold(DecodeEntities(text));
+        if (utf8_) text = Utf8ToReaderText(text);
+        return Fold(DecodeHtmlText(text), length);
     }
 
     std::string Attribute(std::string_view name, std::string_view tag) const {
@@ -197,10 +213,12 @@ private:
     void Meta(std::string_view tag) {
         const std::string name = LowerAscii(GetAttribute("name", tag));
         const std::string property = LowerAscii(GetAttribute("property", tag));
-        const std::string content = Attribute("content", tag);
+        size_t length = 0;
+        const std::string content = Decoded(GetAttribute("content", tag), &length);
         if (name == "description" && !info_.HasDescription && !content.empty()) {
             info_.HasDescription = true;
             info_.Description = content;
+            info_.DescriptionLength = static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
         } else if (name == "robots") {
             if (info_.RobotsMeta.empty()) info_.RobotsMeta = content;
             ReadRobotsDirectives(content, info_.NoIndex, info_.NoFollow);
@@ -353,6 +371,19 @@ JsonLdBlock ReadJsonLd(std::string_view json) {
                                             ? std::string("bloc vide")
                                             : std::string("JSON invalide"));
         return block;
+    } catch (const nlohmann::json::exception& error) {
+        // A number out of range ("number overflow parsing '1e400'"): at that number when found.
+        const std::string_view what = error.what();
+        const size_t quote = what.rfind('\'');
+        const size_t open = quote == std::string_view::npos || quote == 0 ? std::string_view::npos
+                                                                          : what.rfind('\'', quote - 1);
+        size_t at = 0;
+        if (open != std::string_view::npos && quote > open + 1) {
+            at = json.find(what.substr(open + 1, quote - open - 1));
+            if (at == std::string_view::npos) at = 0;
+        }
+        fail(at, "nombre hors limites");
+        return block;
     }
     // Every object, also in arrays and in @graph, may carry its @type.
     std::vector<const nlohmann::json*> pending{&value};
@@ -364,8 +395,11 @@ JsonLdBlock ReadJsonLd(std::string_view json) {
         if (node->is_object()) {
             if (const auto type = node->find("@type"); type != node->end()) {
                 auto add = [&](const nlohmann::json& t) {
-                    if (t.is_string() && block.Types.size() < MaxInfoItems)
-                        block.Types.push_back(Utf8ToWindows1252Lossy(t.get<std::string>()).substr(0, MaxInfoText));
+                    if (!t.is_string() || block.Types.size() >= MaxInfoItems) return;
+                    std::string name = Utf8ToReaderText(t.get<std::string>()).substr(0, MaxInfoText);
+                    // Control characters are no part of a type's name.
+                    std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
+                    block.Types.push_back(std::move(name));
                 };
                 if (type->is_array()) {
                     for (const nlohmann::json& t : *type) add(t);
@@ -441,7 +475,6 @@ PageInfo ReadPageInfo(const PageLineList& lines, std::string_view xRobotsTag, bo
     }
     PageInfo info = InfoReader(page, utf8).Read();
     info.TitleLength = static_cast<int32_t>(info.Title.size());
-    info.DescriptionLength = static_cast<int32_t>(info.Description.size());
     ReadRobotsDirectives(xRobotsTag, info.NoIndex, info.NoFollow);
     return info;
 }

@@ -10,6 +10,7 @@
 #include "engine/readability.h"
 #include "engine/wordforms.h"
 #include "text/asciitext.h"
+#include "text/htmltext.h"
 #include "text/windows1252.h"
 
 namespace {
@@ -484,7 +485,8 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind, bool spaceAft
         DecodeEntitiesInPlace(decoded_);
         source = decoded_;
     }
-    if (keepBodyTexts_ && kind == ekBody) bodyTexts_.emplace_back(source);
+    // Read as a reader reads it, every entity decoded (the figures keep their own rules).
+    if (keepBodyTexts_ && kind == ekBody) bodyTexts_.push_back(DecodeHtmlText(text));
     // Lower case, punctuation to spaces and, when asked, accents folded, in one pass: each step
     // turns one character into at most one. The words are taken as the pass meets the spaces,
     // each written from the start of normal_.

@@ -178,8 +178,9 @@ public:
     // id of a keyword word's form stands there once for that keyword word.
     const std::vector<int32_t>& KeywordIds() const { return keywordIds_; }
 
-    // The decoded texts of the BODY blocks of the page, in page order, kept when the settings ask
-    // for the page's information (the blocks the scanner hands over, words or not).
+    // The texts of the BODY blocks of the page as a reader reads them (text/htmltext.h), in page
+    // order, kept when the settings ask for the page's information (the blocks the scanner hands
+    // over, words or not).
     const std::vector<std::string>& BodyTexts() const { return bodyTexts_; }
 
 private:

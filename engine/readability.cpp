@@ -198,13 +198,28 @@ int32_t SyllableCounter::PartSyllables(std::string_view part) const {
     return std::max(count, 1);
 }
 
+namespace {
+
+// Whether a text begins, past its blanks, with a small letter.
+bool GoesOnIn(std::string_view next) {
+    for (const char ch : next) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 32 || c == 0xA0) continue;
+        return IsLetter(c) && LowerWindows1252(ch) == ch;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::vector<std::string>> SplitSentences(const std::vector<std::string>& blocks) {
     static const std::array<std::string_view, 24> kAbbreviations = {
         "m",   "mm",  "mme", "mmes", "mlle", "dr",   "pr",  "me",   "st",   "ste", "cf",  "vs",
         "ex",  "env", "av",  "apr",  "p",    "pp",   "vol", "chap", "fig",  "no",  "art", "mr"};
     std::vector<std::vector<std::string>> sentences;
-    for (const std::string& block : blocks) {
-        std::vector<std::string> sentence;
+    std::vector<std::string> sentence;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const std::string& block = blocks[b];
         const size_t n = block.size();
         auto at = [&](size_t i) -> unsigned char { return i < n ? static_cast<unsigned char>(block[i]) : 0; };
         size_t i = 0;
@@ -273,7 +288,12 @@ std::vector<std::vector<std::string>> SplitSentences(const std::vector<std::stri
             if (ends) sentence.clear();
             i = end;
         }
-        if (!sentence.empty()) sentences.push_back(std::move(sentence));
+        // A block that ends without a full stop goes on in the next when that one begins with a
+        // small letter: the page cut the sentence at a link or another element.
+        if (!sentence.empty() && !GoesOnIn(b + 1 < blocks.size() ? blocks[b + 1] : std::string_view())) {
+            sentences.push_back(std::move(sentence));
+            sentence.clear();
+        }
     }
     return sentences;
 }

@@ -6,13 +6,15 @@
 //
 // Sentences. A sentence ends at ".", "!", "?" or "…" (a run of them counts once, closing quotes
 // and brackets after it belong to it) followed by a blank or the end of the block, and at the
-// end of every text block (a heading, a paragraph, a cell, a link). A full stop does not end a
-// sentence inside a number (3.5), after an initial (J. Dupont), after a common abbreviation (M.,
-// Mme, Dr, cf., p., ex., env., vol....), or before a word in small letters (etc. et la suite). A sentence without a word is no sentence.
+// end of a text block (a heading, a paragraph, a cell), unless the next block begins with a small
+// letter: a link or another element cut the sentence there. A full stop does not end a sentence
+// inside a number (3.5), after an initial (J. Dupont), after a common abbreviation (M., Mme, Dr,
+// cf., p., ex., env., vol....), or before a word in small letters (etc. et la suite). A sentence
+// without a word is no sentence.
 //
 // Words. A word is a run of letters and digits holding at least one letter; an apostrophe or a
 // hyphen between two letters keeps it whole (l'homme, peut-être count one word). Numbers are no
-// words.
+// words. Entities are read as the characters they stand for (l&rsquo;homme is l’homme).
 //
 // Syllables. The French hyphenation patterns (Debian's hyphen-fr through libhyphen) cut the word
 // where its syllables part; they never cut after a word's first vowel, between two vowels nor

@@ -15,6 +15,8 @@ namespace {
 
 constexpr char kApostrophe = '\'';
 constexpr char kTypographicApostrophe = '\x92';  // ’ in Windows-1252
+// What the entity &#8217; (’) becomes in the words of the figures.
+constexpr char kEntityApostrophe = '\x19';
 
 // The elided words, longest first so that "jusqu'" is not taken for a word ending in "qu'".
 constexpr std::array<std::string_view, 12> kElided = {"jusqu", "lorsqu", "puisqu", "qu", "l", "d", "j",
@@ -26,7 +28,7 @@ std::string_view StripElision(std::string_view word) {
     for (const std::string_view elided : kElided) {
         if (word.size() <= elided.size() + 1) continue;
         const char mark = word[elided.size()];
-        if (mark != kApostrophe && mark != kTypographicApostrophe) continue;
+        if (mark != kApostrophe && mark != kTypographicApostrophe && mark != kEntityApostrophe) continue;
         bool same = true;
         for (size_t i = 0; i < elided.size() && same; ++i) same = LowerWindows1252(word[i]) == elided[i];
         if (same) return word.substr(elided.size() + 1);

@@ -163,13 +163,17 @@ std::string LowerCaseWindows1252(std::string_view text) {
 }
 
 std::string Utf8ToWindows1252Lossy(std::string_view text) {
+    return Utf8ToWindows1252Mapped(text, ByteOrNoForm);
+}
+
+std::string Utf8ToWindows1252Mapped(std::string_view text, char (*character)(char32_t)) {
     std::string out;
     out.reserve(text.size());
     size_t pos = 0;
     while (pos < text.size()) {
         char32_t cp = 0;
         if (DecodeOne(text, pos, cp)) {
-            out += ByteOrNoForm(cp);
+            out += character(cp);
         } else {
             out += kNoForm;
             ++pos;

@@ -49,3 +49,6 @@ std::string LowerCaseWindows1252(std::string_view text);
 // Lenient variant for text that must get through whatever it holds (command-line arguments,
 // widget texts): every byte sequence that is not valid UTF-8 becomes one "?" per byte.
 std::string Utf8ToWindows1252Lossy(std::string_view text);
+
+// The same, each code point turned into the character that character(code point) gives.
+std::string Utf8ToWindows1252Mapped(std::string_view text, char (*character)(char32_t));

@@ -100,6 +100,14 @@ TEST(PageAnalysis, InformationAndReadabilityOnlyWhenAsked) {
     // Only the body text: three sentences, eight words.
     EXPECT_EQ(asked.Reading.Sentences, 3);
     EXPECT_EQ(asked.Reading.Words, 8);
+    // Entities read as their characters (l’hôtel is one word); a sentence cut by a link is one.
+    const PageResult entities = Analyse(
+        PageOf({"<html><body><p>L&#8217;h&ocirc;tel d&rsquo;en face, voir <a href=\"/x\">le plan</a> pour y aller.</p>"
+                "</body></html>"},
+               "page.html"),
+        settings, fixture.engine);
+    EXPECT_EQ(entities.Reading.Sentences, 1);
+    EXPECT_EQ(entities.Reading.Words, 7);  // the link's words are no body text
     for (int row = 1; row <= DisplayRowCount; ++row) {
         EXPECT_EQ(asked.Figures.Rows[row].Words, plain.Figures.Rows[row].Words) << row;
         EXPECT_EQ(asked.Figures.Rows[row].Blocks, plain.Figures.Rows[row].Blocks) << row;

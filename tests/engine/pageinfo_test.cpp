@@ -89,6 +89,25 @@ TEST(PageInfo, LengthsAreInCharactersWhateverTheCharacterSet) {
     EXPECT_EQ(windows.TitleLength, 13);
 }
 
+TEST(PageInfo, TextsReadAsAReaderReadsThem) {
+    // Every entity of HTML, and the narrow no-break spaces of French typography, in the title,
+    // the description and the headings; a comment in a heading is no part of it.
+    const PageInfo info = ReadPageInfo(Lines(
+        "<html><head><meta charset=utf-8><title>L&#8217;h&ocirc;tel &laquo;&nbsp;Mer&nbsp;&raquo; &hellip; &mdash; "
+        "&euro; &#x2019; &#150; &bogus; &amp</title>"
+        "<meta name=description content=\"Bonjour\u202F! Dès 10\u202F000 € &rsquo;\"></head>"
+        "<body><h1>Titre <!-- <b>vieux</b> --></h1></body></html>"));
+    EXPECT_EQ(Windows1252ToUtf8(info.Title), "L’hôtel «\u00A0Mer\u00A0» … — € ’ – &bogus; &amp");
+    EXPECT_EQ(Windows1252ToUtf8(info.Description), "Bonjour\u00A0! Dès 10\u00A0000 € ’");
+    EXPECT_EQ(info.DescriptionLength, 24);
+    EXPECT_EQ(Utf8(info.H1), (std::vector<std::string>{"Titre"}));
+    // A description longer than what is kept tells its whole length.
+    const PageInfo longer =
+        ReadPageInfo(Lines("<meta name=description content=\"" + std::string(2500, 'd') + "\">"));
+    EXPECT_EQ(longer.Description.size(), MaxInfoText);
+    EXPECT_EQ(longer.DescriptionLength, 2500);
+}
+
 TEST(PageInfo, RobotsDirectives) {
     const std::tuple<const char*, bool, bool> cases[] = {
         {"noindex", true, false},           {"NOINDEX, NOFOLLOW", true, true}, {"none", true, true},
@@ -122,8 +141,15 @@ TEST(PageInfo, StructuredData) {
 <script type="application/ld+json">[{"@type": "Person"}, 3, "x"]</script>
 <script type="application/ld+json">  </script>
 <script type="application/ld+json">{"name": "a < b </scrip"}</script>
+<script type="application/ld+json">{"@type": "Thing", "price": 1e400}</script>
+<script type="application/ld+json">{"@type": "Ho\u0000tel\u001f"}</script>
 </head></html>)"));
-    ASSERT_EQ(info.JsonLd.size(), 6u);
+    ASSERT_EQ(info.JsonLd.size(), 8u);
+    // A number out of range spoils its block only, told at the number.
+    EXPECT_FALSE(info.JsonLd[6].Valid);
+    EXPECT_EQ(Windows1252ToUtf8(info.JsonLd[6].Error), "nombre hors limites (ligne 1, colonne 29)");
+    // Control characters are no part of a type.
+    EXPECT_EQ(info.JsonLd[7].Types, (std::vector<std::string>{"Hotel"}));
     EXPECT_TRUE(info.JsonLd[0].Valid);
     EXPECT_EQ(info.JsonLd[0].Types, (std::vector<std::string>{"Hotel", "PostalAddress"}));
     EXPECT_EQ(info.JsonLd[1].Types, (std::vector<std::string>{"Organization", "Brand", "WebSite", "SearchAction"}));

@@ -101,6 +101,9 @@ TEST(Sentences, WhereTheyEnd) {
         // Elisions and compounds are one word; no words, no sentence.
         {{"L'hôtel est peut-être fermé.", "...", "", "12 34."}, {"L'hôtel est peut-être fermé"}},
         {{"www.example.com est un site."}, {"www example com est un site"}},
+        // A link cut the sentence: it goes on in a block that begins with a small letter.
+        {{"Voir", "la suite et la fin.", "Titre sans point", "Autre phrase"},
+         {"Voir la suite et la fin", "Titre sans point", "Autre phrase"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> blocks;
@@ -123,11 +126,12 @@ TEST(Readability, ScoreAndFigures) {
     EXPECT_DOUBLE_EQ(r.ReadingMinutes, 10.0 / 230);
     EXPECT_STREQ(ReadabilityBand(r.Score), "tr\xE8s facile");
 
-    // One sentence of 26 words and one of 25: one long sentence of two.
+    // One sentence of 26 words and one of 25 (in blocks of their own, the second beginning with a
+    // capital): one long sentence of two.
     std::string longer;
     for (int i = 0; i < 26; ++i) longer += "mot ";
-    std::string shorter;
-    for (int i = 0; i < 25; ++i) shorter += "mot ";
+    std::string shorter = "Mot ";
+    for (int i = 1; i < 25; ++i) shorter += "mot ";
     const Readability l = MeasureReadability({longer, shorter}, Counter());
     EXPECT_EQ(l.LongSentences, 1);
     EXPECT_DOUBLE_EQ(l.LongSentenceShare, 0.5);

@@ -65,6 +65,8 @@ TEST(WordForms, ElidedArticlesAndPronounsAreLeftOut) {
         {"m'écrire", "écrire"},       {"t'écrire", "écrire"},         {"jusqu'ici", "ici"},
         {"jusqu’à", "à"},             {"lorsqu'on", "on"},            {"puisqu'elle", "elle"},
         {"QU'IL", "IL"},
+        // &#8217; as the figures read it.
+        {"d\x19hôtels", "hôtels"},
         // Not an elision: kept whole.
         {"aujourd'hui", "aujourd'hui"}, {"l'", "l'"},                 {"hôtel", "hôtel"},
         {"presqu'île", "presqu'île"},
