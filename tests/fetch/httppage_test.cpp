@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include "engine/pageanalysis.h"
 #include "engine/pagelines.h"
 #include "tests/engine/enginetesting.h"
 #include "tests/support/pagefetching.h"
@@ -50,6 +51,25 @@ protected:
         http.Get("/plain", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<P>texte brut<BR>", "text/plain; charset=iso-8859-1");
         });
+        // Pages reached through permanent redirections, each naming its canonical address.
+        const auto canonical = [](std::string href) {
+            return [href](const httplib::Request&, httplib::Response& res) {
+                res.set_content("<html lang=fr><head><link rel=canonical href=\"" + href + "\"></head>",
+                                "text/html");
+            };
+        };
+        http.Get("/dir/c.html", canonical(server.Address("/dir/c.html")));
+        http.Get("/dir/r.html", canonical("../dir/r.html"));
+        http.Get("/dir/", canonical(server.Address("/dir/")));
+        http.Get("/dir/e.html", canonical("/dir/autre.html"));
+        const std::pair<const char*, const char*> redirections[] = {
+            {"/old/c.html", "/dir/c.html"}, {"/old/twice.html", "/old/c.html"}, {"/old/r.html", "/dir/r.html"},
+            {"/dir", "/dir/"},              {"/old/e.html", "/dir/e.html"},     {"/old/silent", "/silent"},
+        };
+        for (const auto& redirection : redirections) {
+            const std::string to = redirection.second;
+            http.Get(redirection.first, [to](const httplib::Request&, httplib::Response& res) { res.set_redirect(to, 301); });
+        }
         server.Stall("/silent");
         server.Delayed("/slow", 1200ms, kPage);
         server.Start();
@@ -309,4 +329,21 @@ TEST_F(Fetcher, TheAnswersCharacterSetAndTheWholeSizeOfACutPage) {
     // Told for a cut page only; a compressed answer tells no whole size.
     Fetch(loader, server.Address("/ok"));
     EXPECT_EQ(loader.page.FullSize, -1);
+}
+
+TEST(FetcherHeaders, TheAddressAPageCameFrom) {
+    const std::string overlong = "http://exemple.fr/" + std::string(MaxFinalAddress, 'a');
+    const std::tuple<std::string, QUrl, std::string> cases[] = {
+        {"http://exemple.fr/a", QUrl("http://exemple.fr/a"), ""},
+        {"http://exemple.fr/a#haut", QUrl("http://exemple.fr/a"), ""},
+        {"exemple.fr/a", QUrl("http://exemple.fr/a"), ""},
+        {"http://exemple.fr/caf\xE9", QUrl("http://exemple.fr/caf%C3%A9"), ""},
+        {"http://exemple.fr/a", QUrl("https://www.exemple.fr/a/"), "https://www.exemple.fr/a/"},
+        {"http://exemple.fr/a", QUrl("https://exemple.fr/caf\u00e9#haut"), "https://exemple.fr/caf%C3%A9"},
+        {"http://exemple.fr/a", QUrl("about:blank"), ""},
+        {"http://exemple.fr/a", QUrl(), ""},
+        {"http://exemple.fr/a", QUrl(QString::fromStdString(overlong)), ""},
+    };
+    for (const auto& [given, answered, kept] : cases)
+        EXPECT_EQ(FinalAddressOf(given, answered), kept) << given << " " << answered.toString().toStdString();
 }
