@@ -347,3 +347,36 @@ TEST(FetcherHeaders, TheAddressAPageCameFrom) {
     for (const auto& [given, answered, kept] : cases)
         EXPECT_EQ(FinalAddressOf(given, answered), kept) << given << " " << answered.toString().toStdString();
 }
+
+// A page's canonical address is compared with where its server's redirections led; the report
+// keeps the address as given.
+TEST_F(Fetcher, TheCanonicalIsComparedWithWhereTheRedirectionsLed) {
+    struct Case {
+        const char* path;
+        const char* final;  // empty: not redirected
+        bool elsewhere;
+    };
+    const Case cases[] = {
+        {"/old/c.html", "/dir/c.html", false},      // the canonical names the final address
+        {"/old/twice.html", "/dir/c.html", false},  // after two redirections
+        {"/old/r.html", "/dir/r.html", false},      // a relative canonical, resolved from there
+        {"/dir", "/dir/", false},                   // a slash added
+        {"/dir/c.html", "", false},
+        {"/old/e.html", "/dir/e.html", true},  // the canonical names another page
+    };
+    AnalysisSettings settings = WordRules(engine.RemovesAccents(), engine.SplitsTypographic());
+    settings.WithChecks = true;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Fetch(loader, server.Address(c.path)), 200) << c.path;
+        EXPECT_EQ(loader.page.Address, server.Address(c.path));
+        EXPECT_EQ(loader.page.FinalAddress, *c.final ? server.Address(c.final) : "") << c.path;
+        const PageResult result = Analyse(loader.page, settings, engine);
+        const bool elsewhere = std::any_of(result.Checks.begin(), result.Checks.end(),
+                                           [](const PageCheck& check) { return check.Id == CheckId::CanonicalElsewhere; });
+        EXPECT_EQ(elsewhere, c.elsewhere) << c.path;
+    }
+    // A fetch abandoned after a redirection tells no address.
+    WebFetcher quick(proxy, 500ms);
+    EXPECT_EQ(Fetch(quick, server.Address("/old/silent")), 0);
+    EXPECT_EQ(quick.page.FinalAddress, "");
+}
