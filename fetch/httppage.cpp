@@ -202,7 +202,8 @@ std::string HeaderValues(const std::vector<std::string>& headerLines, std::strin
 
 std::string FinalAddressOf(const std::string& given, const QUrl& answered) {
     const QString scheme = answered.scheme().toLower();
-    if (!answered.isValid() || answered.host().isEmpty() || (scheme != "http" && scheme != "https")) return {};
+    if (!answered.isValid() || answered.host().isEmpty() || (scheme != "http" && scheme != "https"))
+        return {};
     QString givenText = ToQString(given);
     if (!givenText.contains(QStringLiteral("://"))) givenText.prepend(QStringLiteral("http://"));
     const QByteArray encoded = answered.adjusted(QUrl::RemoveFragment).toEncoded();

@@ -73,7 +73,8 @@ private:
         page_.RenderMs = rendered.Elapsed.count();
         page_.Settled = rendered.Settled;
         if (rendered.Error != PageRenderer::StoppedText && rendered.FinalUrl.size() <= MaxFinalAddress)
-            page_.FinalAddress = FinalAddressOf(page_.Address, QUrl(QString::fromStdString(rendered.FinalUrl)));
+            page_.FinalAddress =
+                FinalAddressOf(page_.Address, QUrl(QString::fromStdString(rendered.FinalUrl)));
         if (!rendered.Ok()) {
             page_.Failure = rendered.Error == PageRenderer::StoppedText ? FetchFailure::Stopped : FetchFailure::RenderFailed;
             if (page_.Failure != FetchFailure::Stopped) page_.Detail = rendered.Error;

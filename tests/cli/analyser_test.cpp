@@ -802,8 +802,9 @@ TEST(Analyser, TheCanonicalOfARedirectedPage) {
     server.Http().Get("/dir/e.html", canonical(server.Address("/dir/autre.html")));
     for (const char* name : {"c.html", "r.html", "e.html"}) {
         const std::string to = std::string("/dir/") + name;
-        server.Http().Get(std::string("/old/") + name,
-                          [to](const httplib::Request&, httplib::Response& res) { res.set_redirect(to, 301); });
+        server.Http().Get(std::string("/old/") + name, [to](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(to, 301);
+        });
     }
     server.Start();
     struct Case {
@@ -819,6 +820,7 @@ TEST(Analyser, TheCanonicalOfARedirectedPage) {
         const size_t at = o.out.find("{\"address\": \"" + server.Address(c.path) + "\"");
         ASSERT_NE(at, std::string::npos) << c.path << "\n" << o.out;
         const std::string page = o.out.substr(at, o.out.find("{\"address\": ", at + 1) - at);
-        EXPECT_EQ(page.find("\"canonical-elsewhere\"") != std::string::npos, c.elsewhere) << c.path << "\n" << page;
+        EXPECT_EQ(page.find("\"canonical-elsewhere\"") != std::string::npos, c.elsewhere) << c.path << "\n"
+                                                                                          << page;
     }
 }

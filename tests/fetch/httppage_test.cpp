@@ -63,12 +63,14 @@ protected:
         http.Get("/dir/", canonical(server.Address("/dir/")));
         http.Get("/dir/e.html", canonical("/dir/autre.html"));
         const std::pair<const char*, const char*> redirections[] = {
-            {"/old/c.html", "/dir/c.html"}, {"/old/twice.html", "/old/c.html"}, {"/old/r.html", "/dir/r.html"},
-            {"/dir", "/dir/"},              {"/old/e.html", "/dir/e.html"},     {"/old/silent", "/silent"},
+            {"/old/c.html", "/dir/c.html"}, {"/old/twice.html", "/old/c.html"},
+            {"/old/r.html", "/dir/r.html"}, {"/dir", "/dir/"},
+            {"/old/e.html", "/dir/e.html"}, {"/old/silent", "/silent"},
         };
         for (const auto& redirection : redirections) {
             const std::string to = redirection.second;
-            http.Get(redirection.first, [to](const httplib::Request&, httplib::Response& res) { res.set_redirect(to, 301); });
+            http.Get(redirection.first,
+                     [to](const httplib::Request&, httplib::Response& res) { res.set_redirect(to, 301); });
         }
         server.Stall("/silent");
         server.Delayed("/slow", 1200ms, kPage);
@@ -371,8 +373,9 @@ TEST_F(Fetcher, TheCanonicalIsComparedWithWhereTheRedirectionsLed) {
         EXPECT_EQ(loader.page.Address, server.Address(c.path));
         EXPECT_EQ(loader.page.FinalAddress, *c.final ? server.Address(c.final) : "") << c.path;
         const PageResult result = Analyse(loader.page, settings, engine);
-        const bool elsewhere = std::any_of(result.Checks.begin(), result.Checks.end(),
-                                           [](const PageCheck& check) { return check.Id == CheckId::CanonicalElsewhere; });
+        const bool elsewhere =
+            std::any_of(result.Checks.begin(), result.Checks.end(),
+                        [](const PageCheck& check) { return check.Id == CheckId::CanonicalElsewhere; });
         EXPECT_EQ(elsewhere, c.elsewhere) << c.path;
     }
     // A fetch abandoned after a redirection tells no address.

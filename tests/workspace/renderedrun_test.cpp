@@ -91,7 +91,8 @@ protected:
         serve("/loop.html", Page("", "<p>Avant la boucle</p><script>while (true) {}</script><p>Jamais</p>"));
         serve("/static.html", kStatic);
         // Pages reached through a permanent redirection, naming their canonical address.
-        serve("/canonical.html", Page("", "<link rel=\"canonical\" href=\"" + server.Address("/canonical.html") + "\">"));
+        serve("/canonical.html",
+              Page("", "<link rel=\"canonical\" href=\"" + server.Address("/canonical.html") + "\">"));
         serve("/elsewhere.html", Page("", "<link rel=\"canonical\" href=\"/static.html\">"));
         for (const char* name : {"/canonical.html", "/elsewhere.html"}) {
             const std::string to = name;
@@ -172,8 +173,8 @@ TEST_F(RenderedRunTest, AnalyserReadsTextWrittenByScripts) {
 TEST_F(RenderedRunTest, AnalyserComparesTheCanonicalWithTheAddressReached) {
     const std::string reached = server.Address("/moved/canonical.html");
     const std::string elsewhere = server.Address("/moved/elsewhere.html");
-    const Outcome o = Analyser(
-        {"--json", "--checks", "--jobs", "2", "--render-without-sandbox", "--keyword", "essai", reached, elsewhere});
+    const Outcome o = Analyser({"--json", "--checks", "--jobs", "2", "--render-without-sandbox", "--keyword",
+                                "essai", reached, elsewhere});
     ASSERT_EQ(o.status, 0) << o.err;
     const auto report = nlohmann::json::parse(o.out);
     ASSERT_EQ(report["pages"].size(), 2u);
