@@ -3,6 +3,7 @@
 // A page as a source delivers it: the answer's facts and the page's lines, or why it could not
 // be had. Every source (local files, the web) gives this same value; the analysis reads only it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,10 @@ enum class FetchFailure {
     RenderFailed,    // the browser could not render the page
 };
 
+// The longest address after redirections that a page keeps; a longer one is dropped, as a cut
+// address would name another page.
+constexpr size_t MaxFinalAddress = 4096;
+
 // Where a page came from.
 enum class PageOrigin {
     File,  // a local file, by its path or a file:// address
@@ -33,6 +38,9 @@ enum class PageOrigin {
 
 struct FetchedPage {
     std::string Address;  // as the run names it (Windows-1252)
+    // Where the page came from once its server's redirections were followed (an encoded http(s)
+    // address, at most MaxFinalAddress characters); empty when it is Address or not known.
+    std::string FinalAddress;
     PageOrigin Origin = PageOrigin::Web;
     int32_t Status = 0;        // the answer's status; 200 for a local file read; 0 when none came
     std::string Reason;        // the reason phrase the server sent with its status

@@ -94,7 +94,8 @@ PageResult Analyse(const FetchedPage& page, const AnalysisSettings& settings, An
                 result.Checks.push_back({CheckId::MainContentSmall, CheckSeverity::Warning, result.KeptPercent()});
             }
         }
-        const std::vector<PageCheck> told = CheckPageInfo(*info, page.Address);
+        const std::vector<PageCheck> told =
+            CheckPageInfo(*info, page.FinalAddress.empty() ? page.Address : page.FinalAddress);
         result.Checks.insert(result.Checks.end(), told.begin(), told.end());
     }
     return result;

@@ -453,7 +453,29 @@ std::string ResolveAddress(std::string_view pageAddress, std::string_view link) 
         const std::string path = page.substr(0, page.find('?'));
         resolved = path.substr(0, path.rfind('/') + 1) + target;
     }
-    return LowerSchemeAndHost(resolved);
+    resolved = LowerSchemeAndHost(resolved);
+    // The dot segments of the path taken out: "a/./b" is "a/b", "a/b/../c" is "a/c", never above
+    // the root.
+    const size_t authority = resolved.find("://");
+    const size_t from = authority == std::string::npos ? authority : resolved.find('/', authority + 3);
+    if (from == std::string::npos) return resolved;
+    const size_t end = std::min(resolved.find('?', from), resolved.size());
+    std::string_view in = std::string_view(resolved).substr(from, end - from);
+    std::string out;
+    while (!in.empty()) {
+        if (in.starts_with("/./") || in == "/.") {
+            in = in == "/." ? "/" : in.substr(2);
+        } else if (in.starts_with("/../") || in == "/..") {
+            in = in == "/.." ? "/" : in.substr(3);
+            out.erase(std::min(out.size(), out.rfind('/')));
+        } else {
+            const size_t next = in.find('/', 1);
+            const size_t length = next == std::string_view::npos ? in.size() : next;
+            out.append(in.substr(0, length));
+            in.remove_prefix(length);
+        }
+    }
+    return resolved.substr(0, from) + out + resolved.substr(end);
 }
 
 PageInfo ReadPageInfo(const PageLineList& lines, std::string_view xRobotsTag, bool answerSaysUtf8) {

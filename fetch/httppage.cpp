@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/qtextconvert.h"
 #include "text/asciitext.h"
 
 namespace {
@@ -104,6 +105,7 @@ private:
         page_.Reason = client_.ReasonPhrase();
         page_.ContentType = client_.ContentType();
         page_.RobotsTag = HeaderValues(client_.RcvdHeader(), "x-robots-tag");
+        page_.FinalAddress = FinalAddressOf(page_.Address, client_.AnswerUrl());
         if (failure) {
             // A failed fetch leaves no text.
             page_.Lines.clear();
@@ -112,6 +114,7 @@ private:
                 // Abandoned by the watchdog or the stop: no answer to tell of.
                 page_.Status = 0;
                 page_.Reason.clear();
+                page_.FinalAddress.clear();
             } else {
                 page_.Detail = failure->what();
             }
@@ -195,6 +198,18 @@ std::string HeaderValues(const std::vector<std::string>& headerLines, std::strin
         values += TrimmedView(std::string_view(line).substr(colon + 1));
     }
     return values;
+}
+
+std::string FinalAddressOf(const std::string& given, const QUrl& answered) {
+    const QString scheme = answered.scheme().toLower();
+    if (!answered.isValid() || answered.host().isEmpty() || (scheme != "http" && scheme != "https"))
+        return {};
+    QString givenText = ToQString(given);
+    if (!givenText.contains(QStringLiteral("://"))) givenText.prepend(QStringLiteral("http://"));
+    const QByteArray encoded = answered.adjusted(QUrl::RemoveFragment).toEncoded();
+    if (encoded == QUrl(givenText, QUrl::TolerantMode).adjusted(QUrl::RemoveFragment).toEncoded()) return {};
+    if (static_cast<size_t>(encoded.size()) > MaxFinalAddress) return {};
+    return encoded.toStdString();
 }
 
 FetchFailure FailureOf(const HttpError& error, bool watchdogFired) {

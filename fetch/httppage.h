@@ -29,6 +29,11 @@ int64_t AnnouncedLength(const std::vector<std::string>& headerLines);
 // The values of the header lines of that name (any letter case), joined by ", ".
 std::string HeaderValues(const std::vector<std::string>& headerLines, std::string_view name);
 
+// The address a page came from, as FetchedPage::FinalAddress keeps it: answered in its encoded form,
+// or empty when it names the same page as given (an address without a scheme is an http one), is
+// no http(s) address, or is longer than MaxFinalAddress.
+std::string FinalAddressOf(const std::string& given, const QUrl& answered);
+
 // The kind of a failed fetch: an abort is a timeout when the watchdog made it, else a stop.
 FetchFailure FailureOf(const HttpError& error, bool watchdogFired);
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "fetch/httppage.h"
+
 class RenderedFetch : public QObject, public PageFetch {
 public:
     RenderedFetch(RenderedPageSource& source, const std::string& address, PageDone done)
@@ -70,6 +72,9 @@ private:
     void Rendered(const RenderedPage& rendered) {
         page_.RenderMs = rendered.Elapsed.count();
         page_.Settled = rendered.Settled;
+        if (rendered.Error != PageRenderer::StoppedText && rendered.FinalUrl.size() <= MaxFinalAddress)
+            page_.FinalAddress =
+                FinalAddressOf(page_.Address, QUrl(QString::fromStdString(rendered.FinalUrl)));
         if (!rendered.Ok()) {
             page_.Failure = rendered.Error == PageRenderer::StoppedText ? FetchFailure::Stopped : FetchFailure::RenderFailed;
             if (page_.Failure != FetchFailure::Stopped) page_.Detail = rendered.Error;

@@ -144,6 +144,8 @@ public:
     const std::vector<std::string>& RcvdHeader() const { return headerLines_; }  // as received
     const std::string& ContentType() const { return contentType_; }
     const std::string& DocName() const { return docName_; }
+    // Where the answer came from: the request's address, or where the redirections followed led.
+    const QUrl& AnswerUrl() const { return url_; }
 
     // Events during a request: all header lines received, body begins, a block of the given
     // length arrived, body ended.

@@ -785,3 +785,42 @@ TEST(Analyser, PageInfoInTheJsonTheTextAndTheCsv) {
         Analyse(QUENBY_FIXTURES, {"--json", "--page-info", "--keyword", "x", "http://127.0.0.1:1/"});
     EXPECT_NE(failed.out.find("\"readability\": null, \"page\": null}]}"), std::string::npos) << failed.out;
 }
+
+// The canonical address of a page is compared with where its server's redirections led, and the
+// report names the page by the address it was given.
+TEST(Analyser, TheCanonicalOfARedirectedPage) {
+    TestServer server;
+    const auto canonical = [](std::string href) {
+        return [href](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html lang=fr><head><title>Hôtel</title><link rel=canonical href=\"" + href +
+                                "\"></head><body><h1>Hôtel</h1></body></html>",
+                            "text/html; charset=utf-8");
+        };
+    };
+    server.Http().Get("/dir/c.html", canonical(server.Address("/dir/c.html")));
+    server.Http().Get("/dir/r.html", canonical("../dir/r.html"));
+    server.Http().Get("/dir/e.html", canonical(server.Address("/dir/autre.html")));
+    for (const char* name : {"c.html", "r.html", "e.html"}) {
+        const std::string to = std::string("/dir/") + name;
+        server.Http().Get(std::string("/old/") + name, [to](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(to, 301);
+        });
+    }
+    server.Start();
+    struct Case {
+        const char* path;
+        bool elsewhere;
+    };
+    const Case cases[] = {{"/old/c.html", false}, {"/old/r.html", false}, {"/old/e.html", true}};
+    std::vector<std::string> args = {"--json", "--checks", "--keyword", "hôtel"};
+    for (const Case& c : cases) args.push_back(server.Address(c.path));
+    const Outcome o = Analyse(QUENBY_FIXTURES, args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    for (const Case& c : cases) {
+        const size_t at = o.out.find("{\"address\": \"" + server.Address(c.path) + "\"");
+        ASSERT_NE(at, std::string::npos) << c.path << "\n" << o.out;
+        const std::string page = o.out.substr(at, o.out.find("{\"address\": ", at + 1) - at);
+        EXPECT_EQ(page.find("\"canonical-elsewhere\"") != std::string::npos, c.elsewhere) << c.path << "\n"
+                                                                                          << page;
+    }
+}

@@ -224,6 +224,18 @@ TEST(PageInfo, AddressesResolved) {
         {"http://exemple.fr:80", "", "http://exemple.fr/"},
         {"https://exemple.fr:443/x#f", "HTTPS://EXEMPLE.FR/x", "https://exemple.fr/x"},
         {"/home/moi/page.html", "https://exemple.fr/", ""},
+        // Dot segments taken out of the path, never above the root, the query kept as it is.
+        {"https://exemple.fr/dir/c.html", "./c.html", "https://exemple.fr/dir/c.html"},
+        {"https://exemple.fr/dir/c.html", "../dir/c.html", "https://exemple.fr/dir/c.html"},
+        {"https://exemple.fr/dir/c.html", ".", "https://exemple.fr/dir/"},
+        {"https://exemple.fr/dir/c.html", "..", "https://exemple.fr/"},
+        {"https://exemple.fr/a/b/c.html", "../../../../x.html", "https://exemple.fr/x.html"},
+        {"https://exemple.fr/a/b/c.html", "./../b/./d/../e.html?v=../x",
+         "https://exemple.fr/a/b/e.html?v=../x"},
+        {"https://exemple.fr/a/c.html", "/a/./b/../c.html", "https://exemple.fr/a/c.html"},
+        {"https://exemple.fr/a/c.html", "https://Exemple.fr/x/../a/c.html", "https://exemple.fr/a/c.html"},
+        {"https://exemple.fr/a/c.html", "..hidden/.b", "https://exemple.fr/a/..hidden/.b"},
+        {"https://exemple.fr/./a/../", "", "https://exemple.fr/"},
     };
     for (const auto& [page, link, resolved] : cases) EXPECT_EQ(ResolveAddress(page, link), resolved) << page << " " << link;
 }

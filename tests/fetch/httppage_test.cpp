@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include "engine/pageanalysis.h"
 #include "engine/pagelines.h"
 #include "tests/engine/enginetesting.h"
 #include "tests/support/pagefetching.h"
@@ -50,6 +51,27 @@ protected:
         http.Get("/plain", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<P>texte brut<BR>", "text/plain; charset=iso-8859-1");
         });
+        // Pages reached through permanent redirections, each naming its canonical address.
+        const auto canonical = [](std::string href) {
+            return [href](const httplib::Request&, httplib::Response& res) {
+                res.set_content("<html lang=fr><head><link rel=canonical href=\"" + href + "\"></head>",
+                                "text/html");
+            };
+        };
+        http.Get("/dir/c.html", canonical(server.Address("/dir/c.html")));
+        http.Get("/dir/r.html", canonical("../dir/r.html"));
+        http.Get("/dir/", canonical(server.Address("/dir/")));
+        http.Get("/dir/e.html", canonical("/dir/autre.html"));
+        const std::pair<const char*, const char*> redirections[] = {
+            {"/old/c.html", "/dir/c.html"}, {"/old/twice.html", "/old/c.html"},
+            {"/old/r.html", "/dir/r.html"}, {"/dir", "/dir/"},
+            {"/old/e.html", "/dir/e.html"}, {"/old/silent", "/silent"},
+        };
+        for (const auto& redirection : redirections) {
+            const std::string to = redirection.second;
+            http.Get(redirection.first,
+                     [to](const httplib::Request&, httplib::Response& res) { res.set_redirect(to, 301); });
+        }
         server.Stall("/silent");
         server.Delayed("/slow", 1200ms, kPage);
         server.Start();
@@ -309,4 +331,55 @@ TEST_F(Fetcher, TheAnswersCharacterSetAndTheWholeSizeOfACutPage) {
     // Told for a cut page only; a compressed answer tells no whole size.
     Fetch(loader, server.Address("/ok"));
     EXPECT_EQ(loader.page.FullSize, -1);
+}
+
+TEST(FetcherHeaders, TheAddressAPageCameFrom) {
+    const std::string overlong = "http://exemple.fr/" + std::string(MaxFinalAddress, 'a');
+    const std::tuple<std::string, QUrl, std::string> cases[] = {
+        {"http://exemple.fr/a", QUrl("http://exemple.fr/a"), ""},
+        {"http://exemple.fr/a#haut", QUrl("http://exemple.fr/a"), ""},
+        {"exemple.fr/a", QUrl("http://exemple.fr/a"), ""},
+        {"http://exemple.fr/caf\xE9", QUrl("http://exemple.fr/caf%C3%A9"), ""},
+        {"http://exemple.fr/a", QUrl("https://www.exemple.fr/a/"), "https://www.exemple.fr/a/"},
+        {"http://exemple.fr/a", QUrl("https://exemple.fr/caf\u00e9#haut"), "https://exemple.fr/caf%C3%A9"},
+        {"http://exemple.fr/a", QUrl("about:blank"), ""},
+        {"http://exemple.fr/a", QUrl(), ""},
+        {"http://exemple.fr/a", QUrl(QString::fromStdString(overlong)), ""},
+    };
+    for (const auto& [given, answered, kept] : cases)
+        EXPECT_EQ(FinalAddressOf(given, answered), kept) << given << " " << answered.toString().toStdString();
+}
+
+// A page's canonical address is compared with where its server's redirections led; the report
+// keeps the address as given.
+TEST_F(Fetcher, TheCanonicalIsComparedWithWhereTheRedirectionsLed) {
+    struct Case {
+        const char* path;
+        const char* final;  // empty: not redirected
+        bool elsewhere;
+    };
+    const Case cases[] = {
+        {"/old/c.html", "/dir/c.html", false},      // the canonical names the final address
+        {"/old/twice.html", "/dir/c.html", false},  // after two redirections
+        {"/old/r.html", "/dir/r.html", false},      // a relative canonical, resolved from there
+        {"/dir", "/dir/", false},                   // a slash added
+        {"/dir/c.html", "", false},
+        {"/old/e.html", "/dir/e.html", true},  // the canonical names another page
+    };
+    AnalysisSettings settings = WordRules(engine.RemovesAccents(), engine.SplitsTypographic());
+    settings.WithChecks = true;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Fetch(loader, server.Address(c.path)), 200) << c.path;
+        EXPECT_EQ(loader.page.Address, server.Address(c.path));
+        EXPECT_EQ(loader.page.FinalAddress, *c.final ? server.Address(c.final) : "") << c.path;
+        const PageResult result = Analyse(loader.page, settings, engine);
+        const bool elsewhere =
+            std::any_of(result.Checks.begin(), result.Checks.end(),
+                        [](const PageCheck& check) { return check.Id == CheckId::CanonicalElsewhere; });
+        EXPECT_EQ(elsewhere, c.elsewhere) << c.path;
+    }
+    // A fetch abandoned after a redirection tells no address.
+    WebFetcher quick(proxy, 500ms);
+    EXPECT_EQ(Fetch(quick, server.Address("/old/silent")), 0);
+    EXPECT_EQ(quick.page.FinalAddress, "");
 }

@@ -90,6 +90,15 @@ protected:
                                      " document.getElementById('t').textContent = 'Texte ' + (++n); }, 100);"));
         serve("/loop.html", Page("", "<p>Avant la boucle</p><script>while (true) {}</script><p>Jamais</p>"));
         serve("/static.html", kStatic);
+        // Pages reached through a permanent redirection, naming their canonical address.
+        serve("/canonical.html",
+              Page("", "<link rel=\"canonical\" href=\"" + server.Address("/canonical.html") + "\">"));
+        serve("/elsewhere.html", Page("", "<link rel=\"canonical\" href=\"/static.html\">"));
+        for (const char* name : {"/canonical.html", "/elsewhere.html"}) {
+            const std::string to = name;
+            http.Get(std::string("/moved") + name,
+                     [to](const httplib::Request&, httplib::Response& res) { res.set_redirect(to, 301); });
+        }
         server.Start();
     }
 
@@ -157,6 +166,28 @@ TEST_F(RenderedRunTest, AnalyserReadsTextWrittenByScripts) {
     EXPECT_EQ(served.out.find("\"rendered\""), std::string::npos);
     const nlohmann::json servedReport = nlohmann::json::parse(served.out);
     for (const auto& page : servedReport["pages"]) EXPECT_EQ(BodyWords(page), 0);
+}
+
+// The canonical address of a rendered page is compared with where the browser ended, and the
+// report names the page by the address it was given.
+TEST_F(RenderedRunTest, AnalyserComparesTheCanonicalWithTheAddressReached) {
+    const std::string reached = server.Address("/moved/canonical.html");
+    const std::string elsewhere = server.Address("/moved/elsewhere.html");
+    const Outcome o = Analyser({"--json", "--checks", "--jobs", "2", "--render-without-sandbox", "--keyword",
+                                "essai", reached, elsewhere});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto report = nlohmann::json::parse(o.out);
+    ASSERT_EQ(report["pages"].size(), 2u);
+    const auto canonicalElsewhere = [](const nlohmann::json& page) {
+        for (const auto& check : page["checks"])
+            if (check["id"] == "canonical-elsewhere") return true;
+        return false;
+    };
+    EXPECT_EQ(report["pages"][0]["address"], reached);
+    EXPECT_EQ(report["pages"][0]["rendered"], true);
+    EXPECT_FALSE(canonicalElsewhere(report["pages"][0])) << report["pages"][0].dump();
+    EXPECT_EQ(report["pages"][1]["address"], elsewhere);
+    EXPECT_TRUE(canonicalElsewhere(report["pages"][1])) << report["pages"][1].dump();
 }
 
 TEST_F(RenderedRunTest, FiguresOfAPageWithoutScriptsAreTheSameRendered) {
