@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -46,9 +47,15 @@ std::string ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Moves the pointer onto a point of a widget, coming from just outside it, as the window
+// system would: through the widget's window, in its coordinates. (A move made by placing the
+// cursor is lost on a scaled offscreen screen, which compares the cursor's device pixels with
+// the windows' logical places.)
 void MoveTo(QWidget* widget, QPoint at) {
-    QTest::mouseMove(widget, QPoint(-2, -2));
-    QTest::mouseMove(widget, at);
+    QWindow* window = widget->window()->windowHandle();
+    const auto inWindow = [&](QPoint point) { return window->mapFromGlobal(widget->mapToGlobal(point)); };
+    QTest::mouseMove(window, inWindow(QPoint(-2, -2)));
+    QTest::mouseMove(window, inWindow(at));
     QApplication::processEvents();
 }
 
