@@ -53,6 +53,11 @@ std::string ReadFile(const std::string& path) {
 // the windows' logical places.)
 void MoveTo(QWidget* widget, QPoint at) {
     QWindow* window = widget->window()->windowHandle();
+    if (window == nullptr) {
+        std::fprintf(stderr, "the pointer cannot reach %s, whose window is not shown\n",
+                     qPrintable(widget->objectName()));
+        return;
+    }
     const auto inWindow = [&](QPoint point) { return window->mapFromGlobal(widget->mapToGlobal(point)); };
     QTest::mouseMove(window, inWindow(QPoint(-2, -2)));
     QTest::mouseMove(window, inWindow(at));
