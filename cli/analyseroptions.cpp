@@ -60,6 +60,10 @@ std::optional<AnalyserOptions> ParseAnalyserOptions(const std::vector<std::strin
             options.mainContent = true;
         } else if (arg == "--main-text") {
             options.mainText = true;
+        } else if (arg == "--word-forms") {
+            options.wordForms = true;
+        } else if (arg == "--page-info") {
+            options.pageInfo = true;
         } else if (arg == "--terms" || arg.rfind("--terms=", 0) == 0) {
             std::string value;
             if (arg == "--terms") {

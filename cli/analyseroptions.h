@@ -17,6 +17,8 @@ struct AnalyserOptions {
     bool splitTypographic = false;
     bool mainContent = false;        // the figures of the main content only
     bool mainText = false;           // the main content's text instead of figures
+    bool wordForms = false;          // a keyword word matches its French forms
+    bool pageInfo = false;           // what each page tells search engines, and its readability
     size_t terms = 0;                // frequent terms kept per page, 0 for none
     int jobs = 1;                    // web pages fetched at once
     bool render = false;             // every page rendered by the browser
@@ -30,9 +32,9 @@ struct AnalyserOptions {
 };
 
 inline constexpr const char* AnalyserUsage =
-    "usage: quenby-analyse [--keep-accents] [--split-typographic] [--main-content] [--terms N] [--checks] "
-    "[--json | --csv] [--jobs N] [--render | --render-without-sandbox] [--render-limit SECONDS] "
-    "[--history FILE] --keyword TEXT PAGE...\n"
+    "usage: quenby-analyse [--keep-accents] [--split-typographic] [--word-forms] [--main-content] [--terms N] "
+    "[--checks] [--page-info] [--json | --csv] [--jobs N] [--render | --render-without-sandbox] "
+    "[--render-limit SECONDS] [--history FILE] --keyword TEXT PAGE...\n"
     "       quenby-analyse --main-text PAGE...\n"
     "       quenby-analyse --history FILE --diff N M [--json]";
 

@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
     settings.RemoveAccents = !options->keepAccents;
     settings.SplitTypographic = options->splitTypographic;
     settings.MainContentOnly = options->mainContent;
+    settings.WordForms = options->wordForms;
     settings.Keyword = RunKeyword(settings.RemoveAccents, options->keyword);
 
     const Registry registry;
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
     RunStore store;
     store.TermLimit = options->terms;
     store.WithChecks = options->checks;
+    store.WithPageInfo = options->pageInfo;
     for (const std::string& page : options->pages) {
         const std::string address = Utf8ToWindows1252Lossy(page);
         const std::string path = IsFileAddress(page) ? LocalPagePath(page) : page;

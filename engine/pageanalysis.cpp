@@ -1,6 +1,7 @@
 #include "engine/pageanalysis.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "engine/UnitTrelvoHTMLanalyse.h"
@@ -57,7 +58,7 @@ PageResult Analyse(const FetchedPage& page, const AnalysisSettings& settings, An
         if (settings.KeepText) result.Text = TextBlocksOf(page.Lines, content);
     }
     result.Figures = engine.SummarisePage(settings.Keyword, page.Status);
-    result.PageWords = result.Figures.Summary.SignificantWords + engine.OutsideWordCount;
+    result.PageWords = result.Figures.Summary.SignificantWords + engine.OutsideWordCount();
     // A page that is not read still tells how much text came.
     result.Figures.Summary.TextLength = TextLengthOf(page.Lines);
     if (!result.Analysed) return result;
@@ -66,6 +67,13 @@ PageResult Analyse(const FetchedPage& page, const AnalysisSettings& settings, An
         result.Terms =
             FrequentTerms(pageCounts, engine, result.Figures.Summary.SignificantWords, settings.TermLimit);
         if (counts != nullptr) *counts = std::move(pageCounts);
+    }
+    std::optional<PageInfo> info;
+    if (settings.WithChecks || settings.WithPageInfo) info = ReadPageInfo(page.Lines, page.RobotsTag, page.DeclaresUtf8);
+    if (settings.WithPageInfo) {
+        result.HasInfo = true;
+        result.Info = *info;
+        result.Reading = MeasureReadability(engine.BodyTexts(), engine.Syllables());
     }
     if (settings.WithChecks) {
         const bool keywordGiven = !TrimControls(settings.Keyword).empty();
@@ -86,6 +94,7 @@ PageResult Analyse(const FetchedPage& page, const AnalysisSettings& settings, An
                 result.Checks.push_back({CheckId::MainContentSmall, CheckSeverity::Warning, result.KeptPercent()});
             }
         }
+        for (const InfoCheck& check : CheckPageInfo(*info, page.Address)) result.Checks.push_back(AsPageCheck(check));
     }
     return result;
 }

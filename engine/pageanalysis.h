@@ -12,7 +12,9 @@
 #include "engine/fetchedpage.h"
 #include "engine/maincontent.h"
 #include "engine/pagechecks.h"
+#include "engine/pageinfo.h"
 #include "engine/procedureanalyse.h"
+#include "engine/readability.h"
 #include "engine/terms.h"
 
 struct PageResult {
@@ -49,10 +51,16 @@ struct PageResult {
     std::vector<PageCheck> Checks;  // the checks that apply
     // With settings.KeepText: the page's text as AnalysedText gives it.
     std::vector<PageTextBlock> Text;
+    // With settings.WithPageInfo: what the page tells search engines, and the readability of
+    // the BODY blocks the analysis counted.
+    bool HasInfo = false;
+    PageInfo Info;
+    Readability Reading;
 };
 
 // The page's blocks, counters and figures; its frequent terms when settings.TermLimit is not 0
-// and its checks with settings.WithChecks, for a page that was scanned. The figures carry the
+// its checks with settings.WithChecks (those of what it tells search engines with them) and its
+// information and readability with settings.WithPageInfo, for a page that was scanned. The figures carry the
 // page's own status; the blocks of the page stay in the engine until the next page. counts, when
 // given, receives the page's term counts (with its frequent terms only).
 // A main content that keeps less than this share of the page's words (in percent) is said so.

@@ -6,6 +6,7 @@
 
 #include "engine/UnitTrelvoHTMLanalyse.h"
 #include "engine/bytescan.h"
+#include "engine/pageinfo.h"
 #include "text/asciitext.h"
 #include "text/windows1252.h"
 
@@ -175,6 +176,13 @@ const char* CheckName(CheckId id) {
             return "main-content-missing";
         case CheckId::MainContentSmall:
             return "main-content-small";
+        case CheckId::NoIndex:
+        case CheckId::CanonicalElsewhere:
+        case CheckId::LangMissing:
+        case CheckId::DescriptionTooLong:
+        case CheckId::JsonLdInvalid:
+        case CheckId::LinkTextGeneric:
+            return InfoCheckName(*InfoCheckIdOf(id));
     }
     return "";
 }
@@ -197,8 +205,8 @@ bool KeywordBehindTypography(const AnalysisEngine& engine, std::string_view keyw
         if (!piece.empty()) wanted.emplace_back(piece);
     });
     if (wanted.empty()) return false;
-    std::vector<bool> seen(engine.Vocabulary.size() + 1, false);
-    for (const Block& block : engine.Blocks) {
+    std::vector<bool> seen(engine.Vocabulary().size() + 1, false);
+    for (const Block& block : engine.Blocks()) {
         if (block.Kind != kind) continue;
         for (const int32_t id : block.WordIds) {
             if (seen[static_cast<size_t>(id)]) continue;

@@ -40,6 +40,13 @@ enum class CheckId {
     // fifth of the page's words (Count: the share kept, in percent).
     MainContentMissing,
     MainContentSmall,
+    // What the page tells search engines (engine/pageinfo.h).
+    NoIndex,
+    CanonicalElsewhere,
+    LangMissing,
+    DescriptionTooLong,
+    JsonLdInvalid,
+    LinkTextGeneric,
 };
 
 // A title longer than this many characters is too long.
@@ -48,7 +55,9 @@ constexpr int32_t LongestTitle = 60;
 struct PageCheck {
     CheckId Id;
     CheckSeverity Severity;
-    int32_t Count = 0;  // images without a text, characters of a long title, share kept
+    // images without a text, characters of a long title or description, share kept, invalid
+    // JSON-LD blocks, generic links
+    int32_t Count = 0;
     // Of a keyword missing from a row: it is there, but only glued to typographic punctuation,
     // which the split option would count.
     bool BehindTypography = false;

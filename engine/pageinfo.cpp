@@ -464,6 +464,38 @@ const char* InfoCheckName(InfoCheckId id) {
     return "";
 }
 
+CheckId CheckIdOf(InfoCheckId id) {
+    switch (id) {
+        case InfoCheckId::NoIndex:
+            return CheckId::NoIndex;
+        case InfoCheckId::CanonicalElsewhere:
+            return CheckId::CanonicalElsewhere;
+        case InfoCheckId::LangMissing:
+            return CheckId::LangMissing;
+        case InfoCheckId::DescriptionTooLong:
+            return CheckId::DescriptionTooLong;
+        case InfoCheckId::JsonLdInvalid:
+            return CheckId::JsonLdInvalid;
+        case InfoCheckId::LinkTextGeneric:
+            return CheckId::LinkTextGeneric;
+    }
+    return CheckId::NoIndex;
+}
+
+std::optional<InfoCheckId> InfoCheckIdOf(CheckId id) {
+    for (const InfoCheckId info : {InfoCheckId::NoIndex, InfoCheckId::CanonicalElsewhere, InfoCheckId::LangMissing,
+                                   InfoCheckId::DescriptionTooLong, InfoCheckId::JsonLdInvalid,
+                                   InfoCheckId::LinkTextGeneric}) {
+        if (CheckIdOf(info) == id) return info;
+    }
+    return std::nullopt;
+}
+
+PageCheck AsPageCheck(const InfoCheck& check) {
+    PageCheck page{CheckIdOf(check.Id), check.Severity, check.Count};
+    return page;
+}
+
 std::string InfoCheckText(const InfoCheck& check) {
     const std::string n = std::to_string(check.Count);
     switch (check.Id) {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,11 @@ struct InfoCheck {
 
 // "noindex", "canonical-elsewhere", ...
 const char* InfoCheckName(InfoCheckId id);
+
+// The page check of the same id, and back (nothing for the checks of engine/pagechecks.h alone).
+CheckId CheckIdOf(InfoCheckId id);
+std::optional<InfoCheckId> InfoCheckIdOf(CheckId id);
+PageCheck AsPageCheck(const InfoCheck& check);
 
 // What the check tells the user, in French (UTF-8, as the other check texts).
 std::string InfoCheckText(const InfoCheck& check);

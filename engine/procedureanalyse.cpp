@@ -7,6 +7,8 @@
 #include "engine/UnitTrelvoHTMLanalyse.h"
 #include "engine/bytescan.h"
 #include "engine/maincontent.h"
+#include "engine/readability.h"
+#include "engine/wordforms.h"
 #include "text/asciitext.h"
 #include "text/windows1252.h"
 
@@ -384,6 +386,13 @@ AnalysisEngine::AnalysisEngine(const TdataM& dataM) : dataM_(dataM) {
     InitAnalysis();
 }
 
+AnalysisEngine::~AnalysisEngine() = default;
+
+const SyllableCounter& AnalysisEngine::Syllables() {
+    if (!syllables_) syllables_ = std::make_unique<SyllableCounter>();
+    return *syllables_;
+}
+
 void AnalysisEngine::InitAnalysis() {
     Use(AnalysisSettings{});
     ResetPageCounters();
@@ -393,20 +402,23 @@ void AnalysisEngine::Use(const AnalysisSettings& settings) {
     minWordLength_ = settings.MinWordLength;
     removeAccents_ = settings.RemoveAccents;
     splitTypographic_ = settings.SplitTypographic;
+    wordForms_ = settings.WordForms;
+    keepBodyTexts_ = settings.WithPageInfo;
 }
 
 void AnalysisEngine::ResetPageCounters() {
-    SignificantWordCount = 0;
-    IgnoredWordCount = 0;
-    OutsideWordCount = 0;
+    significantWords_ = 0;
+    ignoredWords_ = 0;
+    outsideWords_ = 0;
     // The id lists of the blocks are kept for the blocks of the next page.
-    for (Block& block : Blocks) {
+    for (Block& block : blocks_) {
         if (block.WordIds.capacity() == 0) continue;
         block.WordIds.clear();
         spareWordIds_.push_back(std::move(block.WordIds));
     }
-    Blocks.clear();
-    MaxBlockWords = 0;
+    blocks_.clear();
+    bodyTexts_.clear();
+    maxBlockWords_ = 0;
     textLength_ = 0;
 }
 
@@ -418,7 +430,7 @@ int32_t AnalysisEngine::WordId(std::string_view word) const {
 int32_t AnalysisEngine::KnownWord(std::string_view word, uint64_t hash) const {
     const std::vector<std::string>& stopWords = dataM_.stopwordlist();
     return knownWords_.FindWith(word, hash, [&](int32_t id) -> const std::string& {
-        return id > 0 ? Vocabulary[static_cast<size_t>(id - 1)] : stopWords[static_cast<size_t>(-id - 1)];
+        return id > 0 ? vocabulary_[static_cast<size_t>(id - 1)] : stopWords[static_cast<size_t>(-id - 1)];
     });
 }
 
@@ -430,38 +442,38 @@ int32_t AnalysisEngine::KnownWord(std::string_view word, uint64_t hash) const {
         if (piece.empty()) return;
     }
     if (static_cast<int64_t>(piece.size()) < minWordLength_) {
-        ++IgnoredWordCount;
+        ++ignoredWords_;
         return;
     }
     // One search tells a stop word, a word already met and a new word apart.
     const uint64_t hash = WordIndex::Hash(piece);
     int32_t id = KnownWord(piece, hash);
     if (id < 0) {
-        ++IgnoredWordCount;
+        ++ignoredWords_;
         return;
     }
     if (id == 0) {
         if (countOnly_) {
-            ++SignificantWordCount;
+            ++significantWords_;
             return;
         }
-        Vocabulary.emplace_back(piece);
-        id = static_cast<int32_t>(Vocabulary.size());
+        vocabulary_.emplace_back(piece);
+        id = static_cast<int32_t>(vocabulary_.size());
         knownWords_.Insert(hash, id);
     }
-    ++SignificantWordCount;
+    ++significantWords_;
     wordIds_.push_back(id);
 }
 
 void AnalysisEngine::CountOutside(std::string_view text, bool spaceAfter) {
-    const int32_t significant = SignificantWordCount;
-    const int32_t ignored = IgnoredWordCount;
+    const int32_t significant = significantWords_;
+    const int32_t ignored = ignoredWords_;
     countOnly_ = true;
     AddBlock(text, 0, spaceAfter);
     countOnly_ = false;
-    OutsideWordCount += SignificantWordCount - significant;
-    SignificantWordCount = significant;
-    IgnoredWordCount = ignored;
+    outsideWords_ += significantWords_ - significant;
+    significantWords_ = significant;
+    ignoredWords_ = ignored;
 }
 
 void AnalysisEngine::AddBlock(std::string_view text, int32_t kind, bool spaceAfter) {
@@ -472,6 +484,7 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind, bool spaceAft
         DecodeEntitiesInPlace(decoded_);
         source = decoded_;
     }
+    if (keepBodyTexts_ && kind == ekBody) bodyTexts_.emplace_back(source);
     // Lower case, punctuation to spaces and, when asked, accents folded, in one pass: each step
     // turns one character into at most one. The words are taken as the pass meets the spaces,
     // each written from the start of normal_.
@@ -515,7 +528,7 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind, bool spaceAft
     if (!rest.empty()) AddPiece(rest);
     if (wordIds_.empty() || countOnly_) return;
 
-    Block& block = Blocks.emplace_back();
+    Block& block = blocks_.emplace_back();
     if (!spareWordIds_.empty()) {
         block.WordIds = std::move(spareWordIds_.back());
         spareWordIds_.pop_back();
@@ -523,7 +536,7 @@ void AnalysisEngine::AddBlock(std::string_view text, int32_t kind, bool spaceAft
     block.WordIds.assign(wordIds_.begin(), wordIds_.end());
     block.Kind = kind;
     block.WordCount = static_cast<int32_t>(wordIds_.size());
-    MaxBlockWords = std::max(MaxBlockWords, block.WordCount);
+    maxBlockWords_ = std::max(maxBlockWords_, block.WordCount);
 }
 
 void AnalysisEngine::AnalysePage(const PageLineList& lines, const MainContent* within, bool declaresUtf8) {
@@ -533,23 +546,39 @@ void AnalysisEngine::AnalysePage(const PageLineList& lines, const MainContent* w
 
 PageFigures AnalysisEngine::SummarisePage(std::string_view keyword, int32_t statusCode) {
     PageFigures figures;
-    figures.Summary = {SignificantWordCount, IgnoredWordCount, statusCode, textLength_};
+    figures.Summary = {significantWords_, ignoredWords_, statusCode, textLength_};
 
-    KeywordIds.clear();
+    keywordIds_.clear();
+    if (wordForms_ && !forms_) forms_ = std::make_unique<WordForms>();
+    if (wordForms_) forms_->Update(vocabulary_);
     ForEachPiece(LowerCaseWindows1252(keyword), [&](std::string_view piece) {
-        if (piece.empty() || Vocabulary.empty()) return;
-        if (const int32_t id = WordId(piece); id != 0) KeywordIds.push_back(id);
+        if (piece.empty() || vocabulary_.empty()) return;
+        const int32_t id = WordId(piece);
+        if (wordForms_) {
+            // A stop word or a word too short to count stays without forms, as it stays
+            // without occurrences.
+            const std::string_view bare = StripElision(piece);
+            if (KnownWord(piece, WordIndex::Hash(piece)) >= 0 &&
+                static_cast<int64_t>(bare.size()) >= minWordLength_) {
+                const std::vector<int32_t> same = forms_->SameForm(piece);
+                if (!same.empty()) {
+                    keywordIds_.insert(keywordIds_.end(), same.begin(), same.end());
+                    return;
+                }
+            }
+        }
+        if (id != 0) keywordIds_.push_back(id);
     });
 
-    // How many times each id stands in KeywordIds.
+    // How many times each id stands in keywordIds_.
     std::unordered_map<int32_t, int64_t> repeats;
-    for (const int32_t id : KeywordIds) ++repeats[id];
+    for (const int32_t id : keywordIds_) ++repeats[id];
 
     std::array<int32_t, DisplayRowCount + 1> rowOfKind{};
     for (int row = 1; row <= DisplayRowCount; ++row) rowOfKind[ElementRows[row].Kind] = row;
 
     std::array<int64_t, DisplayRowCount + 1> occurrences{};
-    for (const Block& block : Blocks) {
+    for (const Block& block : blocks_) {
         const int32_t row = block.Kind >= 1 && block.Kind <= DisplayRowCount ? rowOfKind[block.Kind] : 0;
         if (row == 0) continue;
         ++figures.Rows[row].Blocks;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +17,8 @@
 #include "engine/wordindex.h"
 
 struct MainContent;
+class WordForms;
+class SyllableCounter;
 
 // How a run reads its pages: the keyword, the rules that cut text into words, and what it adds
 // to the figures.
@@ -30,6 +33,9 @@ struct AnalysisSettings {
     // Count only the page's main content (TITLE stays the page's); the whole page when it has none.
     bool MainContentOnly = false;
     bool KeepText = false;  // the page's text, as counted, kept with its figures
+    // A keyword word also matches the page's words of the same French form (hôtel, hôtels).
+    bool WordForms = false;
+    bool WithPageInfo = false;  // what the page tells search engines, and its readability
 };
 
 // Settings with only the word rules given.
@@ -109,6 +115,9 @@ struct PageFigures {
 class AnalysisEngine {
 public:
     explicit AnalysisEngine(const TdataM& dataM);
+    ~AnalysisEngine();
+    AnalysisEngine(const AnalysisEngine&) = delete;
+    AnalysisEngine& operator=(const AnalysisEngine&) = delete;
 
     // Start-up values of the word rules and counters.
     void InitAnalysis();
@@ -117,6 +126,10 @@ public:
     void Use(const AnalysisSettings& settings);
     bool RemovesAccents() const { return removeAccents_; }
     bool SplitsTypographic() const { return splitTypographic_; }
+    bool MatchesWordForms() const { return wordForms_; }
+
+    // The French syllables, the hyphenation patterns loaded at the first call.
+    const SyllableCounter& Syllables();
 
     // Counters and blocks of the page about to be fetched back to zero.
     void ResetPageCounters();
@@ -140,29 +153,34 @@ public:
 
     bool IsStopWord(std::string_view word) const { return dataM_.Contains(word); }
 
-    int32_t BlockCount() const { return static_cast<int32_t>(Blocks.size()); }
-    int32_t VocabularyCount() const { return static_cast<int32_t>(Vocabulary.size()); }
+    int32_t BlockCount() const { return static_cast<int32_t>(blocks_.size()); }
+    int32_t VocabularyCount() const { return static_cast<int32_t>(vocabulary_.size()); }
 
     // Word of a 1-based vocabulary id.
-    const std::string& Word(int32_t id) const { return Vocabulary[id - 1]; }
+    const std::string& Word(int32_t id) const { return vocabulary_[id - 1]; }
 
     // 1-based id of a word, or 0 when the vocabulary does not hold it.
     int32_t WordId(std::string_view word) const;
 
-    // Distinct significant words; the id of Vocabulary[i] is i + 1. Never cleared.
-    std::vector<std::string> Vocabulary;
+    // Distinct significant words; the id of Vocabulary()[i] is i + 1. Never cleared.
+    const std::vector<std::string>& Vocabulary() const { return vocabulary_; }
 
-    // Blocks of the page being analysed; block b (1-based) is Blocks[b - 1].
-    std::vector<Block> Blocks;
-    int32_t MaxBlockWords = 0;
+    // Blocks of the page being analysed; block b (1-based) is Blocks()[b - 1].
+    const std::vector<Block>& Blocks() const { return blocks_; }
+    int32_t MaxBlockWords() const { return maxBlockWords_; }
 
-    int32_t SignificantWordCount = 0;
-    int32_t IgnoredWordCount = 0;
+    int32_t SignificantWordCount() const { return significantWords_; }
+    int32_t IgnoredWordCount() const { return ignoredWords_; }
     // Significant words of the page that lie outside its main content, when only it is measured.
-    int32_t OutsideWordCount = 0;
+    int32_t OutsideWordCount() const { return outsideWords_; }
 
-    // Vocabulary ids of the keyword words, rebuilt by every SummarisePage.
-    std::vector<int32_t> KeywordIds;
+    // Vocabulary ids of the keyword words, rebuilt by every SummarisePage. With word forms, every
+    // id of a keyword word's form stands there once for that keyword word.
+    const std::vector<int32_t>& KeywordIds() const { return keywordIds_; }
+
+    // The decoded texts of the BODY blocks of the page, in page order, kept when the settings ask
+    // for the page's information (the blocks the scanner hands over, words or not).
+    const std::vector<std::string>& BodyTexts() const { return bodyTexts_; }
 
 private:
     // What each character becomes in a word: -1 for nothing.
@@ -177,10 +195,22 @@ private:
     void AddPiece(std::string_view piece);
 
     const TdataM& dataM_;
+    std::vector<std::string> vocabulary_;
+    std::vector<Block> blocks_;
+    int32_t maxBlockWords_ = 0;
+    int32_t significantWords_ = 0;
+    int32_t ignoredWords_ = 0;
+    int32_t outsideWords_ = 0;
+    std::vector<int32_t> keywordIds_;
+    std::vector<std::string> bodyTexts_;
     int32_t minWordLength_ = 3;
     bool removeAccents_ = true;
     bool splitTypographic_ = false;
     bool countOnly_ = false;  // in CountOutside
+    bool wordForms_ = false;
+    bool keepBodyTexts_ = false;
+    std::unique_ptr<WordForms> forms_;  // made when a run first matches word forms
+    std::unique_ptr<SyllableCounter> syllables_;
     int32_t textLength_ = 0;  // of the page last analysed
     // The table of the settings AddBlock last met.
     const NormalTable* table_ = nullptr;

@@ -123,7 +123,7 @@ TermCounts TermCounts::Of(const AnalysisEngine& engine) {
     TermCounts counts;
     // At most three terms start at each word: the table is sized once, at most half full.
     size_t words = 0;
-    for (const Block& block : engine.Blocks) words += block.WordIds.size();
+    for (const Block& block : engine.Blocks()) words += block.WordIds.size();
     size_t capacity = 64;
     while (capacity < 2 * MaxTermWords * words) capacity *= 2;
     counts.slots_.assign(capacity, 0);
@@ -139,7 +139,7 @@ TermCounts TermCounts::Of(const AnalysisEngine& engine) {
     }
     std::sort(left.begin(), left.end());
     std::vector<int32_t> ids;
-    for (const Block& block : engine.Blocks) {
+    for (const Block& block : engine.Blocks()) {
         const int32_t row = block.Kind >= 1 && block.Kind <= DisplayRowCount ? rowOfKind[block.Kind] : 0;
         ids.clear();
         for (const int32_t id : block.WordIds) {

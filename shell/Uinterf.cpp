@@ -62,6 +62,9 @@ const StateEntries& EntriesOf(WindowState state) {
           EntryAction::ShowComparison},
          {QStringLiteral("Mots fréquents"), QStringLiteral("Voir les mots fréquents et les contrôles d'une page web"),
           EntryAction::ShowTerms},
+         {QStringLiteral("Page"),
+          QStringLiteral("Voir ce qu'une page dit aux moteurs de recherche (titre, description, balises) et sa lisibilité"),
+          EntryAction::ShowPage},
          {QStringLiteral("Texte analysé"),
           QStringLiteral("Voir le texte compté d'une page web, son contenu principal marqué"), EntryAction::ShowText},
          {history, historyHelp, EntryAction::ShowHistory}},
@@ -593,6 +596,9 @@ void TInterf::Perform(EntryAction action) {
             return;
         case EntryAction::ShowTerms:
             analysis_->ShowTermsView();
+            return;
+        case EntryAction::ShowPage:
+            analysis_->ShowPageView();
             return;
         case EntryAction::ShowText:
             analysis_->ShowTextView();

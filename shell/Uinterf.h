@@ -49,6 +49,7 @@ enum class EntryAction {
     ShowDetail,      // the detailed table
     ShowComparison,  // the comparison table
     ShowTerms,       // the frequent words and the checks
+    ShowPage,        // what the page tells search engines, and its readability
     ShowText,        // the text counted, its main content marked
     StopRun,         // the run in progress stops
     NewAnalysis,     // back to the inputs

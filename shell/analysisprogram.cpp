@@ -103,4 +103,5 @@ void AnalysisProgram::RestoreInputs() {
                                       QString::fromStdString(ReadSetting(registry, "U2")),
                                       QString::fromStdString(ReadSetting(registry, "MC")));
     Interf->Workspace().RestoreMainContentOnly(ReadSetting(registry, "ContenuPrincipal"));
+    Interf->Workspace().RestoreWordForms(ReadSetting(registry, kWordFormsSetting) == "1");
 }

@@ -165,7 +165,8 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, const AnalysisParts& parts
     CheckSansBac->setAccessibleName(CheckSansBac->text());
     CheckSansBac->setFont(ArialPixels(12));
     CheckSansBac->setChecked(false);
-    CheckSansBac->move(620, 148);
+    // Under the other options, clear of the picture at the right.
+    CheckSansBac->move(170, 246);
     CheckSansBac->adjustSize();
     CheckSansBac->setToolTip(QStringLiteral(
         "Quand le bac à sable du navigateur ne peut pas démarrer (compte root, système sans espaces de noms), "
@@ -191,6 +192,16 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, const AnalysisParts& parts
     CheckContenu->setChecked(false);
     CheckContenu->move(170, 198);
     CheckContenu->adjustSize();
+    CheckForms = new QCheckBox(QStringLiteral("Formes du mot"), Panelanalyse1);
+    CheckForms->setObjectName(QStringLiteral("CheckForms"));
+    CheckForms->setAccessibleName(CheckForms->text());
+    CheckForms->setToolTip(QStringLiteral("Compter aussi hôtels pour hôtel, grande pour grand, analysé pour analyser"));
+    CheckForms->setFont(ArialPixels(12));
+    CheckForms->setChecked(false);
+    CheckForms->move(170, 222);
+    CheckForms->adjustSize();
+    // Tab reaches the options in the order they stand.
+    QWidget::setTabOrder(CheckForms, CheckSansBac);
     ButtonLancer = new ShapedButton(Panelanalyse1);
     ButtonLancer->setObjectName(QStringLiteral("ButtonLancer"));
     ButtonLancer->SetPicture(QImage(QStringLiteral(":/pictures/lancer.png")));
@@ -198,7 +209,7 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, const AnalysisParts& parts
     ButtonLancer->SetCaptionColour(Qt::white);
     ButtonLancer->SetCornerRadius(12);
     ButtonLancer->setFont(ArialPixels(14, true));
-    ButtonLancer->setGeometry(0, 226, 180, 38);
+    ButtonLancer->setGeometry(0, 274, 180, 38);
     QObject::connect(ButtonLancer, &ShapedButton::clicked, ButtonLancer, [this] { ButtonLancerClick(); });
     // A page file dropped on an address field fills it.
     for (QLineEdit* field : {PAGE, PAGE2}) {
@@ -232,21 +243,22 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, const AnalysisParts& parts
     PanelTableauSimple = new TransparentPanel(window);
     PanelTableauSimple->setObjectName(QStringLiteral("PanelTableauSimple"));
     PanelTitle(PanelTableauSimple, QStringLiteral("Tableau detaillé"));
-    TPDTG = new TransparentPanel(PanelTableauSimple);
-    TPDTG->setObjectName(QStringLiteral("TPDTG"));
-    TPDTD = new TransparentPanel(PanelTableauSimple);
-    TPDTD->setObjectName(QStringLiteral("TPDTD"));
-    Detail = std::make_unique<DetailedView>(PanelTableauSimple, TPDTG, TPDTD, state_, parts.texts);
+    detailLeft_ = new TransparentPanel(PanelTableauSimple);
+    detailLeft_->setObjectName(QStringLiteral("TPDTG"));
+    detailRight_ = new TransparentPanel(PanelTableauSimple);
+    detailRight_->setObjectName(QStringLiteral("TPDTD"));
+    Detail =
+        std::make_unique<DetailedView>(PanelTableauSimple, detailLeft_, detailRight_, state_, parts.texts);
 
     panelcomparatif = new TransparentPanel(window);
     panelcomparatif->setObjectName(QStringLiteral("panelcomparatif"));
     PanelTitle(panelcomparatif, QStringLiteral("Tableau Comparatif"));
-    TPCTG = new TransparentPanel(panelcomparatif);
-    TPCTG->setObjectName(QStringLiteral("TPCTG"));
-    TPCTD = new TransparentPanel(panelcomparatif);
-    TPCTD->setObjectName(QStringLiteral("TPCTD"));
-    Comparison = std::make_unique<ComparisonView>(panelcomparatif, TPCTG, TPCTD, state_, Detail->UrlList(),
-                                                  parts.formURL);
+    comparisonLeft_ = new TransparentPanel(panelcomparatif);
+    comparisonLeft_->setObjectName(QStringLiteral("TPCTG"));
+    comparisonRight_ = new TransparentPanel(panelcomparatif);
+    comparisonRight_->setObjectName(QStringLiteral("TPCTD"));
+    Comparison = std::make_unique<ComparisonView>(panelcomparatif, comparisonLeft_, comparisonRight_, state_,
+                                                  Detail->UrlList(), parts.formURL);
 
     PanelMotsFrequents = new TransparentPanel(window);
     PanelMotsFrequents->setObjectName(QStringLiteral("PanelMotsFrequents"));
@@ -254,6 +266,12 @@ AnalysisWorkspace::AnalysisWorkspace(QWidget* window, const AnalysisParts& parts
     Terms = std::make_unique<TermsView>(PanelMotsFrequents, state_);
     // One page chosen for the detailed view and this one.
     Terms->WhenPageChosen([this](int index) { Detail->SelectUrl(index); });
+
+    PanelPage = new TransparentPanel(window);
+    PanelPage->setObjectName(QStringLiteral("PanelPage"));
+    PanelTitle(PanelPage, QStringLiteral("Page"));
+    PageScreen = std::make_unique<PageView>(PanelPage, state_);
+    PageScreen->WhenPageChosen([this](int index) { Detail->SelectUrl(index); });
 
     PanelHistorique = new TransparentPanel(window);
     PanelHistorique->setObjectName(QStringLiteral("PanelHistorique"));
@@ -289,18 +307,19 @@ void AnalysisWorkspace::Layout(int w, int, int webWidth) {
         left->setGeometry(0, 0, view->width() / 2, half);
         right->setGeometry(view->width() / 2, 0, view->width() - view->width() / 2, half);
     };
-    halves(PanelTableauSimple, TPDTG, TPDTD);
-    halves(panelcomparatif, TPCTG, TPCTD);
+    halves(PanelTableauSimple, detailLeft_, detailRight_);
+    halves(panelcomparatif, comparisonLeft_, comparisonRight_);
     Detail->Layout();
     Comparison->Layout();
     Terms->Layout();
     TextScreen->Layout();
+    PageScreen->Layout();
     HistoryScreen->Layout();
 }
 
 std::vector<QWidget*> AnalysisWorkspace::ContentPanels() const {
-    return {Panelanalyse1,      PanelAttente,    PanelTableauSimple, panelcomparatif,
-            PanelMotsFrequents, PanelHistorique, PanelTexte};
+    return {Panelanalyse1,      PanelAttente, PanelTableauSimple, panelcomparatif, PanelMotsFrequents,
+            PanelPage,          PanelHistorique, PanelTexte};
 }
 
 void AnalysisWorkspace::HidePanels() {
@@ -388,12 +407,16 @@ void AnalysisWorkspace::ShowTermsView() {
     Terms->ShowPages(Detail->Urls(), Detail->UrlList().currentIndex());
 }
 
+void AnalysisWorkspace::ShowPageView() {
+    PageScreen->ShowPages(Detail->Urls(), Detail->UrlList().currentIndex());
+}
+
 void AnalysisWorkspace::ShowTextView() {
     TextScreen->ShowPages(Detail->Urls(), Detail->UrlList().currentIndex());
 }
 
 QWidget* AnalysisWorkspace::CurrentView() const {
-    for (QWidget* panel : {PanelTableauSimple, panelcomparatif, PanelMotsFrequents, PanelTexte}) {
+    for (QWidget* panel : {PanelTableauSimple, panelcomparatif, PanelMotsFrequents, PanelPage, PanelTexte}) {
         if (panel->isVisible()) return panel;
     }
     return nullptr;
@@ -463,6 +486,7 @@ void AnalysisWorkspace::ButtonLancerClick() {
             parts_.storeInput("RenduJS2", CheckRendu2->isChecked() ? "1" : "0");
         }
         parts_.storeInput(kMainContentSetting, CheckContenu->isChecked() ? "1" : "0");
+        parts_.storeInput(kWordFormsSetting, CheckForms->isChecked() ? "1" : "0");
     }
 
     StartRun();
@@ -473,6 +497,8 @@ void AnalysisWorkspace::StartRun() {
     settings.RemoveAccents = CheckAccent->isChecked();
     settings.SplitTypographic = CheckTypo->isChecked();
     settings.MainContentOnly = CheckContenu->isChecked();
+    settings.WordForms = CheckForms->isChecked();
+    settings.WithPageInfo = true;  // for the "Page" screen
     if (settings.RemoveAccents) MC->setText(ToQString(RunKeyword(true, FromQString(MC->text()))));
     Detail->ShowKeyword(MC->text());
     Comparison->ShowKeyword(MC->text());
@@ -504,6 +530,10 @@ void AnalysisWorkspace::RestoreInputs(const QString& url1, const QString& url2, 
 
 void AnalysisWorkspace::RestoreMainContentOnly(const std::string& kept) {
     CheckContenu->setChecked(kept == "1");
+}
+
+void AnalysisWorkspace::RestoreWordForms(bool on) {
+    CheckForms->setChecked(on);
 }
 
 void AnalysisWorkspace::ApplyMainWindowLook(const QColor& face) {

@@ -25,6 +25,7 @@
 #include "workspace/detailview.h"
 #include "workspace/historyview.h"
 #include "workspace/spreadsheetcsv.h"
+#include "workspace/pageview.h"
 #include "workspace/termsview.h"
 #include "workspace/textview.h"
 
@@ -53,6 +54,9 @@ struct AnalysisParts {
 
 // What the analysis side tells the main window frame comes as signals; the frame decides what
 // the window shows.
+// The setting that keeps the "Formes du mot" box of the input panel ("1" checked).
+inline constexpr const char* kWordFormsSetting = "FM";
+
 class AnalysisWorkspace : public QObject {
     Q_OBJECT
 
@@ -83,6 +87,8 @@ public:
     void ShowTermsView();
     // "Texte analysé": the text the figures counted, the main content marked.
     void ShowTextView();
+    // The "Page" screen for the page chosen in the detailed view.
+    void ShowPageView();
     // "Historique": the past runs, and what changed between two of them.
     void ShowHistory();
     // Shows a run of the history in the result views as if it had just run; nothing is fetched.
@@ -116,6 +122,8 @@ public:
     void RestoreInputs(const QString& url1, const QString& url2, const QString& keyword);
     // The "Contenu principal seulement" box as kept from the last start ("1" checked).
     void RestoreMainContentOnly(const std::string& kept);
+    // The "Formes du mot" box as the settings keep it.
+    void RestoreWordForms(bool on);
     // The main window gives the start button its face.
     void ApplyMainWindowLook(const QColor& face);
 
@@ -157,6 +165,7 @@ private:
     QCheckBox* CheckRendu2 = nullptr;
     QCheckBox* CheckSansBac = nullptr;
     QCheckBox* CheckContenu = nullptr;  // "Contenu principal seulement"
+    QCheckBox* CheckForms;
     ShapedButton* ButtonLancer;
     ImageView* ImageFD2;
 
@@ -165,14 +174,16 @@ private:
     QLabel* Patience;  // its description tells screen readers how far the run is
     void ShowProgress(size_t done, size_t count);
 
-    // Result views and their half-height panels.
+    // Result views and their half-height panels: the upper left and right halves of the detailed
+    // view (objects TPDTG and TPDTD) and of the comparison (TPCTG and TPCTD).
     TransparentPanel* PanelTableauSimple;
-    TransparentPanel* TPDTG;
-    TransparentPanel* TPDTD;
+    TransparentPanel* detailLeft_;
+    TransparentPanel* detailRight_;
     TransparentPanel* panelcomparatif;
-    TransparentPanel* TPCTG;
-    TransparentPanel* TPCTD;
+    TransparentPanel* comparisonLeft_;
+    TransparentPanel* comparisonRight_;
     TransparentPanel* PanelMotsFrequents;
+    TransparentPanel* PanelPage;
     TransparentPanel* PanelHistorique;
     TransparentPanel* PanelTexte;
 
@@ -180,6 +191,7 @@ private:
     std::unique_ptr<DetailedView> Detail;
     std::unique_ptr<ComparisonView> Comparison;
     std::unique_ptr<TermsView> Terms;
+    std::unique_ptr<PageView> PageScreen;
     std::unique_ptr<HistoryView> HistoryScreen;
     std::unique_ptr<AnalysedTextView> TextScreen;
 

@@ -25,13 +25,15 @@ struct RunStore {
     std::vector<bool> RenderUrls;
 
     // What the run adds to the figures: the number of frequent terms (and of gap terms) kept
-    // per page, 0 for none, and the page checks.
+    // per page, 0 for none, the page checks, the page's information.
     size_t TermLimit = 0;
     bool WithChecks = false;
     // The run measured the pages' main content only (set by the run from its settings).
     bool MainContentOnly = false;
     // Each page's text, as counted, kept with its result (PageResult::Text).
     bool WithText = false;
+    // What each page tells search engines and its readability (the reports give them then).
+    bool WithPageInfo = false;
 
     int UrlCount() const { return static_cast<int>(RunUrls.size()); }
     bool Rendered(size_t page) const { return page < RenderUrls.size() && RenderUrls[page]; }

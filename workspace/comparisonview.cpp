@@ -12,9 +12,15 @@ namespace {
 constexpr int kAxisFloor = 10;
 constexpr int kMargin = 5;
 
-// The measures of the list, in the order of their captions.
-enum Measure : int { kBlocks = 0, kWords = 1, kOccurrences = 2, kDensity = 3 };
+// The measures of the list, in the order of their captions: four per element kind, then two of
+// the whole page.
+enum Measure : int { kBlocks = 0, kWords = 1, kOccurrences = 2, kDensity = 3, kReadability = 4, kPageWords = 5 };
 static_assert(MeasureCaptions.size() == kDensity + 1);
+static_assert(MeasureCaptions.size() + PageMeasureCaptions.size() == kPageWords + 1);
+
+bool IsPageMeasure(int measure) {
+    return measure >= kReadability;
+}
 
 // The value of a measure other than the density for one element kind.
 int32_t CountOf(const ElementStats& stats, int measure) {
@@ -122,6 +128,9 @@ ComparisonView::ComparisonView(QWidget* panel, QWidget* left, QWidget* right, An
     for (const std::string_view caption : MeasureCaptions) {
         Listcomparatif->addItem(Utf8(caption));
     }
+    for (const std::string_view caption : PageMeasureCaptions) {
+        Listcomparatif->addItem(Utf8(caption));
+    }
     QObject::connect(Listcomparatif, &QListWidget::currentRowChanged,
                      Guarded([this](int) { ListcomparatifClick(); }));
 
@@ -212,8 +221,8 @@ void ComparisonView::Layout() {
     const int half = left_->height();
     const int width = panel_->width();
     AdvComparatif->move(8, 36);
-    // Two rows: the four measures stand in two columns.
-    const int rows = 2 * Listcomparatif->sizeHintForRow(0) + 2 * Listcomparatif->frameWidth() + 2;
+    // Three rows: the six measures stand in two columns.
+    const int rows = 3 * Listcomparatif->sizeHintForRow(0) + 2 * Listcomparatif->frameWidth() + 2;
     Listcomparatif->setGeometry(220, 36, left_->width() - 228, rows);
     LabelCodesRetour->setGeometry(220, 132, left_->width() - 228, std::max(16, half - 136));
     Chartcomparatifsignificatif->setGeometry(0, 0, right_->width(), half);
@@ -266,7 +275,34 @@ void ComparisonView::BuildComparison() {
     if (formURL_.Docked() && formURL_.parentWidget() == left_) DockUrlList();
     for (int page = 0; page < ChartCompare2page->SeriesCount(); ++page)
         ChartCompare2page->Series(page).Clear();
-    for (int row = 1; row <= DisplayRowCount; ++row) {
+    // A measure of the whole page has one row; the others one per element kind.
+    const int gridRows = IsPageMeasure(measure) ? 2 : DisplayRowCount + 1;
+    if (AdvComparatif->RowCount() != gridRows) {
+        AdvComparatif->SetRowCount(gridRows);
+        for (int row = 1; row < gridRows; ++row)
+            AdvComparatif->SetCell(0, row, IsPageMeasure(measure) ? QStringLiteral("Page") : LabelOf(row));
+    }
+    if (IsPageMeasure(measure)) {
+        const auto which = static_cast<size_t>(measure - kReadability);
+        for (int page = 0; page < pages && page < ChartCompare2page->SeriesCount(); ++page) {
+            const PageResult& result = state_.Store.Pages[page];
+            AdvComparatif->SetCell(page + 1, 1, QString::fromStdString(PageMeasureText(result, which)));
+            // The band of a score for screen readers and the pointer.
+            AdvComparatif->SetCellDescription(page + 1, 1, QString::fromStdString(PageMeasureDescription(result, which)));
+            // A score may fall below zero: its bar then stays at zero, the grid gives the figure.
+            const double value = std::max(0.0, PageMeasureValue(result, which).value_or(0.0));
+            ChartSeries& series = ChartCompare2page->Series(page);
+            series.unit = QString();
+            series.Add(value, Utf8(PageMeasureCaptions[which]), series.colour);
+            axisTop = std::max(axisTop, static_cast<int>(value + 0.5));
+        }
+        // A score reads against its scale of 0 to 100.
+        if (measure == kReadability) axisTop = std::max(axisTop, 100);
+    }
+    if (!IsPageMeasure(measure)) {
+        for (int page = 0; page < pages; ++page) AdvComparatif->SetCellDescription(page + 1, 1, QString());
+    }
+    for (int row = 1; row <= DisplayRowCount && !IsPageMeasure(measure); ++row) {
         for (int page = 0; page < pages && page < ChartCompare2page->SeriesCount(); ++page) {
             const ElementStats& stats = state_.Store.Pages[page].Figures.Rows[row];
             ChartSeries& series = ChartCompare2page->Series(page);
@@ -317,6 +353,8 @@ void ComparisonView::AdvComparatifGetCellColor(int row, int column, CellStyle& s
     if (!panel_->isVisible() || state_.Store.UrlCount() == 0 || row == 0 || column == 0) return;
     if (column - 1 >= static_cast<int>(state_.Store.Pages.size())) return;
     style.background = Qt::white;
+    // A measure of the whole page has no density to colour it.
+    if (IsPageMeasure(Listcomparatif->currentRow())) return;
     style.bold = row == state_.HighlightedRow;
     if (style.bold) style.background = HighlightColour;
     const int32_t density = state_.Store.Pages[column - 1].Figures.Rows[row].Density;
@@ -358,7 +396,7 @@ void ComparisonView::ChartCompare2pageMouseMove(QPoint at) {
     const auto hit = ChartCompare2page->PointAt(at);
     if (!hit) return;
     state_.SetHighlightedUrl(hit->series + 1);
-    state_.SetHighlightedRow(hit->index + 1);
+    if (!IsPageMeasure(Listcomparatif->currentRow())) state_.SetHighlightedRow(hit->index + 1);
 }
 
 void ComparisonView::ShowKeyword(const QString& keyword) {

@@ -185,7 +185,10 @@ constexpr CheckId kCheckIds[] = {CheckId::TitleMissing,        CheckId::TitleToo
                                  CheckId::H1Missing,           CheckId::H1Multiple,
                                  CheckId::ImgAltMissing,       CheckId::MetaDescriptionMissing,
                                  CheckId::KeywordMissingTitle, CheckId::KeywordMissingH1,
-                                 CheckId::MainContentMissing,  CheckId::MainContentSmall};
+                                 CheckId::MainContentMissing,  CheckId::MainContentSmall,
+                                 CheckId::NoIndex,             CheckId::CanonicalElsewhere,
+                                 CheckId::LangMissing,         CheckId::DescriptionTooLong,
+                                 CheckId::JsonLdInvalid,       CheckId::LinkTextGeneric};
 
 std::optional<CheckId> CheckIdNamed(const std::string& name) {
     for (const CheckId id : kCheckIds) {

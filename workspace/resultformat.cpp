@@ -1,7 +1,10 @@
 #include "workspace/resultformat.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 
+#include "engine/pageinfo.h"
 #include "engine/pagelines.h"
 #include "text/windows1252.h"
 #include "workspace/analysisrun.h"
@@ -238,6 +241,13 @@ std::string CheckText(const PageCheck& check) {
         case CheckId::MainContentSmall:
             return "Le contenu principal ne garde que " + n + " % des mots de la page : le reste (menus, pieds de "
                    "page, listes de liens) n'est pas compté.";
+        case CheckId::NoIndex:
+        case CheckId::CanonicalElsewhere:
+        case CheckId::LangMissing:
+        case CheckId::DescriptionTooLong:
+        case CheckId::JsonLdInvalid:
+        case CheckId::LinkTextGeneric:
+            return InfoCheckText({*InfoCheckIdOf(check.Id), check.Severity, check.Count});
     }
     return {};
 }
@@ -263,4 +273,94 @@ std::string SeverityText(CheckSeverity severity) {
             return "Information";
     }
     return {};
+}
+
+std::string FrenchDecimal(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string out = text;
+    std::replace(out.begin(), out.end(), '.', ',');
+    return out;
+}
+
+std::optional<double> PageMeasureValue(const PageResult& page, size_t measure) {
+    if (!page.Analysed || !page.HasInfo) return std::nullopt;
+    if (measure == 0) {
+        if (!page.Reading.Available) return std::nullopt;
+        return page.Reading.Score;
+    }
+    return page.Reading.Words;
+}
+
+std::string PageMeasureText(const PageResult& page, size_t measure) {
+    const std::optional<double> value = PageMeasureValue(page, measure);
+    if (!value) return "-";
+    if (measure == 0) return FrenchDecimal(*value);
+    return std::to_string(static_cast<int64_t>(*value));
+}
+
+std::string PageMeasureDescription(const PageResult& page, size_t measure) {
+    const std::optional<double> value = PageMeasureValue(page, measure);
+    if (measure != 0 || !value) return PageMeasureText(page, measure);
+    return FrenchDecimal(*value) + " : " + Windows1252ToUtf8(ReadabilityBand(*value));
+}
+
+namespace {
+
+// A text of the page (Windows-1252) for a line, "(aucun)" when empty.
+std::string ShownInfo(const std::string& windows1252, const char* none = "(aucun)") {
+    return windows1252.empty() ? std::string(none) : Windows1252ToUtf8(windows1252);
+}
+
+std::string CharactersText(int32_t count) {
+    return std::to_string(count) + (count > 1 ? " caractères" : " caractère");
+}
+
+}  // namespace
+
+std::vector<PageInfoRow> PageInfoRows(const PageInfo& info, const Readability& r) {
+    std::vector<PageInfoRow> rows;
+    const auto add = [&rows](const char* field, const char* label, std::string value) {
+        rows.push_back({field, label, std::move(value)});
+    };
+    add("title", "Titre", info.Title.empty() ? "(aucun)" : Windows1252ToUtf8(info.Title) + " (" + CharactersText(info.TitleLength) + ")");
+    add("description", "Description",
+        !info.HasDescription ? "(aucune)"
+                             : Windows1252ToUtf8(info.Description) + " (" + CharactersText(info.DescriptionLength) + ")");
+    std::string h1;
+    for (const std::string& text : info.H1) h1 += (h1.empty() ? "" : " | ") + Windows1252ToUtf8(text);
+    add("h1", info.H1.size() > 1 ? "Titres H1" : "Titre H1", h1.empty() ? "(aucun)" : h1);
+    add("words", "Nombre de mots", std::to_string(r.Words));
+    add("lang", "Langue", ShownInfo(info.Lang, "(non déclarée)"));
+    add("canonical", "Adresse canonique", ShownInfo(info.Canonical, "(aucune)"));
+    std::string robots = ShownInfo(info.RobotsMeta, "(aucune balise robots)");
+    robots += info.NoIndex ? " ; noindex" : "";
+    robots += info.NoFollow ? " ; nofollow" : "";
+    add("robots", "Robots", robots);
+    std::string alternates;
+    for (const LanguageAlternate& a : info.Alternates)
+        alternates += (alternates.empty() ? "" : " | ") + Windows1252ToUtf8(a.Lang) + " : " + Windows1252ToUtf8(a.Href);
+    add("hreflang", "Versions linguistiques (hreflang)", alternates.empty() ? "(aucune)" : alternates);
+    add("og_title", "Open Graph : titre", ShownInfo(info.OgTitle));
+    add("og_description", "Open Graph : description", ShownInfo(info.OgDescription, "(aucune)"));
+    add("og_image", "Open Graph : image", ShownInfo(info.OgImage, "(aucune)"));
+    std::string jsonld;
+    for (const JsonLdBlock& block : info.JsonLd) {
+        std::string types;
+        for (const std::string& type : block.Types) types += (types.empty() ? "" : ", ") + Windows1252ToUtf8(type);
+        std::string one = block.Valid ? (types.empty() ? "(sans @type)" : types) : "erreur : " + Windows1252ToUtf8(block.Error);
+        jsonld += (jsonld.empty() ? "" : " | ") + one;
+    }
+    add("jsonld", "Données structurées (JSON-LD)", jsonld.empty() ? "(aucune)" : jsonld);
+    add("links", "Liens", std::to_string(info.Links) + " dont " + std::to_string(info.GenericLinks) +
+                               " au texte qui ne dit pas où il mène");
+    add("readability", "Lisibilité (Kandel et Moles)",
+        r.Available ? FrenchDecimal(r.Score) + " : " + Windows1252ToUtf8(ReadabilityBand(r.Score))
+                    : std::string("non mesurée"));
+    add("words_per_sentence", "Mots par phrase", FrenchDecimal(r.WordsPerSentence) + " (" + std::to_string(r.Sentences) +
+                                                     (r.Sentences > 1 ? " phrases)" : " phrase)"));
+    add("long_sentences", "Phrases longues (plus de 25 mots)",
+        std::to_string(r.LongSentences) + " (" + FrenchDecimal(r.LongSentenceShare * 100) + " %)");
+    add("reading_minutes", "Temps de lecture", FrenchDecimal(r.ReadingMinutes) + " min");
+    return rows;
 }

@@ -5,17 +5,24 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/pagechecks.h"
 #include "engine/fetchedpage.h"
+#include "engine/pageinfo.h"
+#include "engine/readability.h"
 
 struct PageResult;
 
 // Headers of the four measure columns of the result grid (UTF-8, as the widgets take them).
 inline constexpr std::array<std::string_view, 4> MeasureCaptions = {"Nbr de blocs", "Nbr de mots",
                                                                     "Nbr d'occurences", "Densité"};
+// The measures of a whole page that the comparison sets side by side after those four (UTF-8):
+// the readability score and the words of the text it is measured on.
+inline constexpr std::array<std::string_view, 2> PageMeasureCaptions = {"Lisibilité", "Mots de la page"};
 
 // Captions of the four single figures of the detailed view (UTF-8).
 inline constexpr std::string_view SignificantCaption = "Mots clés significatif :";
@@ -110,3 +117,25 @@ const char* MeasuredName(const PageResult& page);
 
 // The severity of a check in French: "Erreur", "Avertissement", "Information".
 std::string SeverityText(CheckSeverity severity);
+
+// One line of what a page tells search engines, or of its readability: the field's name in the
+// CSV report, its caption and its value in French (UTF-8); several values (H1, alternates,
+// JSON-LD blocks) are joined by " | ".
+struct PageInfoRow {
+    std::string Field;
+    std::string Label;
+    std::string Value;
+};
+
+// The lines of a page's information and readability, in the order the Page screen shows them.
+std::vector<PageInfoRow> PageInfoRows(const PageInfo& info, const Readability& reading);
+
+// A page's value of the page measure given (an index of PageMeasureCaptions), how the comparison
+// writes it ("62,3", "845", "-" for none) and how it tells it in full ("62,3 : facile"); nothing
+// for a page measured without its information or, for the score, without words.
+std::optional<double> PageMeasureValue(const PageResult& page, size_t measure);
+std::string PageMeasureText(const PageResult& page, size_t measure);
+std::string PageMeasureDescription(const PageResult& page, size_t measure);
+
+// A figure with one decimal and a comma, as French writes it ("12,5").
+std::string FrenchDecimal(double value, int decimals = 1);

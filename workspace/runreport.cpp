@@ -153,6 +153,70 @@ std::string JsonGap(const std::vector<GapTerm>& gap) {
     return out + "]";
 }
 
+// A number with that many decimals, a full stop before them.
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string JsonStrings(const std::vector<std::string>& texts) {
+    std::string out = "[";
+    for (size_t i = 0; i < texts.size(); ++i) out += (i > 0 ? ", " : "") + JsonString(texts[i]);
+    return out + "]";
+}
+
+std::string JsonOrNull(const std::string& windows1252) {
+    return windows1252.empty() ? std::string("null") : JsonString(windows1252);
+}
+
+std::string JsonReadability(const Readability& r) {
+    std::string out = "{\"score\": " + (r.Available ? Fixed(r.Score, 1) : std::string("null"));
+    out += ", \"band\": " + (r.Available ? JsonString(ReadabilityBand(r.Score)) : std::string("null"));
+    out += ", \"words_per_sentence\": " + Fixed(r.WordsPerSentence, 1);
+    out += ", \"long_sentences\": " + Fixed(r.LongSentenceShare, 3);
+    out += ", \"reading_minutes\": " + Fixed(r.ReadingMinutes, 1) + "}";
+    return out;
+}
+
+std::string JsonPageInfo(const PageInfo& info, const Readability& reading) {
+    std::string out = "{\"title\": " + JsonString(info.Title);
+    out += ", \"title_length\": " + std::to_string(info.TitleLength);
+    out += ", \"description\": " + (info.HasDescription ? JsonString(info.Description) : std::string("null"));
+    out += ", \"description_length\": " + std::to_string(info.DescriptionLength);
+    out += ", \"h1\": " + JsonStrings(info.H1);
+    out += ", \"words\": " + std::to_string(reading.Words);
+    out += ", \"lang\": " + JsonOrNull(info.Lang);
+    out += ", \"canonical\": " + JsonOrNull(info.Canonical);
+    out += ", \"robots\": {\"meta\": " + JsonOrNull(info.RobotsMeta) +
+           ", \"noindex\": " + (info.NoIndex ? "true" : "false") +
+           ", \"nofollow\": " + (info.NoFollow ? "true" : "false") + "}";
+    out += ", \"hreflang\": [";
+    for (size_t i = 0; i < info.Alternates.size(); ++i) {
+        out += (i > 0 ? ", " : "") + std::string("{\"lang\": ") + JsonString(info.Alternates[i].Lang) +
+               ", \"href\": " + JsonString(info.Alternates[i].Href) + "}";
+    }
+    out += "], \"og\": {\"title\": " + JsonOrNull(info.OgTitle) + ", \"description\": " +
+           JsonOrNull(info.OgDescription) + ", \"image\": " + JsonOrNull(info.OgImage) + "}";
+    out += ", \"jsonld\": [";
+    for (size_t i = 0; i < info.JsonLd.size(); ++i) {
+        const JsonLdBlock& block = info.JsonLd[i];
+        out += (i > 0 ? ", " : "") + std::string("{\"types\": ") + JsonStrings(block.Types) +
+               ", \"error\": " + (block.Valid ? std::string("null") : JsonString(block.Error)) + "}";
+    }
+    out += "], \"links\": " + std::to_string(info.Links);
+    out += ", \"generic_links\": " + std::to_string(info.GenericLinks) + "}";
+    return out;
+}
+
+std::string TextPageInfo(const PageResult& page) {
+    const PageInfo& info = page.Info;
+    const Readability& r = page.Reading;
+    std::string out = "\nCe que la page dit aux moteurs de recherche, et sa lisibilité :\n";
+    for (const PageInfoRow& row : PageInfoRows(info, r)) out += "  " + row.Label + " : " + row.Value + "\n";
+    return out;
+}
+
 }  // namespace
 
 std::string TextReport(const RunStore& store, const std::string& keyword) {
@@ -189,6 +253,7 @@ std::string TextReport(const RunStore& store, const std::string& keyword) {
         if (store.MainContentOnly && store.Pages[p].Analysed) out += MeasuredText(store.Pages[p]) + "\n";
         if (store.TermLimit > 0) out += TextTerms(store.Pages[p].Terms);
         if (store.WithChecks) out += TextChecks(store.Pages[p].Checks);
+        if (store.WithPageInfo && store.Pages[p].HasInfo) out += TextPageInfo(store.Pages[p]);
     }
     if (store.TermLimit > 0 && store.UrlCount() >= 2) out += TextGap(store.Pages[0].Gap);
     return out;
@@ -239,6 +304,10 @@ std::string JsonReport(const RunStore& store, const std::string& keyword, bool r
         out += "]";
         if (store.TermLimit > 0) out += ", \"terms\": " + JsonTerms(page.Terms);
         if (store.WithChecks) out += ", \"checks\": " + JsonChecks(page.Checks);
+        if (store.WithPageInfo) {
+            out += ", \"readability\": " + (page.HasInfo ? JsonReadability(page.Reading) : std::string("null"));
+            out += ", \"page\": " + (page.HasInfo ? JsonPageInfo(page.Info, page.Reading) : std::string("null"));
+        }
         out += "}";
     }
     return out + "]}\n";
@@ -322,6 +391,15 @@ std::string CsvReport(const RunStore& store) {
                 out += address + "," + CheckName(check.Id) + "," + SeverityName(check.Severity) + "," +
                        CsvField(CheckText(check)) + "\r\n";
             }
+        }
+    }
+    if (store.WithPageInfo) {
+        out += "\r\naddress,field,value\r\n";
+        for (int p = 0; p < store.UrlCount(); ++p) {
+            if (!store.Pages[p].HasInfo) continue;
+            const std::string address = CsvField(Windows1252ToUtf8(store.RunUrls[p]));
+            for (const PageInfoRow& row : PageInfoRows(store.Pages[p].Info, store.Pages[p].Reading))
+                out += address + "," + row.Field + "," + CsvField(row.Value) + "\r\n";
         }
     }
     return out;

@@ -43,6 +43,41 @@ TextTable TermsTable(const PageResult& page) {
     return table;
 }
 
+TextTable GroupedTermsTable(const PageResult& page, FrenchStemmer& stemmer) {
+    TextTable table;
+    table.Headers = {"Forme", "Nombre", "Densité", "Formes trouvées"};
+    std::vector<std::string> words;
+    std::vector<int32_t> counts;
+    std::vector<std::pair<int64_t, std::vector<TableCell>>> rows;  // by count
+    for (const Term& term : page.Terms) {
+        if (term.Text.find(' ') != std::string::npos) {
+            rows.push_back({term.Count, {Text(Windows1252ToUtf8(term.Text)), Figure(term.Count),
+                                         Figure(term.DensityTenths, TenthsText(term.DensityTenths) + " %"),
+                                         Text(Windows1252ToUtf8(term.Text))}});
+            continue;
+        }
+        words.push_back(term.Text);
+        counts.push_back(term.Count);
+    }
+    for (const FormGroup& group : GroupForms(stemmer, words, counts)) {
+        // The density of a group is that of its forms together.
+        int32_t tenths = 0;
+        for (const Term& term : page.Terms) {
+            if (std::find(group.Forms.begin(), group.Forms.end(), term.Text) != group.Forms.end()) tenths += term.DensityTenths;
+        }
+        std::string forms;
+        for (size_t i = 0; i < group.Forms.size(); ++i) {
+            if (i > 0) forms += ", ";
+            forms += Windows1252ToUtf8(group.Forms[i]) + " (" + std::to_string(group.FormCounts[i]) + ")";
+        }
+        rows.push_back({group.Count, {Text(Windows1252ToUtf8(group.Forms.empty() ? group.Key : group.Forms.front())),
+                                      Figure(group.Count), Figure(tenths, TenthsText(tenths) + " %"), Text(forms)}});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& row : rows) table.Rows.push_back(std::move(row.second));
+    return table;
+}
+
 TextTable GapTable(const PageResult& page) {
     TextTable table;
     table.Headers = {"Terme", "Cette page", "Autre page", "Densité ici", "Densité autre", "Écart"};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/wordforms.h"
 #include "workspace/analysisrun.h"
 
 struct TableCell {
@@ -23,6 +24,11 @@ struct TextTable {
 
 // Terme, Nombre, Densité, then the count per display row (empty where the term does not occur).
 TextTable TermsTable(const PageResult& page);
+
+// The frequent terms gathered by French word form: Forme (the most frequent form), Nombre,
+// Densité (of the forms together), Formes trouvées (each with its count). A term of several
+// words stays on its own.
+TextTable GroupedTermsTable(const PageResult& page, FrenchStemmer& stemmer);
 
 // Terme, Cette page, Autre page, Densité ici, Densité autre, Écart (of the densities): the terms
 // of a higher density on the other page.

@@ -92,6 +92,15 @@ TermsView::TermsView(QWidget* panel, AnalysisState& state) : panel_(panel), stat
     LabelMots->setBuddy(TableMots);
     LabelEcart->setBuddy(TableEcart);
     LabelControles->setBuddy(TableControles);
+    // After the tables in the Tab order.
+    CheckRegrouper = new QCheckBox(QStringLiteral("regrouper les formes"), panel);
+    CheckRegrouper->setObjectName(QStringLiteral("CheckRegrouper"));
+    CheckRegrouper->setAccessibleName(CheckRegrouper->text());
+    CheckRegrouper->setToolTip(QStringLiteral("Réunir hôtel et hôtels, grand et grande… et montrer les formes trouvées"));
+    CheckRegrouper->setFont(ArialPixels(12));
+    CheckRegrouper->move(612, 8);
+    CheckRegrouper->adjustSize();
+    QObject::connect(CheckRegrouper, &QCheckBox::toggled, Guarded([this](bool) { CombolisteURLMotsChange(); }));
 }
 
 void TermsView::Layout() {
@@ -119,7 +128,17 @@ void TermsView::Layout() {
         header->resizeSection(0, std::max(90, width - scrollBar - figures * figureWidth));
         for (int c = 1; c <= figures; ++c) header->resizeSection(c, figureWidth);
     };
-    fill(TableMots, w, std::clamp((w - 200) / 13, 40, 62));
+    if (CheckRegrouper->isChecked()) {
+        // Grouped: the forms found take what the form and its two figures leave.
+        QHeaderView* header = TableMots->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->resizeSection(0, 160);
+        header->resizeSection(1, 70);
+        header->resizeSection(2, 70);
+        header->resizeSection(3, std::max(120, w - scrollBar - 300));
+    } else {
+        fill(TableMots, w, std::clamp((w - 200) / 13, 40, 62));
+    }
     // The gap's five figures share what the term leaves of the half.
     fill(TableEcart, half, std::clamp((half - scrollBar - 90) / 5, 48, 72));
     fill(TableControles, w - half - kGap, std::max(100, w - half - kGap - scrollBar - 110));
@@ -133,7 +152,7 @@ void TermsView::CombolisteURLMotsChange() {
     const PageResult& page = index >= 0 && index < static_cast<int>(pages.size()) ? pages[index] : kNone;
     for (QTableView* view : {TableMots, TableEcart, TableControles})
         view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    ModelMots->SetTable(TermsTable(page));
+    ModelMots->SetTable(CheckRegrouper->isChecked() ? GroupedTermsTable(page, stemmer_) : TermsTable(page));
     ModelEcart->SetTable(GapTable(page));
     ModelControles->SetTable(ChecksTable(page));
     Layout();

@@ -5,6 +5,7 @@
 // whose columns sort by a click on their header.
 
 #include <QAbstractTableModel>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QTableView>
@@ -50,6 +51,7 @@ private:
     void CombolisteURLMotsChange();
 
     QComboBox* CombolisteURLMots;
+    QCheckBox* CheckRegrouper;  // "regrouper les formes"
     QTableView* TableMots;
     QTableView* TableEcart;
     QTableView* TableControles;
@@ -62,4 +64,5 @@ private:
 
     QWidget* panel_;
     AnalysisState& state_;
+    FrenchStemmer stemmer_;
 };

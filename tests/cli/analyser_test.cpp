@@ -706,3 +706,82 @@ TEST(Analyser, MainTextStandsAlone) {
         EXPECT_NE(o.err.find(c.problem), std::string::npos) << o.err;
     }
 }
+
+TEST(Analyser, WordFormsFindEveryFormOfTheKeyword) {
+    // word-forms.html: "hôtels" in the title, "L’hôtel" in H1, and in the body hôtel, hôtels,
+    // l'hôtel (the ASCII apostrophe splits), l’Hôtel and d’hôtels (the typographic one does not).
+    struct FormCase {
+        const char* option;
+        const char* title;
+        const char* h1;
+        const char* body;
+    };
+    const FormCase cases[] = {
+        {nullptr, "\"words\": 3, \"occurrences\": 0,", "\"words\": 2, \"occurrences\": 0,",
+         "\"words\": 10, \"occurrences\": 2,"},
+        {"--word-forms", "\"words\": 3, \"occurrences\": 1,", "\"words\": 2, \"occurrences\": 1,",
+         "\"words\": 10, \"occurrences\": 5,"},
+    };
+    for (const FormCase& c : cases) {
+        std::vector<std::string> args = {"--json", "--keyword", "hôtel", "word-forms.html"};
+        if (c.option != nullptr) args.insert(args.begin(), c.option);
+        const Outcome o = Analyse(QUENBY_FIXTURES, args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.out.find(std::string("{\"label\": \"TITLE\", \"blocks\": 1, ") + c.title), std::string::npos) << o.out;
+        EXPECT_NE(o.out.find(std::string("{\"label\": \"H1\", \"blocks\": 1, ") + c.h1), std::string::npos) << o.out;
+        EXPECT_NE(o.out.find(std::string("{\"label\": \"BODY\", \"blocks\": 1, ") + c.body), std::string::npos) << o.out;
+        // The words themselves do not change.
+        EXPECT_NE(o.out.find("\"significant_words\": 15,"), std::string::npos) << o.out;
+    }
+    // A keyword with an elision finds the forms as well; "grand" finds "grande".
+    const Outcome elided = Analyse(QUENBY_FIXTURES, {"--json", "--word-forms", "--keyword", "d’hôtel", "word-forms.html"});
+    EXPECT_NE(elided.out.find("{\"label\": \"BODY\", \"blocks\": 1, \"words\": 10, \"occurrences\": 5,"), std::string::npos)
+        << elided.out;
+    const Outcome grand = Analyse(QUENBY_FIXTURES, {"--json", "--word-forms", "--keyword", "grand", "word-forms.html"});
+    EXPECT_NE(grand.out.find("{\"label\": \"BODY\", \"blocks\": 1, \"words\": 10, \"occurrences\": 1,"), std::string::npos)
+        << grand.out;
+}
+
+TEST(Analyser, ReportsUnchangedWhenTheKeywordHasNoOtherForm) {
+    for (const char* format : {"--json", "--csv", "--text"}) {
+        std::vector<std::string> args = {"--terms", "5", "--keyword", "plage", "hotel-de-la-plage.html",
+                                         "hotel-les-pins.html"};
+        if (std::string(format) != "--text") args.insert(args.begin(), format);
+        const Outcome without = Analyse(QUENBY_SAMPLES, args);
+        args.insert(args.begin(), "--word-forms");
+        const Outcome with = Analyse(QUENBY_SAMPLES, args);
+        ASSERT_EQ(without.status, 0) << without.err;
+        EXPECT_EQ(with.out, without.out) << format;
+        EXPECT_EQ(without.out.find("readability"), std::string::npos);
+    }
+}
+
+TEST(Analyser, PageInfoInTheJsonTheTextAndTheCsv) {
+    const Outcome o = Analyse(QUENBY_FIXTURES, {"--json", "--page-info", "--keyword", "hôtel", "page-info.html"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const char* parts[] = {
+        // Two sentences of four words in the body; the link is no body text.
+        "\"readability\": {\"score\": ",
+        "\"words_per_sentence\": 4.0, \"long_sentences\": 0.000, \"reading_minutes\": 0.0}",
+        "\"page\": {\"title\": \"Hôtel de la plage à Nice\", \"title_length\": 24, \"description\": \"Un hôtel face "
+        "à la mer.\", \"description_length\": 23, \"h1\": [\"Hôtel de la plage\"], \"words\": 8, \"lang\": \"fr\", "
+        "\"canonical\": \"https://example.org/hotel\", \"robots\": {\"meta\": \"index, nofollow\", \"noindex\": "
+        "false, \"nofollow\": true}, \"hreflang\": [{\"lang\": \"en\", \"href\": \"https://example.org/en/hotel\"}], "
+        "\"og\": {\"title\": \"L’hôtel\", \"description\": null, \"image\": \"https://example.org/vue.jpg\"}, "
+        "\"jsonld\": [{\"types\": [\"Hotel\"], \"error\": null}, {\"types\": [], \"error\": \"JSON invalide",
+    };
+    for (const char* part : parts) EXPECT_NE(o.out.find(part), std::string::npos) << part << "\n" << o.out;
+
+    const Outcome text = Analyse(QUENBY_FIXTURES, {"--page-info", "--keyword", "hôtel", "page-info.html"});
+    EXPECT_NE(text.out.find("  Titre : Hôtel de la plage à Nice (24 caractères)\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  Mots par phrase : 4,0 (2 phrases)\n"), std::string::npos) << text.out;
+    const Outcome csv = Analyse(QUENBY_FIXTURES, {"--csv", "--page-info", "--keyword", "hôtel", "page-info.html"});
+    EXPECT_NE(csv.out.find("\r\naddress,field,value\r\npage-info.html,title,Hôtel de la plage à Nice (24 caractères)\r\n"),
+              std::string::npos)
+        << csv.out;
+    EXPECT_NE(csv.out.find("page-info.html,lang,fr\r\n"), std::string::npos) << csv.out;
+    // A page that could not be fetched has no information.
+    const Outcome failed =
+        Analyse(QUENBY_FIXTURES, {"--json", "--page-info", "--keyword", "x", "http://127.0.0.1:1/"});
+    EXPECT_NE(failed.out.find("\"readability\": null, \"page\": null}]}"), std::string::npos) << failed.out;
+}

@@ -44,7 +44,7 @@ public:
 
     std::vector<BlockView> Blocks() const {
         std::vector<BlockView> out;
-        for (const Block& block : engine.Blocks) {
+        for (const Block& block : engine.Blocks()) {
             std::string words;
             for (const int32_t id : block.WordIds) {
                 if (!words.empty()) words += ' ';

@@ -344,6 +344,21 @@ TEST_F(MainContentTest, AnalysisOfTheMainContentTellsWhatItMeasuredAndKeepsTheVo
     const int64_t kept = main.Figures.Summary.SignificantWords;
     EXPECT_EQ(main.KeptPercent(), (kept * 100 + main.PageWords / 2) / main.PageWords);
 
+    // The readability and the words of the page are of the main content then.
+    settings.WithPageInfo = true;
+    settings.MainContentOnly = false;
+    const PageResult wholeRead = Analyse(page, settings, engine);
+    bool footerRead = false;
+    for (const std::string& text : engine.BodyTexts()) footerRead |= text.find("kiosque") != std::string::npos;
+    EXPECT_TRUE(footerRead);
+    settings.MainContentOnly = true;
+    const PageResult mainRead = Analyse(page, settings, fresh);
+    ASSERT_TRUE(wholeRead.Reading.Available);
+    ASSERT_TRUE(mainRead.Reading.Available);
+    EXPECT_LT(mainRead.Reading.Words, wholeRead.Reading.Words);
+    EXPECT_LT(mainRead.Reading.Sentences, wholeRead.Reading.Sentences);
+    for (const std::string& text : fresh.BodyTexts()) EXPECT_EQ(text.find("kiosque"), std::string::npos) << text;
+
     // The text as counted: the furniture there but not counted, entities decoded, UTF-8.
     page.Lines = Lines(PageOf({"", "<nav><a href=/>Accueil &amp; plage</a></nav>", "", "", ""}));
     bool found = false;

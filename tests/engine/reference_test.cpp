@@ -191,14 +191,14 @@ TEST(ReferenceComparison, TheEngineGivesThePlainFigures) {
             engine.AnalysePage(PageLineList(lines), nullptr, answerSaysUtf8);
             reference.NewPage();
             reference.AnalysePage(lines, answerSaysUtf8);
-            ASSERT_EQ(engine.Vocabulary, reference.Vocabulary) << "round " << round;
-            ASSERT_EQ(engine.SignificantWordCount, reference.Significant) << "round " << round;
-            ASSERT_EQ(engine.IgnoredWordCount, reference.Ignored) << "round " << round;
-            ASSERT_EQ(engine.Blocks.size(), reference.Blocks.size()) << "round " << round;
-            for (size_t b = 0; b < engine.Blocks.size(); ++b) {
-                ASSERT_EQ(engine.Blocks[b].Kind, reference.Blocks[b].Kind)
+            ASSERT_EQ(engine.Vocabulary(), reference.Vocabulary) << "round " << round;
+            ASSERT_EQ(engine.SignificantWordCount(), reference.Significant) << "round " << round;
+            ASSERT_EQ(engine.IgnoredWordCount(), reference.Ignored) << "round " << round;
+            ASSERT_EQ(engine.Blocks().size(), reference.Blocks.size()) << "round " << round;
+            for (size_t b = 0; b < engine.Blocks().size(); ++b) {
+                ASSERT_EQ(engine.Blocks()[b].Kind, reference.Blocks[b].Kind)
                     << "round " << round << " block " << b;
-                ASSERT_EQ(engine.Blocks[b].WordIds, reference.Blocks[b].WordIds)
+                ASSERT_EQ(engine.Blocks()[b].WordIds, reference.Blocks[b].WordIds)
                     << "round " << round << " block " << b;
             }
             const std::string typed = W(keywords[round % std::size(keywords)]);

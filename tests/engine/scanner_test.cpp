@@ -175,16 +175,16 @@ TEST_F(Scanner, LastTextAttributesCapitalsAndCharacterSet) {
 
 TEST_F(Scanner, CountsSignificantAndIgnoredWords) {
     Scan({"<P>le de et pour une mer 2008 hotel2008<P>"});
-    EXPECT_EQ(engine.SignificantWordCount, 4);
-    EXPECT_EQ(engine.IgnoredWordCount, 4);
+    EXPECT_EQ(engine.SignificantWordCount(), 4);
+    EXPECT_EQ(engine.IgnoredWordCount(), 4);
     EXPECT_EQ(engine.BlockCount(), 1);
-    EXPECT_EQ(engine.MaxBlockWords, 4);
+    EXPECT_EQ(engine.MaxBlockWords(), 4);
 }
 
 TEST_F(Scanner, WithoutFoldingAccentedStopWordsAreIgnored) {
     engine.Use(WordRules(false, engine.SplitsTypographic()));
     EXPECT_EQ(Scan({"<P>été début café<P>"}), (std::vector<BlockView>{{ekBody, "café"}}));
-    EXPECT_EQ(engine.IgnoredWordCount, 2);
+    EXPECT_EQ(engine.IgnoredWordCount(), 2);
     engine.Use(WordRules(true, engine.SplitsTypographic()));
     EXPECT_EQ(Scan({"<P>été début café<P>"}), (std::vector<BlockView>{{ekBody, "ete debut cafe"}}));
 }
@@ -230,14 +230,14 @@ TEST_F(Scanner, LongWordsAreCutEvery1000Characters) {
     // reaches its boundary with a space after it, so attribute values show the rule.
     Scan({"<IMG ALT=" + std::string(2500, 'a') + ">"});
     ASSERT_EQ(engine.BlockCount(), 1);
-    const Block& block = engine.Blocks[0];
+    const Block& block = engine.Blocks()[0];
     ASSERT_EQ(block.WordCount, 3);
     EXPECT_EQ(block.WordIds[0], block.WordIds[1]);
     EXPECT_EQ(engine.Word(block.WordIds[0]).size(), 999u);
     EXPECT_EQ(engine.Word(block.WordIds[2]).size(), 500u);
     // With a space somewhere, the piece before it is taken whole.
     Scan({"<P>" + std::string(1500, 'b') + " fin<P>"});
-    EXPECT_EQ(engine.Word(engine.Blocks[0].WordIds[0]).size(), 1500u);
+    EXPECT_EQ(engine.Word(engine.Blocks()[0].WordIds[0]).size(), 1500u);
 }
 
 TEST_F(Scanner, LongWordsOfPageTextEndAtTagsWhole) {
@@ -259,7 +259,7 @@ TEST_F(Scanner, LongWordsOfPageTextEndAtTagsWhole) {
         Scan(c.lines, true);
         ASSERT_EQ(engine.BlockCount(), 1);
         std::vector<size_t> sizes;
-        for (const int32_t id : engine.Blocks[0].WordIds) sizes.push_back(engine.Word(id).size());
+        for (const int32_t id : engine.Blocks()[0].WordIds) sizes.push_back(engine.Word(id).size());
         EXPECT_EQ(sizes, c.sizes) << c.lines[0].size();
     }
 }
@@ -271,5 +271,5 @@ TEST_F(Scanner, VocabularyKeepsItsIdsAcrossPages) {
     Scan({"<P>plage hotel piscine<P>"});
     EXPECT_EQ(engine.WordId("hotel"), hotel);
     EXPECT_EQ(engine.VocabularyCount(), 3);
-    EXPECT_EQ(engine.Blocks[0].WordIds, (std::vector<int32_t>{2, 1, 3}));
+    EXPECT_EQ(engine.Blocks()[0].WordIds, (std::vector<int32_t>{2, 1, 3}));
 }

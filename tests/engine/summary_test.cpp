@@ -63,7 +63,7 @@ TEST_F(Summary, SeveralKeywordWordsCountTogether) {
 
 TEST_F(Summary, ARepeatedKeywordWordCountsEachTime) {
     const PageFigures f = Figures({"<P>hotel plage piscine soleil<P>"}, "hotel  hotel");
-    EXPECT_EQ(engine.KeywordIds.size(), 2u);
+    EXPECT_EQ(engine.KeywordIds().size(), 2u);
     EXPECT_EQ(f.Rows[Row("BODY")].Occurrences, 2);
     EXPECT_EQ(f.Rows[Row("BODY")].Density, 50);
 }
@@ -88,7 +88,7 @@ TEST_F(Summary, DensityPerRow) {
 TEST_F(Summary, KeywordsThatCanNeverMatch) {
     for (const char* keyword : {"de", "pour", "l'hotel", "", "   "}) {
         const PageFigures f = Figures({"<P>l'hotel de pour<P>"}, keyword);
-        EXPECT_TRUE(engine.KeywordIds.empty()) << keyword;
+        EXPECT_TRUE(engine.KeywordIds().empty()) << keyword;
         for (int row = 1; row <= DisplayRowCount; ++row) EXPECT_EQ(f.Rows[row].Density, -1) << keyword;
     }
 }
@@ -123,7 +123,7 @@ TEST_F(Summary, PageWithoutSignificantWords) {
 TEST_F(Summary, AKeywordSeenOnAnEarlierPageIsKnownButAbsent) {
     Figures({"<P>piscine<P>"}, "piscine");
     const PageFigures second = Figures({"<P>hotel<P>"}, "piscine");
-    EXPECT_EQ(engine.KeywordIds.size(), 1u);
+    EXPECT_EQ(engine.KeywordIds().size(), 1u);
     EXPECT_EQ(second.Rows[Row("BODY")].Occurrences, 0);
     EXPECT_EQ(second.Rows[Row("BODY")].Density, -1);
 }

@@ -54,8 +54,8 @@ TEST_F(Terms, WordsAndPhrasesOfOneBlockByCountThenText) {
     const TermCounts counts = Count({"<title>Hotel plage Nice</title><h1>Hotel plage</h1>",
                                      "<p>Notre hotel plage est au bord de la mer. Hotel calme.",
                                      "<a href=x.html>Reserver hotel</a>"});
-    const std::vector<Term> terms = FrequentTerms(counts, engine, engine.SignificantWordCount, 6);
-    EXPECT_EQ(engine.SignificantWordCount, 13);
+    const std::vector<Term> terms = FrequentTerms(counts, engine, engine.SignificantWordCount(), 6);
+    EXPECT_EQ(engine.SignificantWordCount(), 13);
     EXPECT_EQ(Texts(terms), (std::vector<std::string>{"hotel", "hotel plage", "plage", "bord", "bord mer",
                                                       "bord mer hotel"}));
     EXPECT_EQ(terms[0].Count, 5);
@@ -137,8 +137,8 @@ TEST_F(Terms, CommonFrenchWordsAreNoTerms) {
     // debut ete etre plage.
     const TermCounts counts =
         Count({"<p>Une plage, cette plage aux galets ont plus de charme. Début de l'été : être à la plage.<br>"});
-    EXPECT_EQ(engine.SignificantWordCount, 13);
-    const std::vector<Term> terms = FrequentTerms(counts, engine, engine.SignificantWordCount, 100);
+    EXPECT_EQ(engine.SignificantWordCount(), 13);
+    const std::vector<Term> terms = FrequentTerms(counts, engine, engine.SignificantWordCount(), 100);
     for (const Term& term : terms) {
         for (const char* common : {"une", "cette", "aux", "ont", "plus", "debut", "etre", "ete"}) {
             EXPECT_EQ((" " + term.Text + " ").find(std::string(" ") + common + " "), std::string::npos)
@@ -161,7 +161,7 @@ TEST_F(Terms, CommonFrenchWordsAreNoTerms) {
 TEST_F(Terms, TiesByTextByteByByteAcrossWordBoundaries) {
     // "ab cd" before "ab\x19x": the space (20) comes after the control character 19.
     const TermCounts counts = Count({"<p>abc&#25;x zzz<br>abc dee<br>"});
-    const std::vector<Term> terms = FrequentTerms(counts, engine, engine.SignificantWordCount, 10);
+    const std::vector<Term> terms = FrequentTerms(counts, engine, engine.SignificantWordCount(), 10);
     std::vector<std::string> texts;
     for (const Term& term : terms) texts.push_back(term.Text);
     EXPECT_EQ(texts, (std::vector<std::string>{"abc", "abc\x19x", "abc\x19x zzz", "abc dee", "dee", "zzz"}));

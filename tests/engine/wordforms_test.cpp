@@ -101,8 +101,8 @@ TEST(WordForms, AKeywordWordFindsEveryFormOfThePage) {
               "<body><p>Nos hôtels, l'hôtel du port et la grande Hôtellerie.</p>",
               "<p>Grands hôtes et grand hôtel.</p></body>"});
         WordForms forms;
-        forms.Update(engine.Vocabulary);
-        ASSERT_EQ(forms.Size(), engine.Vocabulary.size());
+        forms.Update(engine.Vocabulary());
+        ASSERT_EQ(forms.Size(), engine.Vocabulary().size());
         std::vector<std::string> found;
         for (const int32_t id : forms.SameForm(W("hôtel"))) found.push_back(Windows1252ToUtf8(engine.Word(id)));
         std::sort(found.begin(), found.end());
@@ -123,12 +123,12 @@ TEST(WordForms, AKeywordWordFindsEveryFormOfThePage) {
 TEST_F(WordFormsOfAPage, EachWordIsStemmedOnceAsTheVocabularyGrows) {
     Scan({"<p>hôtel hôtels</p>"});
     WordForms forms;
-    forms.Update(engine.Vocabulary);
+    forms.Update(engine.Vocabulary());
     const size_t before = forms.Size();
     const std::string firstKey = forms.KeyOf(1);
     Scan({"<p>grande grands hôtel</p>"});
-    forms.Update(engine.Vocabulary);
-    EXPECT_EQ(forms.Size(), engine.Vocabulary.size());
+    forms.Update(engine.Vocabulary());
+    EXPECT_EQ(forms.Size(), engine.Vocabulary().size());
     EXPECT_GT(forms.Size(), before);
     EXPECT_EQ(forms.KeyOf(1), firstKey);
     EXPECT_EQ(forms.KeyOf(0), "");

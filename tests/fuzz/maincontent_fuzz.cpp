@@ -25,7 +25,7 @@ std::vector<Recorded> Analyse(AnalysisEngine& engine, const PageLineList& lines,
     engine.ResetPageCounters();
     engine.AnalysePage(lines, within);
     std::vector<Recorded> blocks;
-    for (const Block& block : engine.Blocks) blocks.push_back({block.Kind, block.WordIds});
+    for (const Block& block : engine.Blocks()) blocks.push_back({block.Kind, block.WordIds});
     return blocks;
 }
 

@@ -49,11 +49,11 @@ void CompareWithReference(const TdataM& dataM, const AnalysisEngine& engine, con
     ReferenceAnalysis reference(dataM, engine.RemovesAccents());
     reference.NewPage();
     reference.AnalysePage(lines, declaresUtf8);
-    FUZZ_CHECK(engine.Vocabulary == reference.Vocabulary);
-    FUZZ_CHECK(engine.Blocks.size() == reference.Blocks.size());
-    for (size_t b = 0; b < engine.Blocks.size(); ++b) {
-        FUZZ_CHECK(engine.Blocks[b].Kind == reference.Blocks[b].Kind);
-        FUZZ_CHECK(engine.Blocks[b].WordIds == reference.Blocks[b].WordIds);
+    FUZZ_CHECK(engine.Vocabulary() == reference.Vocabulary);
+    FUZZ_CHECK(engine.Blocks().size() == reference.Blocks.size());
+    for (size_t b = 0; b < engine.Blocks().size(); ++b) {
+        FUZZ_CHECK(engine.Blocks()[b].Kind == reference.Blocks[b].Kind);
+        FUZZ_CHECK(engine.Blocks()[b].WordIds == reference.Blocks[b].WordIds);
     }
     const PageFigures plain = reference.Summarise(keyword, 200, lines);
     for (int row = 1; row <= DisplayRowCount; ++row) {

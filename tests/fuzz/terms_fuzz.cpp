@@ -27,7 +27,7 @@ void CheckTerms(const AnalysisEngine& engine) {
         if (tally.Key.Ids[1] == 0) words += tally.Count;
     }
     // The common French words are no terms.
-    FUZZ_CHECK(words <= engine.SignificantWordCount);
+    FUZZ_CHECK(words <= engine.SignificantWordCount());
     const std::vector<std::string>& left = TermStopWords();
     for (const TermTally& tally : counts.Tallies()) {
         for (const int32_t id : tally.Key.Ids) {
@@ -36,14 +36,14 @@ void CheckTerms(const AnalysisEngine& engine) {
     }
 
     // The first terms come by count, then by text; the gap to nothing is every term.
-    const std::vector<Term> terms = FrequentTerms(counts, engine, engine.SignificantWordCount, 25);
+    const std::vector<Term> terms = FrequentTerms(counts, engine, engine.SignificantWordCount(), 25);
     FUZZ_CHECK(terms.size() == std::min<size_t>(25, counts.Tallies().size()));
     for (size_t i = 1; i < terms.size(); ++i) {
         FUZZ_CHECK(terms[i - 1].Count > terms[i].Count ||
                    (terms[i - 1].Count == terms[i].Count && terms[i - 1].Text < terms[i].Text));
     }
     for (const Term& term : terms) FUZZ_CHECK(term.DensityTenths >= 0 && term.DensityTenths <= 1000);
-    const std::vector<GapTerm> gap = TermGap(TermCounts(), counts, engine, 10, {0, engine.SignificantWordCount});
+    const std::vector<GapTerm> gap = TermGap(TermCounts(), counts, engine, 10, {0, engine.SignificantWordCount()});
     FUZZ_CHECK(gap.size() == std::min<size_t>(10, counts.Tallies().size()));
     for (size_t i = 1; i < gap.size(); ++i) FUZZ_CHECK(gap[i - 1].Count[1] >= gap[i].Count[1]);
 }
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine.ResetPageCounters();
     engine.AnalysePage(lines);
     if (engine.SplitsTypographic()) {
-        for (const std::string& word : engine.Vocabulary)
+        for (const std::string& word : engine.Vocabulary())
             FUZZ_CHECK(word.find_first_of(TypographicPunctuation) == std::string::npos);
     }
     CheckTerms(engine);

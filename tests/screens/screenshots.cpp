@@ -273,10 +273,11 @@ int main(int argc, char** argv) {
     Save(&window, "05b-tableau-detaille-aide-longue");
 
     ClickEntry(window, true, 1);  // "Tableau comparatif"
-    const char* measures[] = {"06-comparatif-blocs", "07-comparatif-mots", "08-comparatif-occurences",
-                              "09-comparatif-densite"};
+    const char* measures[] = {"06-comparatif-blocs",   "07-comparatif-mots",       "08-comparatif-occurences",
+                              "09-comparatif-densite", "09b-comparatif-lisibilite", "09c-comparatif-mots-page"};
     QListWidget* list = Named<QListWidget>(&window, "Listcomparatif");
-    for (int k = 0; k < 4; ++k) {
+    // The measures of the whole page first, so that the density stays chosen for what follows.
+    for (const int k : {4, 5, 0, 1, 2, 3}) {
         Click(list->viewport(), list->visualItemRect(list->item(k)).center());
         if (k == 1) {
             const QRectF share = Named<ChartWidget>(&window, "ChartAdvcomparatif")->BarRect(1, 4);
@@ -290,6 +291,9 @@ int main(int argc, char** argv) {
 
     ClickEntry(window, true, 2);  // "Mots fréquents"
     Save(&window, "22-mots-frequents");
+    ClickEntry(window, true, 3);  // "Page"
+    Save(&window, "22b-page");
+    ClickEntry(window, true, 2);  // "Mots fréquents"
     // "Exporter": its file dialog, closed once saved.
     QTimer::singleShot(500, [] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {

@@ -345,6 +345,8 @@ TEST(FrameStates, EachStateOffersItsEntries) {
           {{"Tableau detaillé", "Analyser en détail une page Web.", EntryAction::ShowDetail},
            {"Tableau comparatif", "Comparer deux pages web", EntryAction::ShowComparison},
            {"Mots fréquents", "Voir les mots fréquents et les contrôles d'une page web", EntryAction::ShowTerms},
+           {"Page", "Voir ce qu'une page dit aux moteurs de recherche (titre, description, balises) et sa lisibilité",
+            EntryAction::ShowPage},
            {"Texte analysé", "Voir le texte compté d'une page web, son contenu principal marqué",
             EntryAction::ShowText},
            {"Historique", history, EntryAction::ShowHistory}});

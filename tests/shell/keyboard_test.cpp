@@ -115,8 +115,9 @@ TEST_F(Keyboard, TheStartPanelInReadingOrderAsAScreenReaderHearsIt) {
         {"Couper aux apostrophes, guillemets et tirets typographiques", Role::CheckBox},
         {"Rendu JavaScript de l'URL 1", Role::CheckBox},
         {"Rendu JavaScript de l'URL 2", Role::CheckBox},
-        {"Autoriser le rendu sans bac à sable (risqué)", Role::CheckBox},
         {"Contenu principal seulement", Role::CheckBox},
+        {"Formes du mot", Role::CheckBox},
+        {"Autoriser le rendu sans bac à sable (risqué)", Role::CheckBox},
         {"Lancer l'analyse", Role::Button},
         {"Informations", Role::StaticText},
     };

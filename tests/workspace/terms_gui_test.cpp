@@ -152,7 +152,7 @@ TEST_F(TermsScreen, TheTypographicBoxSplitsOnlyWhenTicked) {
 
 TEST_F(TermsScreen, TermsGapAndChecksOfThePageChosen) {
     Run(kPlage, kPins, QStringLiteral("hôtel"));
-    ASSERT_EQ(window->Status().TopEntryRects.size(), 5u);
+    ASSERT_EQ(window->Status().TopEntryRects.size(), 6u);
     PointAt(Named<ImageView>(window, "MenuHaut"), window->Status().TopEntryRects.at(2).Rect.center());
     EXPECT_EQ(Named<QLabel>(window, "Labelaide")->text(),
               "Voir les mots fréquents et les contrôles d'une page web");
@@ -334,4 +334,73 @@ TEST_F(TermsScreen, AFileWhoseNameTheProgramCannotWriteIsDroppedAsItsAddress) {
     EXPECT_TRUE(field->text().startsWith(QStringLiteral("file:///"))) << field->text().toStdString();
     EXPECT_FALSE(field->text().contains(QLatin1Char('?')));
     EXPECT_EQ(LocalPagePath(FromQString(field->text())), page.string());
+}
+
+TEST_F(TermsScreen, ThePageScreenByKeyboardAndScreenReader) {
+    Run(kPlage, kPins, QStringLiteral("hôtel"));
+    PointAt(Named<ImageView>(window, "MenuHaut"), window->Status().TopEntryRects.at(3).Rect.center());
+    EXPECT_EQ(Named<QLabel>(window, "Labelaide")->text(),
+              "Voir ce qu'une page dit aux moteurs de recherche (titre, description, balises) et sa lisibilité");
+    ClickAt(Named<ImageView>(window, "MenuHaut"), window->Status().TopEntryRects.at(3).Rect.center());
+    EXPECT_TRUE(Named<TransparentPanel>(window, "PanelPage")->isVisible());
+    EXPECT_FALSE(Named<TransparentPanel>(window, "PanelMotsFrequents")->isVisible());
+    QTableView* table = Named<QTableView>(window, "TablePage");
+    const PageResult& first = analysis->State().Store.Pages[0];
+    ASSERT_TRUE(first.HasInfo);
+    EXPECT_EQ(Cell(table, 0, 0), "Titre");
+    EXPECT_TRUE(Cell(table, 0, 1).startsWith(ToQString(first.Info.Title))) << Cell(table, 0, 1).toStdString();
+    bool readability = false;
+    for (int r = 0; r < table->model()->rowCount(); ++r) {
+        if (Cell(table, r, 0) == "Lisibilité (Kandel et Moles)") {
+            readability = true;
+            EXPECT_TRUE(Cell(table, r, 1).contains(QString::fromUtf8(FrenchDecimal(first.Reading.Score))));
+        }
+    }
+    EXPECT_TRUE(readability);
+
+    // The page list, then the table, by Tab; the second page chosen with the keyboard.
+    QComboBox* pages = Named<QComboBox>(window, "CombolistePage");
+    pages->setFocus();
+    QTest::keyClick(pages, Qt::Key_Down);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    const PageResult& second = analysis->State().Store.Pages[1];
+    EXPECT_TRUE(Cell(table, 0, 1).startsWith(ToQString(second.Info.Title)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), table);
+    for (QWidget* control : {static_cast<QWidget*>(pages), static_cast<QWidget*>(table)}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << control->objectName().toStdString();
+    }
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(table);
+    ASSERT_NE(accessible->tableInterface(), nullptr);
+    EXPECT_EQ(accessible->tableInterface()->rowCount(), table->model()->rowCount());
+    QAccessibleInterface* cell = accessible->tableInterface()->cellAt(0, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), "Titre");
+    // The detailed view shows the same page.
+    ClickAt(Named<ImageView>(window, "MenuHaut"), window->Status().TopEntryRects.at(0).Rect.center());
+    EXPECT_EQ(Named<QComboBox>(window, "CombolisteURL")->currentIndex(), 1);
+}
+
+TEST_F(TermsScreen, WordFormsBoxReachedByTabAndTermsGroupedByForm) {
+    QCheckBox* forms = Named<QCheckBox>(window, "CheckForms");
+    EXPECT_FALSE(forms->isChecked());
+    EXPECT_EQ(forms->accessibleName(), "Formes du mot");
+    Named<QCheckBox>(window, "CheckContenu")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), forms);
+    QTest::keyClick(forms, Qt::Key_Space);
+    EXPECT_TRUE(forms->isChecked());
+    Run(kPlage, kPins, QStringLiteral("hôtel"));
+    OpenTerms();
+    QCheckBox* group = Named<QCheckBox>(window, "CheckRegrouper");
+    QTableView* table = Named<QTableView>(window, "TableMots");
+    const int terms = table->model()->rowCount();
+    group->setFocus();
+    QTest::keyClick(group, Qt::Key_Space);
+    ASSERT_TRUE(group->isChecked());
+    EXPECT_EQ(table->model()->headerData(3, Qt::Horizontal).toString(), "Formes trouvées");
+    EXPECT_LE(table->model()->rowCount(), terms);
+    EXPECT_GT(table->model()->rowCount(), 0);
 }

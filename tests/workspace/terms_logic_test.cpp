@@ -57,6 +57,25 @@ TEST(TermsTable, CellsOfTermsGapAndChecks) {
     EXPECT_EQ(checks.Rows[0][1].Text, "2 images sans texte alternatif (attribut alt).");
 }
 
+TEST(TermsTable, FormsGatheredUnderTheirMostFrequentForm) {
+    PageResult page;
+    page.Terms = {Term{"plage", 5, 385, {}},  Term{"h\xF4tels", 4, 308, {}}, Term{"h\xF4tel", 3, 231, {}},
+                  Term{"grande", 2, 154, {}}, Term{"bord de mer", 2, 154, {}}, Term{"grand", 2, 154, {}},
+                  Term{"analys\xE9", 1, 77, {}}, Term{"analyser", 1, 77, {}}};
+    FrenchStemmer stemmer;
+    const TextTable grouped = GroupedTermsTable(page, stemmer);
+    EXPECT_EQ(grouped.Headers, (std::vector<std::string>{"Forme", "Nombre", "Densité", "Formes trouvées"}));
+    // By the count of the forms together, forms of one count by their letters; a term of several
+    // words stays alone.
+    EXPECT_EQ(Column(grouped, 0), (std::vector<std::string>{"hôtels", "plage", "grand", "bord de mer", "analyser"}));
+    EXPECT_EQ(Column(grouped, 1), (std::vector<std::string>{"7", "5", "4", "2", "2"}));
+    EXPECT_EQ(Column(grouped, 2), (std::vector<std::string>{"53.9 %", "38.5 %", "30.8 %", "15.4 %", "15.4 %"}));
+    EXPECT_EQ(Column(grouped, 3), (std::vector<std::string>{"hôtels (4), hôtel (3)", "plage (5)",
+                                                            "grand (2), grande (2)", "bord de mer",
+                                                            "analyser (1), analysé (1)"}));
+    EXPECT_EQ(grouped.Rows[0][1].Key, 7);
+}
+
 TEST(TermsTable, SortsFiguresByValueTextsByBytesAndKeepsTies) {
     TextTable table = TermsTable(SomePage());
     SortTable(table, 1, true);

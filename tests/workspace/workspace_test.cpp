@@ -436,6 +436,41 @@ TEST_F(Workspace, ComparisonForEachMeasure) {
     EXPECT_EQ(Named<QListWidget>(window, "Listcomparatif")->currentRow(), 2);
 }
 
+TEST_F(Workspace, ComparisonOfTheWholePagesReadabilityAndWords) {
+    Run(At("/big"), At("/small"), QStringLiteral("absent"));
+    OpenComparison();
+    auto* grid = Named<GridWidget>(window, "AdvComparatif");
+    auto* chart = Named<ChartWidget>(window, "ChartCompare2page");
+    // The words of the body text: one row for the page, one bar per page.
+    ChooseMeasure(5);
+    EXPECT_EQ(chart->ValueAxisTitle(), "Mots de la page");
+    ASSERT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(grid->Cell(0, 1), "Page");
+    EXPECT_EQ(grid->Cell(1, 1), "850");
+    EXPECT_EQ(grid->Cell(2, 1), "117");
+    ASSERT_EQ(chart->Series(0).points.size(), 1u);
+    EXPECT_EQ(chart->Series(0).points[0].value, 850);
+    EXPECT_EQ(chart->Series(1).points[0].value, 117);
+    EXPECT_EQ(chart->ValueAxisMaximum(), 855.0);
+    // A page of one endless sentence scores below zero: the grid says it, its bar stays at zero
+    // on the scale of 0 to 100.
+    ChooseMeasure(4);
+    EXPECT_EQ(chart->ValueAxisTitle(), "Lisibilité");
+    EXPECT_TRUE(grid->Cell(1, 1).startsWith("-")) << grid->Cell(1, 1).toStdString();
+    EXPECT_EQ(grid->CellDescription(1, 1), grid->Cell(1, 1) + " : très difficile");
+    EXPECT_EQ(chart->Series(0).points[0].value, 0);
+    EXPECT_EQ(chart->ValueAxisMaximum(), 105.0);
+    // A page with no density is not coloured by one.
+    EXPECT_EQ(StyleOf(grid, 1, 1).background, QColor(Qt::white));
+    // Back to a measure per element kind: its rows and labels again.
+    ChooseMeasure(0);
+    ASSERT_EQ(grid->RowCount(), 12);
+    EXPECT_EQ(grid->Cell(0, 1), "TITLE");
+    EXPECT_EQ(grid->CellDescription(1, 1), "");
+    EXPECT_EQ(grid->Cell(2, 7), "1");
+    EXPECT_EQ(chart->Series(0).points.size(), 11u);
+}
+
 TEST_F(Workspace, TheShareCaptionAndTheUrlListHighlight) {
     Run(At("/big"), At("/small"), QStringLiteral("hotel"));
     OpenComparison();
