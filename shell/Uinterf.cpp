@@ -297,8 +297,7 @@ void TInterf::PaintFrame(int w, int h) {
     QPainter painter(&picture);
     if (status_.CaptionStripHeight == DrawnStripHeight) {
         painter.fillRect(0, 0, w, DrawnStripHeight, kStripBlue);
-        painter.setPen(Qt::black);
-        painter.drawRect(0, 0, w - 1, DrawnStripHeight - 1);
+        DrawOutline(painter, QRect(0, 0, w, DrawnStripHeight), Qt::black);
         painter.drawImage(1, 1, logo_);
         QFont title(QStringLiteral("Arial"));
         title.setPointSize(10);
@@ -314,8 +313,7 @@ void TInterf::PaintFrame(int w, int h) {
             for (int x = 0; x < outerW; x += backgroundTile_.width()) painter.drawImage(x, y, backgroundTile_);
         }
     }
-    painter.setPen(Qt::black);
-    painter.drawRect(0, 0, w - 1, h - 1);
+    DrawOutline(painter, QRect(0, 0, w, h), Qt::black);
     painter.drawImage(1, topBar_->y() + TopBarHeight - 1, topDecoration_);
     painter.end();
     background_ = picture;

@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -46,15 +47,45 @@ std::string ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Moves the pointer onto a point of a widget, coming from just outside it, as the window
+// system would: through the widget's window, in its coordinates. (A move made by placing the
+// cursor is lost on a scaled offscreen screen, which compares the cursor's device pixels with
+// the windows' logical places.)
 void MoveTo(QWidget* widget, QPoint at) {
-    QTest::mouseMove(widget, QPoint(-2, -2));
-    QTest::mouseMove(widget, at);
+    QWindow* window = widget->window()->windowHandle();
+    if (window == nullptr) {
+        std::fprintf(stderr, "the pointer cannot reach %s, whose window is not shown\n",
+                     qPrintable(widget->objectName()));
+        return;
+    }
+    const auto inWindow = [&](QPoint point) { return window->mapFromGlobal(widget->mapToGlobal(point)); };
+    QTest::mouseMove(window, inWindow(QPoint(-2, -2)));
+    QTest::mouseMove(window, inWindow(at));
     QApplication::processEvents();
 }
 
 void Click(QWidget* widget, QPoint at) {
     MoveTo(widget, at);
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+}
+
+// Clicks the entry at index (from 0) of the window's top or bottom bar, as drawn now; says so
+// when the bar has no such entry or the pointer does not reach it.
+void ClickEntry(TInterf& window, bool top, size_t index) {
+    const TInterf::FrameStatus& status = window.Status();
+    const std::vector<EntryRect>& rects = top ? status.TopEntryRects : status.BottomEntryRects;
+    if (index >= rects.size()) {
+        std::fprintf(stderr, "the %s bar has no entry %zu\n", top ? "top" : "bottom", index + 1);
+        return;
+    }
+    auto* bar = Named<ImageView>(&window, top ? "MenuHaut" : "ImageBas");
+    const QPoint at = rects[index].Rect.center();
+    MoveTo(bar, at);
+    if ((top ? status.HoveredTopEntry : status.HoveredBottomEntry) != rects[index].Entry)
+        std::fprintf(stderr, "the pointer does not reach entry %zu of the %s bar\n", index + 1,
+                     top ? "top" : "bottom");
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, at);
     QApplication::processEvents();
 }
 
@@ -222,8 +253,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(500, [&] { Save(&window, "02-attente"); });
     QTest::mouseClick(Named<ShapedButton>(&window, "ButtonLancer"), Qt::LeftButton);
     AwaitRun(&window);
-    Click(Named<ImageView>(&window, "ImageBas"),
-          window.Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
+    ClickEntry(window, false, 0);  // "Nouvelle analyse"
     Named<QLineEdit>(&window, "PAGE2")->setText(second);
     Named<QLineEdit>(&window, "MC")->setText(QStringLiteral("hôtel"));
 
@@ -242,8 +272,7 @@ int main(int argc, char** argv) {
     MoveTo(grid, grid->CellRect(0, 8).center());  // row "A": the longest help
     Save(&window, "05b-tableau-detaille-aide-longue");
 
-    Click(Named<ImageView>(&window, "MenuHaut"),
-          window.Status().TopEntryRects.at(1).Rect.center());  // "Tableau comparatif"
+    ClickEntry(window, true, 1);  // "Tableau comparatif"
     const char* measures[] = {"06-comparatif-blocs",   "07-comparatif-mots",       "08-comparatif-occurences",
                               "09-comparatif-densite", "09b-comparatif-lisibilite", "09c-comparatif-mots-page"};
     QListWidget* list = Named<QListWidget>(&window, "Listcomparatif");
@@ -260,14 +289,11 @@ int main(int argc, char** argv) {
            Named<GridWidget>(&window, "AdvComparatif")->CellRect(2, 3).center());
     Save(&rig.formURL, "10-liste-des-urls");
 
-    Click(Named<ImageView>(&window, "MenuHaut"),
-          window.Status().TopEntryRects.at(2).Rect.center());  // "Mots fréquents"
+    ClickEntry(window, true, 2);  // "Mots fréquents"
     Save(&window, "22-mots-frequents");
-    Click(Named<ImageView>(&window, "MenuHaut"),
-          window.Status().TopEntryRects.at(3).Rect.center());  // "Page"
+    ClickEntry(window, true, 3);  // "Page"
     Save(&window, "22b-page");
-    Click(Named<ImageView>(&window, "MenuHaut"),
-          window.Status().TopEntryRects.at(2).Rect.center());  // "Mots fréquents"
+    ClickEntry(window, true, 2);  // "Mots fréquents"
     // "Exporter": its file dialog, closed once saved.
     QTimer::singleShot(500, [] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
@@ -278,17 +304,15 @@ int main(int argc, char** argv) {
             dialog->reject();
         }
     });
-    Click(Named<ImageView>(&window, "ImageBas"), window.Status().BottomEntryRects.at(1).Rect.center());
+    ClickEntry(window, false, 1);  // "Exporter"
 
     // The page republished and analysed again; the history lists both runs and what changed.
     republished = true;
-    Click(Named<ImageView>(&window, "ImageBas"),
-          window.Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
+    ClickEntry(window, false, 0);  // "Nouvelle analyse"
     QTest::mouseClick(Named<ShapedButton>(&window, "ButtonLancer"), Qt::LeftButton);
     AwaitRun(&window);
     QApplication::processEvents();
-    Click(Named<ImageView>(&window, "MenuHaut"),
-          window.Status().TopEntryRects.back().Rect.center());  // "Historique"
+    ClickEntry(window, true, window.Status().TopEntryRects.size() - 1);  // "Historique"
     auto* runs = Named<QTableView>(&window, "ListeHistorique");
     Click(runs->viewport(), runs->visualRect(runs->model()->index(0, 1)).center());
     Save(&window, "24-historique");
@@ -313,8 +337,7 @@ int main(int argc, char** argv) {
               "parents profitent du jardin, des transats et de la vue sur la baie.</p>\n</article>\n"
               "<footer><p>Hôtel de la Plage, 12 avenue de la Mer, Biarritz. Mentions légales.</p>"
               "<a href=/plan>Plan du site</a> <a href=/presse>Presse</a></footer></body></html>\n");
-        Click(Named<ImageView>(&window, "ImageBas"),
-              window.Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
+        ClickEntry(window, false, 0);  // "Nouvelle analyse"
         Named<QLineEdit>(&window, "PAGE")->setText(QString::fromStdString((pages.path / "article.html").string()));
         Named<QCheckBox>(&window, "CheckContenu")->setChecked(true);
         QTest::mouseClick(Named<ShapedButton>(&window, "ButtonLancer"), Qt::LeftButton);
@@ -322,17 +345,14 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         const auto& top = EntriesOf(WindowState::Finished).top;
         for (size_t i = 0; i < top.size(); ++i) {
-            if (top[i].caption == QStringLiteral("Texte analysé"))
-                Click(Named<ImageView>(&window, "MenuHaut"), window.Status().TopEntryRects.at(i).Rect.center());
+            if (top[i].caption == QStringLiteral("Texte analysé")) ClickEntry(window, true, i);
         }
         Save(&window, "26-texte-analyse");
         Named<QCheckBox>(&window, "CheckContenu")->setChecked(false);
     }
 
-    Click(Named<ImageView>(&window, "ImageBas"),
-          window.Status().BottomEntryRects.at(0).Rect.center());  // "Nouvelle analyse"
-    Click(Named<ImageView>(&window, "MenuHaut"),
-          window.Status().TopEntryRects.at(1).Rect.center());  // "Nous contacter"
+    ClickEntry(window, false, 0);  // "Nouvelle analyse"
+    ClickEntry(window, true, 1);   // "Nous contacter"
     Named<QPlainTextEdit>(&window, "Memomsg")
         ->setPlainText(
             QStringLiteral("Bonjour,\n\nPourriez-vous ajouter l'analyse des balises H6 ?\n\nMerci, Marie"));

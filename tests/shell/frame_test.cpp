@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/windowplacement.h"
@@ -157,6 +158,22 @@ TEST(FrameOnScreen, SizeAndPlace) {
     const auto* topBar = Named<ImageView>(&window, "MenuHaut");
     EXPECT_EQ(topBar->Picture().devicePixelRatio(), ratio);
     EXPECT_EQ(topBar->Picture().size(), pixelsFor(topBar->size()));
+
+    // The black outline of the window and the title strip's lower edge lie on the outermost
+    // screen pixels, the right and lower ones too, whatever the scale: no screen pixel of the
+    // strip or the background beyond them.
+    const QImage shot = window.grab().toImage();
+    const auto blackRun = [&shot](QPoint from, QPoint step, int count) {
+        int black = 0;
+        for (QPoint at = from; black < count && shot.pixelColor(at) == QColor(Qt::black); at += step) ++black;
+        return black;
+    };
+    const int right = shot.width() - 1;
+    const int stripBottom = static_cast<int>(std::ceil(TInterf::DrawnStripHeight * ratio)) - 1;
+    EXPECT_EQ(blackRun({0, 0}, {1, 0}, shot.width()), shot.width()) << "top edge";
+    EXPECT_EQ(blackRun({right, 0}, {0, 1}, shot.height()), shot.height()) << "right edge";
+    EXPECT_EQ(blackRun({0, 0}, {0, 1}, stripBottom + 1), stripBottom + 1) << "left edge of the strip";
+    EXPECT_EQ(blackRun({0, stripBottom}, {1, 0}, shot.width()), shot.width()) << "strip's lower edge";
 }
 
 // The URL list window beside the comparison, on the screen the test runs on (the screens of
