@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -168,8 +169,13 @@ int32_t SyllableCounter::PartSyllables(std::string_view part) const {
         }
         const unsigned char prev = at(i - 1);
         const unsigned char c = at(i);
+        // ao is heard apart (pharaon, chaos) but in aou (août, saoul) and the -aon of a few
+        // words of one syllable (paon, faon, taon).
+        const bool aoTogether = prev == 'a' && c == 'o' &&
+                                (at(i + 1) == 'u' || at(i + 1) == 0xFB ||
+                                 (at(i + 1) == 'n' && n <= 5 && i == n - 2 - (at(n - 1) == 's' ? 1 : 0)));
         bool split = cut[i - 1] || IsDiaeresis(c) || prev == kEAcute || (c == kEAcute && prev != 'i') ||
-                     (prev == 'a' && c == 'o') || (prev == 'o' && c == 'a') ||
+                     (prev == 'a' && c == 'o' && !aoTogether) || (prev == 'o' && c == 'a') ||
                      (prev == 'o' && (c == 0xE8 || c == 0xEA));
         // After a consonant and l or r, i and u before a vowel are heard apart: cri-er, cru-el.
         if ((prev == 'i' || prev == 'u') && i >= 3 && !vowel[i - 2] && !vowel[i - 3] && IsLiquid(at(i - 2)) &&
@@ -321,6 +327,8 @@ Readability MeasureReadability(const std::vector<std::string>& blocks, const Syl
 }
 
 const char* ReadabilityBand(double score) {
+    // The band of the score as it is shown, with one decimal.
+    score = std::round(score * 10) / 10;
     if (score >= 90) return "tr\xE8s facile";
     if (score >= 80) return "facile";
     if (score >= 70) return "assez facile";

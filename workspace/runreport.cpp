@@ -29,6 +29,16 @@ std::string JsonString(const std::string& windows1252) {
     return JsonUtf8String(Windows1252ToUtf8(windows1252));
 }
 
+// A text of the page as a spreadsheet cell that is never taken for a formula: one that begins
+// with = + - @ or a control character gets an apostrophe before it.
+std::string InertCell(const std::string& utf8) {
+    if (utf8.empty()) return utf8;
+    const char first = utf8.front();
+    if (first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r')
+        return "'" + utf8;
+    return utf8;
+}
+
 }  // namespace
 
 std::string CsvField(const std::string& utf8, char separator) {
@@ -399,7 +409,7 @@ std::string CsvReport(const RunStore& store) {
             if (!store.Pages[p].HasInfo) continue;
             const std::string address = CsvField(Windows1252ToUtf8(store.RunUrls[p]));
             for (const PageInfoRow& row : PageInfoRows(store.Pages[p].Info, store.Pages[p].Reading))
-                out += address + "," + row.Field + "," + CsvField(row.Value) + "\r\n";
+                out += address + "," + row.Field + "," + CsvField(InertCell(row.Value)) + "\r\n";
         }
     }
     return out;

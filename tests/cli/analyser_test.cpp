@@ -824,3 +824,17 @@ TEST(Analyser, TheCanonicalOfARedirectedPage) {
                                                                                           << page;
     }
 }
+
+TEST(Analyser, PageTextsInTheCsvAreNeverFormulas) {
+    PageFolder folder;
+    folder.Write("formula.html", "<html lang=fr><head><title>=1+1</title>"
+                                 "<meta name=description content=\"@SUM(A1)\"></head><body><h1>-2</h1></body></html>");
+    const Outcome csv = Analyse(folder.Path(), {"--csv", "--page-info", "--keyword", "x", "formula.html"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_NE(csv.out.find("formula.html,title,'=1+1 (4 caractères)\r\n"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find("formula.html,description,'@SUM(A1) (8 caractères)\r\n"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find("formula.html,h1,'-2\r\n"), std::string::npos) << csv.out;
+    // The JSON keeps the texts as they are.
+    const Outcome json = Analyse(folder.Path(), {"--json", "--page-info", "--keyword", "x", "formula.html"});
+    EXPECT_NE(json.out.find("\"title\": \"=1+1\""), std::string::npos) << json.out;
+}

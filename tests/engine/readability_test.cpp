@@ -24,7 +24,9 @@ TEST(Syllables, FrenchWords) {
         {"fichier", 2}, {"serveur", 2}, {"système", 2}, {"analysées", 4},
         // Where the patterns do not cut: the first vowel, two vowels, the last letters.
         {"été", 2}, {"église", 2}, {"aérien", 3}, {"création", 3}, {"théâtre", 2}, {"poésie", 3},
-        {"chaos", 2}, {"naïf", 2}, {"européen", 4}, {"réunion", 3},
+        {"chaos", 2}, {"naïf", 2}, {"européen", 4}, {"réunion", 3}, {"pharaon", 3},
+        // ao heard as one in aou and in a few words of one syllable.
+        {"août", 1}, {"saoul", 1}, {"paon", 1}, {"faons", 1}, {"taon", 1},
         // Vowels written together that make one sound, and glides.
         {"eau", 1}, {"oiseau", 2}, {"ciel", 1}, {"lion", 1}, {"lui", 1}, {"suivre", 1}, {"nuit", 1},
         {"virtuel", 2}, {"manuel", 2}, {"depuis", 2}, {"payer", 2}, {"voyage", 2}, {"crayon", 2},
@@ -148,6 +150,8 @@ TEST(Readability, Bands) {
         {79.5, "assez facile"},  {70, "assez facile"},   {65, "standard"},  {60, "standard"},
         {55, "assez difficile"}, {50, "assez difficile"}, {49.9, "difficile"}, {30, "difficile"},
         {29.9, "tr\xE8s difficile"}, {-40, "tr\xE8s difficile"},
+        // The band of the score as shown with one decimal.
+        {89.96, "tr\xE8s facile"}, {29.94, "tr\xE8s difficile"},
     };
     for (const auto& [score, band] : cases) EXPECT_STREQ(ReadabilityBand(score), band) << score;
 }

@@ -113,7 +113,7 @@ protected:
                                    " alert('Bonjour'); if (!confirm('Continuer ?'))"
                                    " document.getElementById('t').textContent = 'Texte écrit par le script'; });"));
         serve("/timer.html", Page("setTimeout(() => { document.getElementById('t').textContent ="
-                                  " 'Texte écrit par le script'; }, 1200);"));
+                                  " 'Texte écrit par le script'; }, 600);"));
         serve("/fetched.html", Page("fetch('/part.txt').then(r => r.text()).then(t => {"
                                     " document.getElementById('t').textContent = t; });"));
         server.Delayed("/part.txt", 800ms, "Texte écrit par le script");

@@ -82,7 +82,7 @@ protected:
         };
         const std::string write = std::string("document.getElementById('t').textContent = '") + kWritten + "';";
         serve("/at-once.html", Page("document.addEventListener('DOMContentLoaded', () => {" + write + "});"));
-        serve("/timer.html", Page("setTimeout(() => {" + write + "}, 1200);"));
+        serve("/timer.html", Page("setTimeout(() => {" + write + "}, 600);"));
         serve("/fetched.html", Page("fetch('/part.txt').then(r => r.text()).then(t => {"
                                     " document.getElementById('t').textContent = t; });"));
         server.Delayed("/part.txt", 800ms, kWritten);
