@@ -113,6 +113,67 @@ bool HasToken(std::string_view value, std::string_view token) {
     return false;
 }
 
+// Where the tag that begins at open ends (its ">"), a ">" inside a quoted attribute value being
+// part of the value; npos when it does not end.
+size_t TagEnd(std::string_view page, size_t open) {
+    size_t i = open + 1;
+    while (i < page.size()) {
+        const char c = page[i];
+        if (c == '>') return i;
+        if (c == '=') {
+            size_t j = i + 1;
+            while (j < page.size() && IsBlank(page[j])) ++j;
+            if (j < page.size() && (page[j] == '"' || page[j] == '\'')) {
+                const size_t close = page.find(page[j], j + 1);
+                if (close == std::string_view::npos) return std::string_view::npos;
+                i = close + 1;
+                continue;
+            }
+        }
+        ++i;
+    }
+    return std::string_view::npos;
+}
+
+// The value of an attribute of a tag, its name matched whole and without case, blanks allowed
+// around "="; the first one counts. Nothing when the tag does not have it.
+std::optional<std::string_view> TagAttribute(std::string_view tag, std::string_view name) {
+    size_t i = 1;
+    while (i < tag.size() && !IsBlank(tag[i]) && tag[i] != '>' && tag[i] != '/') ++i;  // the tag's name
+    while (i < tag.size()) {
+        while (i < tag.size() && (IsBlank(tag[i]) || tag[i] == '/')) ++i;
+        if (i >= tag.size() || tag[i] == '>') break;
+        const size_t nameStart = i;
+        while (i < tag.size() && !IsBlank(tag[i]) && tag[i] != '=' && tag[i] != '>' && tag[i] != '/') ++i;
+        const std::string_view attribute = tag.substr(nameStart, i - nameStart);
+        size_t j = i;
+        while (j < tag.size() && IsBlank(tag[j])) ++j;
+        std::string_view value;
+        if (j < tag.size() && tag[j] == '=') {
+            ++j;
+            while (j < tag.size() && IsBlank(tag[j])) ++j;
+            if (j < tag.size() && (tag[j] == '"' || tag[j] == '\'')) {
+                const size_t close = tag.find(tag[j], j + 1);
+                const size_t end = close == std::string_view::npos ? tag.size() : close;
+                value = tag.substr(j + 1, end - j - 1);
+                i = close == std::string_view::npos ? tag.size() : close + 1;
+            } else {
+                const size_t start = j;
+                while (j < tag.size() && !IsBlank(tag[j]) && tag[j] != '>') ++j;
+                value = tag.substr(start, j - start);
+                i = j;
+            }
+        }
+        if (!attribute.empty() && SameAscii(attribute, name)) return value;
+    }
+    return std::nullopt;
+}
+
+// The value of an attribute, empty when the tag does not have it.
+std::string GetTagAttribute(std::string_view name, std::string_view tag) {
+    return std::string(TagAttribute(tag, name).value_or(std::string_view()));
+}
+
 class InfoReader {
 public:
     InfoReader(std::string_view page, bool utf8) : page_(page), utf8_(utf8) {}
@@ -131,7 +192,7 @@ public:
                 i = close == std::string_view::npos ? page_.size() : close + 3;
                 continue;
             }
-            const size_t close = page_.find('>', open);
+            const size_t close = TagEnd(page_, open);
             if (close == std::string_view::npos) break;
             i = Tag(page_.substr(open, close + 1 - open), close + 1);
         }
@@ -149,7 +210,7 @@ private:
     }
 
     std::string Attribute(std::string_view name, std::string_view tag) const {
-        return Decoded(GetAttribute(name, tag));
+        return Decoded(GetTagAttribute(name, tag));
     }
 
     void Text(std::string_view text) {
@@ -184,7 +245,7 @@ private:
                 info_.H1.push_back(Decoded(WithoutTags(inner.substr(0, 16 * MaxInfoText))));
                 // Its links and inner tags are read too.
                 return after;
-            } else if (name == "script" && LowerAscii(GetAttribute("type", tag)) == "application/ld+json" &&
+            } else if (name == "script" && LowerAscii(GetTagAttribute("type", tag)) == "application/ld+json" &&
                        info_.JsonLd.size() < MaxInfoItems) {
                 info_.JsonLd.push_back(ReadJsonLd(utf8_ ? std::string(inner) : Windows1252ToUtf8(inner)));
             }
@@ -192,7 +253,7 @@ private:
         }
         if (name == "a") {
             CloseLink();
-            if (!GetAttribute("href", tag).empty()) inLink_ = true;
+            if (!GetTagAttribute("href", tag).empty()) inLink_ = true;
         } else if (name == "/a") {
             CloseLink();
         } else if (name == "html") {
@@ -205,16 +266,16 @@ private:
         } else if (name == "img" && inLink_) {
             // An image link speaks through its text alternative.
             linkText_ += ' ';
-            linkText_ += GetAttribute("alt", tag);
+            linkText_ += GetTagAttribute("alt", tag);
         }
         return after;
     }
 
     void Meta(std::string_view tag) {
-        const std::string name = LowerAscii(GetAttribute("name", tag));
-        const std::string property = LowerAscii(GetAttribute("property", tag));
+        const std::string name = LowerAscii(GetTagAttribute("name", tag));
+        const std::string property = LowerAscii(GetTagAttribute("property", tag));
         size_t length = 0;
-        const std::string content = Decoded(GetAttribute("content", tag), &length);
+        const std::string content = Decoded(GetTagAttribute("content", tag), &length);
         if (name == "description" && !info_.HasDescription && !content.empty()) {
             info_.HasDescription = true;
             info_.Description = content;
@@ -232,11 +293,11 @@ private:
     }
 
     void Link(std::string_view tag) {
-        const std::string rel = GetAttribute("rel", tag);
+        const std::string rel = GetTagAttribute("rel", tag);
         if (HasToken(rel, "canonical") && !canonicalSeen_) {
             canonicalSeen_ = true;
             info_.Canonical = Attribute("href", tag);
-        } else if (HasToken(rel, "alternate") && FindBeforeEquals(tag, "HREFLANG") != std::string_view::npos &&
+        } else if (HasToken(rel, "alternate") && TagAttribute(tag, "hreflang").has_value() &&
                    info_.Alternates.size() < MaxInfoItems) {
             info_.Alternates.push_back({Attribute("hreflang", tag), Attribute("href", tag)});
         }

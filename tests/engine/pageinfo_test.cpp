@@ -108,6 +108,23 @@ TEST(PageInfo, TextsReadAsAReaderReadsThem) {
     EXPECT_EQ(longer.DescriptionLength, 2500);
 }
 
+TEST(PageInfo, AttributesReadWholeWhereverTheyStand) {
+    const PageInfo info = ReadPageInfo(Lines(
+        "<html data-lang=\"en\" lang=\"fr\"><head>"
+        "<meta name = \"description\" content = \"Accueil > Produits\">"
+        "<meta name=\"robots\" data-content=\"noindex\" content=\"index\">"
+        "<link data-rel=\"canonical\" rel=\"canonical\" data-href=\"https://x.fr/\" href=\"https://y.fr/\">"
+        "<link rel=alternate data-hreflang=de href=https://y.fr/de>"
+        "<title>Après le > de la meta</title></head></html>"));
+    EXPECT_EQ(info.Lang, "fr");
+    EXPECT_EQ(info.Description, "Accueil > Produits");
+    EXPECT_FALSE(info.NoIndex);
+    EXPECT_EQ(info.RobotsMeta, "index");
+    EXPECT_EQ(info.Canonical, "https://y.fr/");
+    EXPECT_TRUE(info.Alternates.empty());
+    EXPECT_EQ(Windows1252ToUtf8(info.Title), "Après le > de la meta");
+}
+
 TEST(PageInfo, RobotsDirectives) {
     const std::tuple<const char*, bool, bool> cases[] = {
         {"noindex", true, false},           {"NOINDEX, NOFOLLOW", true, true}, {"none", true, true},
