@@ -492,6 +492,55 @@ bool IsGenericLinkText(std::string_view text) {
     return std::find(kGeneric.begin(), kGeneric.end(), words) != kGeneric.end();
 }
 
+namespace {
+
+// A path and query written as they go on the wire, so that two spellings of one address compare
+// equal: the letters of Windows-1252 past ASCII as the %XX of their UTF-8, the blanks and the
+// characters an address cannot hold as %XX, every %xx in capitals and those of the unreserved
+// characters (letters, digits, - . _ ~) as the characters themselves.
+std::string EncodedAsSent(std::string_view windows1252) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto hexValue = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    const auto unreserved = [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+               c == '_' || c == '~';
+    };
+    std::string out;
+    const auto encode = [&out](unsigned char c) {
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    };
+    for (size_t i = 0; i < windows1252.size(); ++i) {
+        const auto c = static_cast<unsigned char>(windows1252[i]);
+        if (c == '%' && i + 2 < windows1252.size() && hexValue(windows1252[i + 1]) >= 0 &&
+            hexValue(windows1252[i + 2]) >= 0) {
+            const auto byte = static_cast<unsigned char>(hexValue(windows1252[i + 1]) * 16 + hexValue(windows1252[i + 2]));
+            if (unreserved(byte)) {
+                out += static_cast<char>(byte);
+            } else {
+                encode(byte);
+            }
+            i += 2;
+        } else if (c >= 0x80) {
+            for (const char b : Windows1252ToUtf8(std::string_view(windows1252).substr(i, 1))) encode(static_cast<unsigned char>(b));
+        } else if (c <= 0x20 || c == 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' ||
+                   c == '{' || c == '|' || c == '}') {
+            encode(c);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string ResolveAddress(std::string_view pageAddress, std::string_view link) {
     const std::string page = LowerSchemeAndHost(pageAddress.substr(0, pageAddress.find('#')));
     if (!page.starts_with("http://") && !page.starts_with("https://")) return {};
@@ -536,7 +585,7 @@ std::string ResolveAddress(std::string_view pageAddress, std::string_view link) 
             in.remove_prefix(length);
         }
     }
-    return resolved.substr(0, from) + out + resolved.substr(end);
+    return resolved.substr(0, from) + EncodedAsSent(out + resolved.substr(end));
 }
 
 PageInfo ReadPageInfo(const PageLineList& lines, std::string_view xRobotsTag, bool answerSaysUtf8) {

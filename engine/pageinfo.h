@@ -78,7 +78,8 @@ bool IsGenericLinkText(std::string_view text);
 
 // The address a link points at from a page, for comparing them: relative links resolved, the
 // scheme and host in small letters, default ports and the fragment left out, "/" for an empty
-// path. Empty when the page's address is not an http(s) address.
+// path, dot segments taken out, the path and query written as sent (letters past ASCII as the
+// %XX of their UTF-8, %xx in capitals). Empty when the page's address is not an http(s) address.
 std::string ResolveAddress(std::string_view pageAddress, std::string_view link);
 
 // Whether a check is one of those CheckPageInfo tells (noindex, canonical-elsewhere, lang-missing,

@@ -78,6 +78,7 @@ void AnalysisRun::Start(RunStore& store, const AnalysisSettings& settings, int j
     settings_.WithChecks = store.WithChecks;
     settings_.KeepText = store.WithText;
     store.MainContentOnly = settings.MainContentOnly;
+    store.WordForms = settings.WordForms;
     // The window reads the pages' information for its screen, its reports give it only when asked.
     settings_.WithPageInfo = settings.WithPageInfo || store.WithPageInfo;
     jobs_ = static_cast<size_t>(std::clamp(jobs, 1, MostJobs));

@@ -28,8 +28,10 @@ struct RunStore {
     // per page, 0 for none, the page checks, the page's information.
     size_t TermLimit = 0;
     bool WithChecks = false;
-    // The run measured the pages' main content only (set by the run from its settings).
+    // The run measured the pages' main content only, and matched the keyword's word forms (set
+    // by the run from its settings).
     bool MainContentOnly = false;
+    bool WordForms = false;
     // Each page's text, as counted, kept with its result (PageResult::Text).
     bool WithText = false;
     // What each page tells search engines and its readability (the reports give them then).

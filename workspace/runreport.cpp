@@ -272,6 +272,8 @@ std::string TextReport(const RunStore& store, const std::string& keyword) {
 std::string JsonReport(const RunStore& store, const std::string& keyword, bool removeAccents) {
     std::string out = "{\"keyword\": " + JsonString(keyword) +
                       ", \"remove_accents\": " + (removeAccents ? "true" : "false");
+    // Said only when on, so that the reports of runs without it stay as they were.
+    if (store.WordForms) out += ", \"word_forms\": true";
     if (store.TermLimit > 0 && store.UrlCount() >= 2) out += ", \"gap\": " + JsonGap(store.Pages[0].Gap);
     out += ", \"pages\": [";
     for (int p = 0; p < store.UrlCount(); ++p) {

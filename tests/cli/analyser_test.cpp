@@ -730,8 +730,9 @@ TEST(Analyser, WordFormsFindEveryFormOfTheKeyword) {
         EXPECT_NE(o.out.find(std::string("{\"label\": \"TITLE\", \"blocks\": 1, ") + c.title), std::string::npos) << o.out;
         EXPECT_NE(o.out.find(std::string("{\"label\": \"H1\", \"blocks\": 1, ") + c.h1), std::string::npos) << o.out;
         EXPECT_NE(o.out.find(std::string("{\"label\": \"BODY\", \"blocks\": 1, ") + c.body), std::string::npos) << o.out;
-        // The words themselves do not change.
+        // The words themselves do not change; the report says the forms were matched.
         EXPECT_NE(o.out.find("\"significant_words\": 15,"), std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find(", \"word_forms\": true") != std::string::npos, c.option != nullptr) << o.out;
     }
     // A keyword with an elision finds the forms as well; "grand" finds "grande".
     const Outcome elided = Analyse(QUENBY_FIXTURES, {"--json", "--word-forms", "--keyword", "d’hôtel", "word-forms.html"});
@@ -751,7 +752,15 @@ TEST(Analyser, ReportsUnchangedWhenTheKeywordHasNoOtherForm) {
         args.insert(args.begin(), "--word-forms");
         const Outcome with = Analyse(QUENBY_SAMPLES, args);
         ASSERT_EQ(without.status, 0) << without.err;
-        EXPECT_EQ(with.out, without.out) << format;
+        // The same but for the JSON's saying that the forms were matched.
+        std::string withOut = with.out;
+        if (std::string(format) == "--json") {
+            const std::string flag = ", \"word_forms\": true";
+            const size_t at = withOut.find(flag);
+            ASSERT_NE(at, std::string::npos) << withOut;
+            withOut.erase(at, flag.size());
+        }
+        EXPECT_EQ(withOut, without.out) << format;
         EXPECT_EQ(without.out.find("readability"), std::string::npos);
     }
 }

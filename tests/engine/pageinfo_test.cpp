@@ -253,6 +253,12 @@ TEST(PageInfo, AddressesResolved) {
         {"https://exemple.fr/a/c.html", "https://Exemple.fr/x/../a/c.html", "https://exemple.fr/a/c.html"},
         {"https://exemple.fr/a/c.html", "..hidden/.b", "https://exemple.fr/a/..hidden/.b"},
         {"https://exemple.fr/./a/../", "", "https://exemple.fr/"},
+        // Written as sent: letters past ASCII in the %XX of their UTF-8, %xx in capitals, those of
+        // unreserved characters as the characters, blanks encoded; one address, however spelled.
+        {"https://exemple.fr/caf%c3%a9", "", "https://exemple.fr/caf%C3%A9"},
+        {"https://exemple.fr/caf%c3%a9", "/caf\xE9", "https://exemple.fr/caf%C3%A9"},
+        {"https://exemple.fr/", "/%7eami/a b", "https://exemple.fr/~ami/a%20b"},
+        {"https://exemple.fr/", "/p?q=\xE9t\xE9&r=%2F", "https://exemple.fr/p?q=%C3%A9t%C3%A9&r=%2F"},
     };
     for (const auto& [page, link, resolved] : cases) EXPECT_EQ(ResolveAddress(page, link), resolved) << page << " " << link;
 }
