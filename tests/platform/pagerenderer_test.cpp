@@ -19,33 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/processes.h"
 #include "tests/support/testserver.h"
 #include "text/windows1252.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The live (not zombie) processes of a process group, from /proc/PID/stat.
-std::vector<int> LiveInGroup(pid_t group) {
-    std::vector<int> found;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool ok = false;
-        const int pid = entry.toInt(&ok);
-        if (!ok) continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const auto close = text.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(text.substr(close + 2));
-        std::string state;
-        long parent = 0;
-        long pgrp = 0;
-        rest >> state >> parent >> pgrp;
-        if (pgrp == group && state != "Z" && state != "X") found.push_back(pid);
-    }
-    return found;
-}
 
 // A limit well over what a page takes, for a machine under load; the tests of the limit set theirs.
 // The live processes whose command line names the folder.

@@ -27,6 +27,7 @@
 
 #include "engine/datamodule.h"
 #include "fetch/pagesources.h"
+#include "tests/support/processes.h"
 #include "tests/support/testserver.h"
 #include "workspace/analysisrun.h"
 #include "workspace/resultformat.h"
@@ -35,27 +36,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// The live (not zombie) processes of a process group.
-std::vector<int> LiveInGroup(pid_t group) {
-    std::vector<int> found;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool ok = false;
-        const int pid = entry.toInt(&ok);
-        if (!ok) continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const auto close = text.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(text.substr(close + 2));
-        std::string state;
-        long parent = 0;
-        long pgrp = 0;
-        rest >> state >> parent >> pgrp;
-        if (pgrp == group && state != "Z" && state != "X") found.push_back(pid);
-    }
-    return found;
-}
 
 std::string Page(const std::string& script, const std::string& body = "<p id=\"t\"></p>") {
     return "<!DOCTYPE html>\n<html><head><title>Essai</title><script>" + script + "</script></head><body>" + body +
@@ -257,26 +237,6 @@ TEST_F(RenderedRunTest, AnalyserRefusalsSayWhatToDo) {
     }
 }
 
-// The children of a process, from /proc/PID/stat.
-std::vector<pid_t> ChildrenOf(pid_t parent) {
-    std::vector<pid_t> found;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool ok = false;
-        const int pid = entry.toInt(&ok);
-        if (!ok) continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const auto close = text.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(text.substr(close + 2));
-        std::string state;
-        long ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent && state != "Z") found.push_back(pid);
-    }
-    return found;
-}
-
 TEST_F(RenderedRunTest, AnalyserEndedBySignalLeavesNoBrowser) {
     const std::string address = server.Address("/restless.html");
     const pid_t analyser = ::fork();
@@ -293,7 +253,7 @@ TEST_F(RenderedRunTest, AnalyserEndedBySignalLeavesNoBrowser) {
     std::vector<pid_t> browsers;
     for (int wait = 0; wait < 100 && browsers.empty(); ++wait) {
         std::this_thread::sleep_for(100ms);
-        browsers = ChildrenOf(analyser);
+        browsers = LiveChildrenOf(analyser);
     }
     ASSERT_FALSE(browsers.empty());
     std::this_thread::sleep_for(1s);
