@@ -89,15 +89,7 @@ void PageView::CombolistePageChange() {
 }
 
 void PageView::ShowPages(const QStringList& urls, int selected) {
-    {
-        const QSignalBlocker quiet(CombolistePage);
-        CombolistePage->clear();
-        for (int i = 0; i < urls.size(); ++i) {
-            CombolistePage->addItem(urls[i]);
-            CombolistePage->setItemData(i, urls[i], Qt::ToolTipRole);
-        }
-        CombolistePage->setCurrentIndex(std::max(0, selected));
-    }
+    OfferPages(CombolistePage, urls, selected);
     panel_->show();
     CombolistePageChange();
 }

@@ -159,15 +159,7 @@ void TermsView::CombolisteURLMotsChange() {
 }
 
 void TermsView::ShowPages(const QStringList& urls, int selected) {
-    {
-        const QSignalBlocker quiet(CombolisteURLMots);
-        CombolisteURLMots->clear();
-        for (int i = 0; i < urls.size(); ++i) {
-            CombolisteURLMots->addItem(urls[i]);
-            CombolisteURLMots->setItemData(i, urls[i], Qt::ToolTipRole);
-        }
-        CombolisteURLMots->setCurrentIndex(std::max(0, selected));
-    }
+    OfferPages(CombolisteURLMots, urls, selected);
     panel_->show();
     CombolisteURLMotsChange();
 }

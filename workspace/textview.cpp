@@ -95,15 +95,7 @@ void AnalysedTextView::CombolisteURLTexteChange() {
 }
 
 void AnalysedTextView::ShowPages(const QStringList& urls, int selected) {
-    {
-        const QSignalBlocker quiet(CombolisteURLTexte);
-        CombolisteURLTexte->clear();
-        for (int i = 0; i < urls.size(); ++i) {
-            CombolisteURLTexte->addItem(urls[i]);
-            CombolisteURLTexte->setItemData(i, urls[i], Qt::ToolTipRole);
-        }
-        CombolisteURLTexte->setCurrentIndex(std::max(0, selected));
-    }
+    OfferPages(CombolisteURLTexte, urls, selected);
     panel_->show();
     CombolisteURLTexteChange();
 }

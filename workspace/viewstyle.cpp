@@ -1,5 +1,7 @@
 #include "workspace/viewstyle.h"
 
+#include <algorithm>
+
 #include "engine/procedureanalyse.h"
 
 namespace {
@@ -55,4 +57,14 @@ QLabel* PanelTitle(QWidget* panel, const QString& text) {
     title->move(16, 10);
     title->adjustSize();
     return title;
+}
+
+void OfferPages(QComboBox* list, const QStringList& urls, int selected) {
+    const QSignalBlocker quiet(list);
+    list->clear();
+    for (int i = 0; i < urls.size(); ++i) {
+        list->addItem(urls[i]);
+        list->setItemData(i, urls[i], Qt::ToolTipRole);
+    }
+    list->setCurrentIndex(std::max(0, selected));
 }

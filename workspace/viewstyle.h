@@ -4,6 +4,7 @@
 // the result grid of the element kinds.
 
 #include <QColor>
+#include <QComboBox>
 #include <QFont>
 #include <QLabel>
 #include <QString>
@@ -36,3 +37,7 @@ Label* CaptionAt(QWidget* parent, const QString& text, int x, int y, bool bold =
 
 // A bold title at the top left of a content panel.
 QLabel* PanelTitle(QWidget* panel, const QString& text);
+
+// Fills a screen's page list with the addresses of the run, each its own tooltip, and selects
+// page selected (the first when none), without telling the list's listeners.
+void OfferPages(QComboBox* list, const QStringList& urls, int selected);
